@@ -1,0 +1,343 @@
+// Screen image sources and files: the code-page-437 glyph table, the text layers a person edits
+// (glyphs as UTF-8, colours as hex digits) and the 4007-byte image file they compile into.
+// Header-only so that the image tool and its tests share it without linking the game.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scn {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kCellBytes = kRows * kColumns * 2;  // 4000
+constexpr int kHeaderBytes = 7;
+constexpr int kFileBytes = kHeaderBytes + kCellBytes;  // 4007
+constexpr std::uint8_t kDefaultMarker = 0xFD;  // the usual mark of a memory image
+constexpr std::uint16_t kTextSegment = 0xB800;  // the colour text screen's cell buffer
+
+// The Unicode form of every code-page-437 glyph. 0 is shown as the NUL symbol and 255 as the
+// no-break space, so that every byte has its own character in the glyph layer.
+constexpr std::array<char32_t, 256> kGlyphs = {
+    0x2400, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 8
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 16
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 24
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 32
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 40
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 48
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 56
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 64
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 72
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 80
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 88
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 96
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 104
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 112
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 120
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 136
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 152
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 168
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 184
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 200
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 216
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
+};
+
+// The byte whose glyph is c, if any.
+inline std::optional<std::uint8_t> glyphByte(char32_t c) {
+    for (int b = 0; b < 256; ++b) {
+        if (kGlyphs[b] == c) return static_cast<std::uint8_t>(b);
+    }
+    return std::nullopt;
+}
+
+// A bad source or file: where it is and what is wrong, shown as "file:line:column: message"
+// (line and column are left out when 0).
+struct SourceError : std::runtime_error {
+    SourceError(const std::string& file, int line, int column, const std::string& message)
+        : std::runtime_error(describe(file, line, column, message)),
+          line(line),
+          column(column) {}
+    int line;
+    int column;
+
+    static std::string describe(const std::string& file, int line, int column,
+                                const std::string& message) {
+        std::string where = file;
+        if (line > 0) where += ":" + std::to_string(line);
+        if (column > 0) where += ":" + std::to_string(column);
+        return where + ": " + message;
+    }
+};
+
+// One whole-screen image: the marker byte of its file and its 4000 cell bytes.
+struct Image {
+    std::uint8_t marker = kDefaultMarker;
+    std::array<std::uint8_t, kCellBytes> cells{};
+};
+
+inline std::string hexByte(unsigned value) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[(value >> 4) & 15], kDigits[value & 15]};
+}
+
+inline std::string codePointName(char32_t c) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string digits;
+    for (int shift = 20; shift >= 0; shift -= 4) digits += kDigits[(c >> shift) & 15];
+    while (digits.size() > 4 && digits.front() == '0') digits.erase(digits.begin());
+    return "U+" + digits;
+}
+
+inline void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The lines of a source text: split at line feeds, a carriage return before a line feed
+// dropped, and no empty last line for a text that ends with a line feed.
+struct SourceLine {
+    int number;
+    std::string_view text;
+};
+
+inline std::vector<SourceLine> splitLines(std::string_view text) {
+    std::vector<SourceLine> lines;
+    int number = 1;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back({number++, line});
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// Decodes one UTF-8 character from the front of text; throws on a malformed sequence.
+inline char32_t takeUtf8(std::string_view& text, const std::string& file, int line,
+                         int column) {
+    auto bad = [&] { return SourceError(file, line, column, "malformed UTF-8"); };
+    auto lead = static_cast<unsigned char>(text[0]);
+    int extra;
+    char32_t c;
+    if (lead < 0x80) {
+        extra = 0, c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1, c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, c = lead & 0x07;
+    } else {
+        throw bad();
+    }
+    if (text.size() < static_cast<std::size_t>(extra) + 1) throw bad();
+    for (int i = 1; i <= extra; ++i) {
+        auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) throw bad();
+        c = (c << 6) | (next & 0x3F);
+    }
+    text.remove_prefix(extra + 1);
+    return c;
+}
+
+// The glyph layer: exactly 25 lines of exactly 80 glyphs, each the Unicode form of a
+// code-page-437 character. Fills the character bytes of the image.
+inline void readGlyphs(std::string_view text, const std::string& file, Image& image) {
+    std::vector<SourceLine> lines = splitLines(text);
+    for (const SourceLine& line : lines) {
+        if (line.number > kRows) {
+            throw SourceError(file, line.number, 1,
+                              "more than " + std::to_string(kRows) + " lines");
+        }
+        std::string_view rest = line.text;
+        int column = 0;
+        while (!rest.empty()) {
+            ++column;
+            if (column > kColumns) {
+                throw SourceError(file, line.number, column,
+                                  "line longer than " + std::to_string(kColumns) + " characters");
+            }
+            char32_t c = takeUtf8(rest, file, line.number, column);
+            std::optional<std::uint8_t> byte = glyphByte(c);
+            if (!byte) {
+                throw SourceError(file, line.number, column,
+                                  codePointName(c) + " is not a code page 437 glyph");
+            }
+            image.cells[(line.number - 1) * kColumns * 2 + (column - 1) * 2] = *byte;
+        }
+        if (column < kColumns) {
+            throw SourceError(file, line.number, column + 1,
+                              "line has " + std::to_string(column) + " characters, " +
+                                  std::to_string(kColumns) + " expected");
+        }
+    }
+    if (static_cast<int>(lines.size()) < kRows) {
+        throw SourceError(file, static_cast<int>(lines.size()) + 1, 1,
+                          "only " + std::to_string(lines.size()) + " lines, " +
+                              std::to_string(kRows) + " expected");
+    }
+}
+
+inline std::string writeGlyphs(const Image& image) {
+    std::string out;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            appendUtf8(out, kGlyphs[image.cells[row * kColumns * 2 + column * 2]]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+inline constexpr const char* kColourHelp =
+    "# Colour layer: 25 lines of 80 cells, each cell two hex digits:\n"
+    "#   the foreground 0-F (0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 white\n"
+    "#   8 grey 9-F the bright forms, E yellow, F bright white), then the background 0-7,\n"
+    "#   plus 8 to blink. F0 is bright white on black, 74 white on red, A8 blinking green.\n"
+    "# Lines starting with # are comments; 'marker XX' sets the file's first byte (hex).\n";
+
+inline int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+inline std::string shown(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 33 && byte < 127) return std::string("'") + c + "'";
+    return "byte " + hexByte(byte) + "h";
+}
+
+// The colour layer (see kColourHelp). Fills the attribute bytes and the marker of the image.
+inline void readColours(std::string_view text, const std::string& file, Image& image) {
+    int row = 0;
+    int lastLine = 0;
+    for (const SourceLine& line : splitLines(text)) {
+        lastLine = line.number;
+        if (!line.text.empty() && line.text.front() == '#') continue;
+        if (line.text.starts_with("marker")) {
+            std::string_view value = line.text.substr(6);
+            int high = value.size() == 3 && value[0] == ' ' ? hexDigit(value[1]) : -1;
+            int low = high >= 0 ? hexDigit(value[2]) : -1;
+            if (low < 0) {
+                throw SourceError(file, line.number, 1,
+                                  "the marker line is 'marker' and two hex digits");
+            }
+            image.marker = static_cast<std::uint8_t>(high * 16 + low);
+            continue;
+        }
+        if (row == kRows) {
+            throw SourceError(file, line.number, 1,
+                              "more than " + std::to_string(kRows) + " lines of cells");
+        }
+        int length = static_cast<int>(line.text.size());
+        for (int i = 0; i < length && i < kColumns * 2; ++i) {
+            if (hexDigit(line.text[i]) < 0) {
+                throw SourceError(file, line.number, i + 1,
+                                  "bad colour digit " + shown(line.text[i]) + " (cell " +
+                                      std::to_string(i / 2 + 1) + ")");
+            }
+        }
+        if (length != kColumns * 2) {
+            throw SourceError(file, line.number, std::min(length, kColumns * 2) + 1,
+                              "line has " + std::to_string(length) + " digits, " +
+                                  std::to_string(kColumns * 2) + " expected (80 cells)");
+        }
+        for (int column = 0; column < kColumns; ++column) {
+            int foreground = hexDigit(line.text[column * 2]);
+            int background = hexDigit(line.text[column * 2 + 1]);
+            image.cells[row * kColumns * 2 + column * 2 + 1] =
+                static_cast<std::uint8_t>(background * 16 + foreground);
+        }
+        ++row;
+    }
+    if (row < kRows) {
+        throw SourceError(file, lastLine + 1, 1,
+                          "only " + std::to_string(row) + " lines of cells, " +
+                              std::to_string(kRows) + " expected");
+    }
+}
+
+inline std::string writeColours(const Image& image) {
+    std::string out = kColourHelp;
+    out += "marker " + hexByte(image.marker) + "\n";
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            std::uint8_t attribute = image.cells[row * kColumns * 2 + column * 2 + 1];
+            std::string digits = hexByte(attribute);
+            out += digits[1];  // foreground
+            out += digits[0];  // background and blink
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The image file: marker, segment B800h, offset 0, length 4000 (little-endian), the cells.
+inline std::string writeFile(const Image& image) {
+    std::string out;
+    out += static_cast<char>(image.marker);
+    out += static_cast<char>(kTextSegment & 0xFF);
+    out += static_cast<char>(kTextSegment >> 8);
+    out += '\0';
+    out += '\0';
+    out += static_cast<char>(kCellBytes & 0xFF);
+    out += static_cast<char>(kCellBytes >> 8);
+    out.append(reinterpret_cast<const char*>(image.cells.data()), image.cells.size());
+    return out;
+}
+
+// Reads an image file back; only whole-screen images (the form writeFile makes) are taken,
+// so that compiling the sources gives back the very same bytes.
+inline Image readFile(std::string_view bytes, const std::string& file) {
+    if (bytes.size() != static_cast<std::size_t>(kFileBytes)) {
+        throw SourceError(file, 0, 0,
+                          "holds " + std::to_string(bytes.size()) + " bytes, " +
+                              std::to_string(kFileBytes) + " expected");
+    }
+    auto word = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    if (word(1) != kTextSegment || word(3) != 0 || word(5) != kCellBytes) {
+        throw SourceError(file, 0, 0,
+                          "is not a whole-screen image (segment B800h, offset 0, length 4000)");
+    }
+    Image image;
+    image.marker = static_cast<std::uint8_t>(bytes[0]);
+    for (int i = 0; i < kCellBytes; ++i) {
+        image.cells[i] = static_cast<std::uint8_t>(bytes[kHeaderBytes + i]);
+    }
+    return image;
+}
+
+}  // namespace scn
