@@ -1,0 +1,63 @@
+// The screen image loader: copies a whole-screen image file into the console's cells, or ends
+// the program with the missing-file message when the file cannot be loaded.
+#include "console/screen_image.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "console/program_end.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 7;
+constexpr long kCellBufferAddress = 0xB8000;  // segment B800h, offset 0: the first cell
+
+struct LoadedImage {
+    long destination = 0;  // byte of the cell buffer where the data goes
+    std::array<std::uint8_t, kScreenBytes> data{};
+    long length = 0;
+};
+
+unsigned word(const std::array<char, kHeaderBytes>& header, int at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(header[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 1])) << 8;
+}
+
+// Reads the header and its data; the file is closed when this returns. Nothing when the file
+// cannot be opened, is short, or names a place outside the cell buffer: an image may only
+// ever write the screen.
+std::optional<LoadedImage> readImage(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::array<char, kHeaderBytes> header{};
+    if (!file.read(header.data(), kHeaderBytes)) return std::nullopt;
+    LoadedImage image;
+    image.destination = static_cast<long>(word(header, 1)) * 16 + word(header, 3) -
+                        kCellBufferAddress;
+    image.length = word(header, 5);
+    if (image.destination < 0 || image.destination + image.length > kScreenBytes) {
+        return std::nullopt;
+    }
+    if (!file.read(reinterpret_cast<char*>(image.data.data()), image.length)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+}  // namespace
+
+void loadScreenImage(std::string_view fileName) {
+    std::optional<LoadedImage> image = readImage(std::string(fileName));
+    if (!image) {
+        resetTextMode();
+        writeLine(kMissingFileMessage);
+        endProgram(0, kMissingFileMessage);
+    }
+    for (long i = 0; i < image->length; ++i) {
+        theConsole.cells[image->destination + i] = image->data[i];
+    }
+}
