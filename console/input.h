@@ -1,0 +1,40 @@
+// Where input arrives from the platform: every event is queued (keys for the keyboard,
+// pointer changes for the pointer), and the screen is presented before the game looks at it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+// Presents the screen and moves every event the platform has ready into the queues.
+void pumpInput();
+// Presents the screen and, unless an event is already queued, waits for the next one.
+// A poll loop calls this when a pass found nothing to do, so an idle screen uses no CPU.
+void waitForInput();
+// Waits until a pointer change is queued (keys that arrive meanwhile stay queued): the wait
+// for a held button's release.
+void waitForPointerEvent();
+// Waits for a key: returns at once when one is queued. Pointer changes that arrive meanwhile
+// are taken into the pointer's state rather than queued, as a mouse driver would hold them.
+void waitForKey();
+// Waits until one new event arrives or the time is up, whatever is already queued (the race's
+// pacing calls it until its deadline; a key that arrives is queued for the race's key step).
+void waitForInputAtMost(int milliseconds);
+// Whether a key or a pointer change is queued and not yet taken by a poll.
+bool inputPending();
+
+// Queue access for the keyboard and the pointer.
+bool takeQueuedKey(std::string& key);
+void queueKey(const std::string& key);
+bool peekQueuedPointer(platform::InputEvent& event);
+void dropQueuedPointer();
+// Empties both queues (a fresh start in tests).
+void clearInputQueues();
+
+// The platform's clocks, for the race: seconds since midnight with hundredths, and a steady
+// clock in microseconds.
+double timeOfDay();
+std::int64_t steadyMicroseconds();
+// A beep (a refused key in line input).
+void beep();

@@ -1,0 +1,22 @@
+// The pointer as the menus see it: one poll per pass kept in the game state, and the wait for a
+// held button to be released so that each press acts once.
+#include "core/game_state.h"
+
+#include "console/input.h"
+#include "console/pointer.h"
+
+void pollPointer(GameState& state) {
+    PointerStatus status = pollPointer();
+    state.pointerLeft = status.left;
+    state.pointerRight = status.right;
+    state.pointerX = status.x;
+    state.pointerY = status.y;
+}
+
+void waitForButtonsUp(GameState& state, bool watchRight) {
+    auto held = [&] { return state.pointerLeft || (watchRight && state.pointerRight); };
+    while (held()) {
+        pollPointer(state);
+        if (held()) waitForPointerEvent();
+    }
+}

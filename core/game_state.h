@@ -1,0 +1,92 @@
+// The one record of a running game: settings, the five player slots, the nine horses, the race
+// and screen context, and the constants the screens share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/random_generator.h"
+
+constexpr double kStartingMoney = 1000;     // each slot's money at a new game
+constexpr double kSmallestWager = 50;       // also the money below which a player is out
+constexpr int kMaxPlayers = 5;
+constexpr int kHorseCount = 9;
+constexpr std::int16_t kDefaultPlayerCount = 1;
+constexpr std::int16_t kDefaultOddsAccuracy = 50;
+constexpr std::int16_t kDefaultPaceExponent = 10;
+constexpr std::int16_t kStartColumn = 2;    // every horse's column when a race begins
+constexpr double kFinishColumn = 68.5;      // a horse at column 69 has finished
+constexpr int kRacePassesPerSecond = 250;   // the race's pace in a real terminal
+
+inline const char* const kConfigFileName = "GLID.CFG";
+inline const char* const kReturnMain = "MAIN";
+inline const char* const kReturnWinner = "WINNER";
+
+struct Options {
+    std::int16_t playerCount = 0;   // 1 to 5 players taking part
+    std::int16_t oddsAccuracy = 0;  // 0 to 100: percentage of moves that follow the posted odds
+    std::int16_t paceExponent = 0;  // 0 to 100: exponent of every move's random factor
+};
+
+struct Player {
+    std::string name;     // code-page-437 bytes; at most 14 upper-case characters when typed
+    double money = 0;     // dollars held
+    double betHorse = 0;  // horse 1 to 9 backed in the current or last race; 0 before any bet
+    double wager = 0;     // dollars staked on betHorse; already gone from money
+};
+
+struct Horse {
+    std::string name;
+    std::int16_t color = 0;   // foreground colour on the track and in the winner's line
+    double odds = 0;          // posted odds 8 to 11 for the current race
+    std::int16_t column = 0;  // left edge of its picture on the track, 2 to 69
+};
+
+inline const std::array<const char*, kHorseCount> kHorseNames = {
+    "Mud Glider", "Swampy",      "Zeus",     "Terminator",      "Santa's Little Helper",
+    "Money Maker", "Lucky Seven", "Mr. Dedd", "Marigold Dancer",
+};
+constexpr std::array<std::int16_t, kHorseCount> kHorseColors = {4, 1, 2, 5, 8, 3, 7, 6, 15};
+
+// The two rows of a horse's picture, as code-page-437 bytes.
+inline const std::string kHorseGlyphTop = "\x2E\xDA\xDC\xDC\xDC\xDC\xD9\xDF";
+inline const std::string kHorseGlyphBottom = "\x20\x20\xBD\x20\x20\xBD";
+
+using HorseTable = std::array<Horse, kHorseCount>;
+
+struct GameState {
+    // Settings, kept in the configuration file.
+    Options options;
+    // The five slots; only the first playerCount take part.
+    std::array<Player, kMaxPlayers> players;
+    // The nine horses; the number shown to the players is index + 1.
+    HorseTable horses = [] {
+        HorseTable table;
+        for (int i = 0; i < kHorseCount; ++i) table[i].name = kHorseNames[i];
+        return table;
+    }();
+    // Race and screen context.
+    std::int16_t winnerIndex = 0;        // horse that won the last race; 0 also after Esc
+    std::string returnScreen;            // "MAIN" in the main menu, "WINNER" once a game began
+    std::int16_t menuCursorRow = 0;      // row of the menus' cursor arrow
+    std::int16_t currentPlayer = 0;      // slot whose betting turn it is
+    std::int16_t betCursorRow = 0;       // cell of the betting board's cursor
+    std::int16_t betCursorColumn = 0;
+    // The pointer as the last poll saw it.
+    bool pointerLeft = false;
+    bool pointerRight = false;
+    std::int16_t pointerX = 0;
+    std::int16_t pointerY = 0;
+    // The program's one random generator.
+    RandomGenerator random;
+    // The horse pictures, filled at start-up.
+    std::string horseGlyphTop;
+    std::string horseGlyphBottom;
+};
+
+// Polls the pointer once and keeps the result in the state, as every menu pass does.
+void pollPointer(GameState& state);
+// While the last poll saw a button held, poll again (waiting for input, not spinning), so a
+// press acts once. watchRight also waits out the right button.
+void waitForButtonsUp(GameState& state, bool watchRight);

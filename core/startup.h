@@ -1,0 +1,15 @@
+// Start-up and the configuration file GLID.CFG: three integers, player count, odds accuracy
+// and pace exponent, replaced by the defaults whenever it is missing or bad.
+#pragma once
+
+#include "core/flow.h"
+#include "core/game_state.h"
+
+// Prepares the pointer, fills the horses' colours and pictures, reads the configuration and
+// names the first entry, showMainMenu.
+Entry startUp(GameState& state);
+// Returns only with three values inside their ranges.
+void readConfig(GameState& state);
+// Both end the program with an error report when the file cannot be written.
+void writeDefaultConfig();
+void saveConfig(const GameState& state);

@@ -1,0 +1,57 @@
+// The seam between the game and a real display. One back end is linked into each program:
+// platform/terminal*.cpp (ncursesw) for the game, platform/headless.cpp (scripted) for tests.
+// Only the console layer calls these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kCellBytes = kRows * kColumns * 2;
+
+// How the text cursor mark is drawn; it is shown only while a line is typed.
+enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
+
+struct CursorMark {
+    int row = 1;     // 1 to 25
+    int column = 1;  // 1 to 80 (a pending wrap at 81 is shown on column 80)
+    CursorShape shape = CursorShape::Hidden;
+};
+
+enum class EventKind : std::uint8_t { None, Key, Pointer };
+
+// One input event. A key is its key text: one code-page-437 byte, or byte 0 and the PC scan
+// code. A pointer event is the buttons held after the change and the cell the pointer is on.
+struct InputEvent {
+    EventKind kind = EventKind::None;
+    std::string key;
+    bool left = false;
+    bool right = false;
+    int row = 1;     // 1 to 25
+    int column = 1;  // 1 to 80
+};
+
+constexpr int kWaitForever = -1;
+
+// Takes over the display and input. Called once, before anything is presented.
+void start();
+// Gives the display back exactly as it was found. Safe to call twice, and from every way out.
+void stop();
+// Shows the 4000-byte cell buffer (character byte, attribute byte, row by row) and the cursor
+// mark; pointerShown says whether the pointer mark should be drawn at its cell.
+void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown);
+// The next input event: waitMilliseconds 0 polls, a positive bound waits at most that long,
+// kWaitForever waits until something arrives. Returns an event of kind None when nothing came.
+InputEvent nextEvent(int waitMilliseconds);
+// Seconds since midnight, with hundredths.
+double timeOfDay();
+// A steady clock in microseconds, for pacing the race.
+std::int64_t steadyMicroseconds();
+// Whether a pointer device reports to the game at all.
+bool pointerPresent();
+void beep();
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// The rules of a race: the posted odds, each horse's random move, the finish and the break-off.
+#pragma once
+
+#include <cstdint>
+
+#include "core/game_state.h"
+
+void reseedFromTime(GameState& state);  // from the platform's time of day
+void drawOdds(GameState& state);
+void startRace(GameState& state);
+bool hasFinished(const GameState& state, int horse);
+void moveHorse(GameState& state, int horse);
+void finishRace(GameState& state, int horse);
+void breakOffRace(GameState& state);
+
+// One pass without drawing, as the rules run it: the finish test, the moving step. Returns the
+// index of the horse found finished at the finish test, or -1 when the race goes on. (The race
+// screen interleaves the finish test with its drawing; this is the rules' own form of a pass.)
+int racePass(GameState& state);
+
+// The arithmetic of one move with its draws given, so the rule can be checked with chosen
+// draws; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
+namespace race_detail {
+// Whether a move with first draw u keeps to the posted odds (otherwise it draws a divisor).
+bool followsPostedOdds(int oddsAccuracy, float u);
+// Posted odds and random divisors alike: floor(4u + 8), so 8 to 11.
+double oddsFromDraw(float u);
+// r1 x 10 x r2^paceExponent / divisor; below 1.25, so a move advances 0 or 1 column.
+double moveStep(float r1, float r2, int paceExponent, double divisor);
+// The column after a step: the sum rounded to the nearest whole number, a .5 to the even one.
+std::int16_t columnAfterStep(std::int16_t column, double step);
+}  // namespace race_detail

@@ -1,0 +1,13 @@
+// Saving a game in progress under a typed name, and loading it again.
+#pragma once
+
+#include "core/flow.h"
+#include "core/game_state.h"
+
+// The standings menu's save: prompt on row 11, then "FILE SAVED" or a failure message there.
+void saveGame(GameState& state);
+// The main menu's load: showStandings when the whole file was read, runMainMenu otherwise with
+// "FILE NON-EXISTENT OR CORRUPT" on row 5.
+Entry loadGame(GameState& state);
+// The file name a typed name stands for, or "" when it is an illegal name.
+std::string savedGameFileName(const std::string& typed);

@@ -1,0 +1,90 @@
+// Scenario driver: runs the real game from start-up on the headless back end, in a fresh
+// temporary folder holding the five screen images (and no GLID.CFG unless the test writes
+// one), feeding it scripted keys and clicks. Checks in the script run whenever the game waits
+// for input; they read cells, attributes, the cursor, the game state and the files. When the
+// script is used up and the game waits again, the scenario ends. Races run unpaced.
+//
+//   Scenario game;
+//   game.key("N").type("DUSTY").enter()
+//       .check([&] { EXPECT_EQ(game.text(13, 39, 5), "DUSTY"); });
+//   ScenarioResult result = game.run();
+//   EXPECT_FALSE(result.ended);          // still playing when the script ran out
+//
+// Rows and columns are screen cells counted from 1, as the game counts them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/flow.h"
+#include "core/game_state.h"
+#include "platform/headless.h"
+
+enum class Button { Left, Right };
+
+struct ScenarioResult {
+    bool ended = false;      // the program ended (farewell, missing file, *Break*, error)
+    int status = 0;          // its exit status
+    std::string finalText;   // the line it leaves on the restored terminal
+    bool isError = false;    // ended by a program error
+};
+
+class Scenario {
+public:
+    Scenario();
+    ~Scenario();
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    // The folder, before run().
+    Scenario& withFile(const std::string& name, std::string_view bytes);
+    Scenario& withoutFile(const std::string& name);  // e.g. remove "GLID2.SCN"
+    Scenario& withoutPointer();
+    Scenario& at(double timeOfDay);                   // the clock from the start (default 43200)
+    // A check run right after start-up filled the state, before the first screen (tweaks).
+    Scenario& beforeFirstScreen(std::function<void(GameState&)> tweak);
+
+    // Script.
+    Scenario& key(const std::string& keyText);       // one key text: "N", keys::kUp, "\r"
+    Scenario& type(std::string_view text);           // each byte as its own key
+    Scenario& enter();                               // "\r"
+    Scenario& press(int row, int column, Button button = Button::Left);
+    Scenario& release(Button button = Button::Left);
+    Scenario& click(int row, int column, Button button = Button::Left);  // press, release
+    Scenario& moveTo(int row, int column);           // motion with the buttons as they are
+    Scenario& hold(int polls);                       // the next event waits out n polls
+    Scenario& setTime(double timeOfDay);             // the clock from this point of the script
+    Scenario& check(std::function<void()> fn);       // runs when the game next waits
+
+    // Runs the game from start-up (or from the given entry after start-up).
+    ScenarioResult run();
+    ScenarioResult runFrom(Entry first);
+
+    // Readers, for checks and after run().
+    GameState& state();
+    std::string text(int row, int column, int length) const;  // cell characters
+    std::uint8_t character(int row, int column) const;
+    std::uint8_t attribute(int row, int column) const;
+    int cursorRow() const;
+    int cursorColumn() const;
+    std::string folder() const;
+    bool fileExists(const std::string& name) const;
+    std::string fileBytes(const std::string& name) const;
+    // The whole screen as 25 lines of 80 bytes, for golden comparisons.
+    std::vector<std::string> screenLines() const;
+
+private:
+    Scenario& addEvent(const platform::InputEvent& event);
+    std::string folder_;
+    std::vector<headless::Step> script_;
+    bool pointerPresent_ = true;
+    double startTime_ = 43200;
+    bool left_ = false, right_ = false;
+    int row_ = 1, column_ = 1;
+    std::function<void(GameState&)> tweak_;
+    GameState state_;
+};

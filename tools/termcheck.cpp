@@ -1,0 +1,2 @@
+// The terminal test card (being written).
+int main() { return 0; }
