@@ -1,0 +1,90 @@
+// The rules of a race: the posted odds, each horse's random move, the finish and the break-off.
+#include "screens/race_rules.h"
+
+#include <cmath>
+
+#include "console/input.h"
+#include "console/number_text.h"
+
+namespace {
+
+constexpr double kStepScale = 10;  // every step is r1 x 10 x factor / divisor
+
+}  // namespace
+
+// The draws are single precision, but the products below are taken in double precision, where
+// they are exact (a draw is a multiple of 2^-24 below 1). In single precision they would round:
+// 4u + 8 for the largest draw would become 12, and 100u just above a whole accuracy could round
+// down onto it. Exact products keep the rules as the game states them: odds 8 to 11 with
+// probability 1/4 each, and the posted odds used exactly when 100u is not above the accuracy.
+namespace race_detail {
+
+bool followsPostedOdds(int oddsAccuracy, float u) {
+    return !(oddsAccuracy < 100.0 * static_cast<double>(u));
+}
+
+double oddsFromDraw(float u) {
+    return std::floor(4.0 * static_cast<double>(u) + 8.0);
+}
+
+double moveStep(float r1, float r2, int paceExponent, double divisor) {
+    // std::pow gives 1 for any base raised to 0, 0^0 included: pace 0 makes the factor 1.
+    const double factor = std::pow(static_cast<double>(r2), paceExponent);
+    return static_cast<double>(r1) * kStepScale * factor / divisor;
+}
+
+std::int16_t columnAfterStep(std::int16_t column, double step) {
+    return static_cast<std::int16_t>(roundHalfEven(column + step));
+}
+
+}  // namespace race_detail
+
+void reseedFromTime(GameState& state) {
+    reseedRandom(state.random, timeOfDay());
+}
+
+void drawOdds(GameState& state) {
+    for (Horse& horse : state.horses) horse.odds = race_detail::oddsFromDraw(drawRandom(state.random));
+}
+
+void startRace(GameState& state) {
+    for (Horse& horse : state.horses) horse.column = kStartColumn;
+    reseedFromTime(state);
+}
+
+bool hasFinished(const GameState& state, int horse) {
+    return state.horses[horse].column >= kFinishColumn;
+}
+
+void moveHorse(GameState& state, int horse) {
+    Horse& moving = state.horses[horse];
+    const float u = drawRandom(state.random);
+    double divisor = moving.odds;
+    if (!race_detail::followsPostedOdds(state.options.oddsAccuracy, u)) {
+        divisor = race_detail::oddsFromDraw(drawRandom(state.random));
+    }
+    const float r1 = drawRandom(state.random);
+    const float r2 = drawRandom(state.random);
+    const double step = race_detail::moveStep(r1, r2, state.options.paceExponent, divisor);
+    moving.column = race_detail::columnAfterStep(moving.column, step);
+}
+
+void finishRace(GameState& state, int horse) {
+    state.winnerIndex = static_cast<std::int16_t>(horse);
+}
+
+void breakOffRace(GameState& state) {
+    state.winnerIndex = 0;
+    for (Player& player : state.players) player.wager = 0;
+}
+
+int racePass(GameState& state) {
+    for (int i = 0; i < kHorseCount; ++i) {
+        if (hasFinished(state, i)) {
+            finishRace(state, i);
+            return i;
+        }
+    }
+    for (int i = 0; i < kHorseCount; ++i) moveHorse(state, i);
+    return -1;
+}
