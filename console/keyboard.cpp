@@ -1,0 +1,315 @@
+// The keyboard queue and the prompted line input with its editing keys and reading rules.
+#include "console/keyboard.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/input.h"
+#include "console/program_end.h"
+#include "console/reading.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr std::size_t kMaxLineLength = 255;
+constexpr std::size_t kTabWidth = 8;
+
+// What a key does to the line being typed.
+enum class Edit {
+    None,  // ignored without a sound
+    Refuse,
+    Character,
+    Enter,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    Home,
+    End,
+    EraseToEnd,
+    EraseLine,
+    ToggleInsert,
+    Tab,
+    Break,
+};
+
+// The one-byte keys: characters, and the control keys with a meaning here.
+Edit editOfByte(std::uint8_t code) {
+    if (code >= 32) return Edit::Character;
+    switch (code) {
+        case 3: return Edit::Break;         // Ctrl+C
+        case 8: return Edit::Backspace;     // Backspace, Ctrl+H
+        case 9: return Edit::Tab;
+        case 13: return Edit::Enter;
+        case 29: return Edit::Left;         // Ctrl+]
+        case 28: return Edit::Right;        // Ctrl+backslash
+        case 2: return Edit::WordLeft;      // Ctrl+B
+        case 6: return Edit::WordRight;     // Ctrl+F
+        case 11: return Edit::Home;         // Ctrl+K
+        case 14: return Edit::End;          // Ctrl+N
+        case 5: return Edit::EraseToEnd;    // Ctrl+E
+        case 27: return Edit::EraseLine;    // Esc
+        case 21: return Edit::EraseLine;    // Ctrl+U
+        case 18: return Edit::ToggleInsert; // Ctrl+R
+        case 10: return Edit::None;         // Ctrl+J
+        case 20: return Edit::None;         // Ctrl+T: there is no key-label line to toggle
+        default: return Edit::Refuse;
+    }
+}
+
+// The keys without a character, by scan code.
+Edit editOfScanCode(std::uint8_t scan) {
+    switch (scan) {
+        case 75: return Edit::Left;
+        case 77: return Edit::Right;
+        case 115: return Edit::WordLeft;
+        case 116: return Edit::WordRight;
+        case 71: return Edit::Home;
+        case 79: return Edit::End;
+        case 117: return Edit::EraseToEnd;
+        case 82: return Edit::ToggleInsert;
+        case 83: return Edit::Delete;
+        default: break;
+    }
+    // F1 to F10, Shift/Ctrl/Alt with F1 to F10, F11 and F12 in all their forms.
+    if ((scan >= 59 && scan <= 68) || (scan >= 84 && scan <= 113) || (scan >= 133 && scan <= 140)) {
+        return Edit::None;
+    }
+    return Edit::Refuse;
+}
+
+Edit editOf(const std::string& key) {
+    if (key.size() == 1) return editOfByte(static_cast<std::uint8_t>(key[0]));
+    if (key.size() == 2 && key[0] == '\0') return editOfScanCode(static_cast<std::uint8_t>(key[1]));
+    return Edit::None;
+}
+
+bool isWordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A place on the screen, as the console's cursor holds it (column 81: a wrap is pending).
+struct ScreenPlace {
+    int row = 1;
+    int column = 1;
+};
+
+ScreenPlace cursorPlace() { return {theConsole.cursorRow, theConsole.cursorColumn}; }
+
+void placeCursor(ScreenPlace place) {
+    theConsole.cursorRow = static_cast<std::int16_t>(place.row);
+    theConsole.cursorColumn = static_cast<std::int16_t>(place.column);
+}
+
+// The line being typed and where its echo stands on the screen.
+struct LineEditor {
+    std::string text;
+    std::size_t position = 0;
+    bool insert = false;
+    ScreenPlace start;       // where the prompt ended: the echo's first character goes here
+    ScreenPlace end;         // the cursor after the whole echo
+    std::size_t shown = 0;   // characters the screen holds from the last echo
+
+    // Writes the line again from its start, blanks what a shorter line left behind, and puts
+    // the cursor at the edit position. A write that scrolls the viewport moves everything
+    // already written, the start and the edit position included, up one row.
+    void echo() {
+        placeCursor(start);
+        ScreenPlace edit = start;
+        const std::size_t cells = text.size() > shown ? text.size() : shown;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const int rowBefore = theConsole.cursorRow;
+            const bool wrapPending = theConsole.cursorColumn > kScreenColumns;
+            const char c = i < text.size() ? text[i] : ' ';
+            writeTextUnfitted(std::string_view{&c, 1});
+            if (wrapPending && theConsole.cursorRow <= rowBefore) {
+                scrolled(start);
+                if (i > position) scrolled(edit);
+                if (i >= text.size()) scrolled(end);
+            }
+            // The mark stands on the character at the edit position, or after the last one.
+            if (i == position) edit = {theConsole.cursorRow, theConsole.cursorColumn - 1};
+            if (i + 1 == text.size()) end = cursorPlace();
+        }
+        if (text.empty()) end = start;
+        if (position >= text.size()) edit = end;
+        shown = text.size();
+        placeCursor(edit);
+    }
+
+    static void scrolled(ScreenPlace& place) {
+        if (place.row > theConsole.viewportTop) --place.row;
+    }
+
+    bool full() const { return text.size() >= kMaxLineLength; }
+
+    // Types one character at the position; false when the line has no room for it.
+    bool type(char c) {
+        if (insert || position == text.size()) {
+            if (full()) return false;
+            text.insert(position, 1, c);
+        } else {
+            text[position] = c;
+        }
+        ++position;
+        return true;
+    }
+};
+
+// The next key for the line input, waiting for one without spinning; pointer changes that
+// arrive meanwhile go straight into the pointer's state.
+std::string nextLineKey() {
+    std::string key;
+    while (!takeQueuedKey(key)) waitForKey();
+    return key;
+}
+
+// Applies one editing key. Returns false when the key ends the line.
+bool applyKey(LineEditor& line, const std::string& key) {
+    const Edit edit = editOf(key);
+    std::string& text = line.text;
+    std::size_t& position = line.position;
+    switch (edit) {
+        case Edit::None:
+            return true;
+        case Edit::Refuse:
+            beep();
+            return true;
+        case Edit::Enter:
+            return false;
+        case Edit::Break:
+            line.echo();
+            placeCursor(line.end);
+            theConsole.cursorVisible = false;
+            writeText("*Break*");
+            endProgram(130, "*Break*");
+        case Edit::Character:
+            if (!line.type(key[0])) beep();
+            break;
+        case Edit::Tab:
+            do {
+                if (!line.type(' ')) {
+                    beep();
+                    break;
+                }
+            } while (position % kTabWidth != 0);
+            break;
+        case Edit::Backspace:
+            if (position > 0) {
+                text.erase(--position, 1);
+            } else if (!text.empty()) {
+                text.erase(0, 1);
+            }
+            break;
+        case Edit::Delete:
+            if (position < text.size()) text.erase(position, 1);
+            break;
+        case Edit::ToggleInsert:
+            line.insert = !line.insert;
+            break;
+        default:
+            // Every movement and erasing key below returns to overwrite mode.
+            line.insert = false;
+            switch (edit) {
+                case Edit::Left:
+                    if (position > 0) --position;
+                    break;
+                case Edit::Right:
+                    if (position < text.size()) {
+                        ++position;
+                    } else if (!line.type(' ')) {
+                        beep();
+                    }
+                    break;
+                case Edit::WordLeft:
+                    while (position > 0 && !isWordCharacter(text[position - 1])) --position;
+                    while (position > 0 && isWordCharacter(text[position - 1])) --position;
+                    break;
+                case Edit::WordRight:
+                    while (position < text.size() && isWordCharacter(text[position])) ++position;
+                    while (position < text.size() && !isWordCharacter(text[position])) ++position;
+                    break;
+                case Edit::Home:
+                    position = 0;
+                    break;
+                case Edit::End:
+                    position = text.size();
+                    break;
+                case Edit::EraseToEnd:
+                    text.erase(position);
+                    break;
+                case Edit::EraseLine:
+                    text.clear();
+                    position = 0;
+                    break;
+                default:
+                    break;
+            }
+            break;
+    }
+    return true;
+}
+
+// Steps 1 to 3 of a line input: the prompt, the typing with its echo, Enter ending the line.
+std::string readTypedLine(std::string_view prompt) {
+    writeTextUnfitted(prompt);
+    LineEditor line;
+    line.start = cursorPlace();
+    line.end = line.start;
+    theConsole.cursorVisible = true;
+    theConsole.insertMode = false;
+    for (;;) {
+        const std::string key = nextLineKey();
+        if (!applyKey(line, key)) break;
+        line.echo();
+        theConsole.insertMode = line.insert;
+    }
+    theConsole.cursorVisible = false;
+    theConsole.insertMode = false;
+    placeCursor(line.end);
+    advanceLine();
+    return line.text;
+}
+
+// The words before "Redo from start", on a line of their own, and the message itself.
+void redoFromStart(ReadFailure failure) {
+    if (failure == ReadFailure::TypeMismatch) writeLine("Type mismatch");
+    if (failure == ReadFailure::Overflow) writeLine("Overflow");
+    writeLine("Redo from start");
+}
+
+}  // namespace
+
+std::string pollKey() {
+    pumpInput();
+    std::string key;
+    if (takeQueuedKey(key)) return key;
+    return {};
+}
+
+std::string upperCase(std::string_view text) {
+    std::string result{text};
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+std::string inputText(std::string_view prompt) {
+    for (;;) {
+        const std::string typed = readTypedLine(prompt);
+        if (std::optional<std::string> item = readTextLine(typed)) return *item;
+        redoFromStart(ReadFailure::RedoFromStart);
+    }
+}
+
+double inputNumber(std::string_view prompt) {
+    for (;;) {
+        const std::string typed = readTypedLine(prompt);
+        const NumberReading reading = readNumberLine(typed);
+        if (reading.failure == ReadFailure::None) return reading.value;
+        redoFromStart(reading.failure);
+    }
+}

@@ -1,0 +1,113 @@
+// The keyboard queue: polls that never wait, keys in the order pressed, type-ahead shared with
+// line input, and the upper-case rule the menus compare keys by.
+#include "console/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "console/pointer.h"
+#include "console/screen.h"
+#include "platform/headless.h"
+
+namespace {
+
+headless::Step keyStep(const std::string& key) {
+    headless::Step step;
+    step.event.kind = platform::EventKind::Key;
+    step.event.key = key;
+    return step;
+}
+
+headless::Step pointerStep(bool left, int row, int column) {
+    headless::Step step;
+    step.event.kind = platform::EventKind::Pointer;
+    step.event.left = left;
+    step.event.row = row;
+    step.event.column = column;
+    return step;
+}
+
+headless::Step holdStep(int polls) {
+    headless::Step step;
+    step.kind = headless::Step::Kind::Hold;
+    step.holdPolls = polls;
+    return step;
+}
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theConsole = Console{};
+        clearInputQueues();
+        clearPointerState();
+        headless::setPointerPresent(true);
+        headless::setScript({});
+        headless::resetCounters();
+    }
+};
+
+TEST_F(KeyboardTest, PollWithNothingWaitingReturnsEmptyWithoutWaiting) {
+    EXPECT_EQ(pollKey(), "");
+    EXPECT_EQ(pollKey(), "");
+    EXPECT_EQ(headless::counters().blockingWaits, 0);
+    EXPECT_EQ(headless::counters().boundedWaits, 0);
+    EXPECT_GE(headless::counters().presents, 2);  // the screen is shown before every look
+}
+
+TEST_F(KeyboardTest, KeysComeBackOnePerPollOldestFirst) {
+    // Three keys pressed while the game was busy (a race pass, say), then nothing for a while.
+    headless::setScript({keyStep("a"), keyStep(keys::kUp), keyStep("\r"), holdStep(5), keyStep("z")});
+    EXPECT_EQ(pollKey(), "a");
+    const std::string up = pollKey();
+    ASSERT_EQ(up.size(), 2u);
+    EXPECT_EQ(up[0], '\0');
+    EXPECT_EQ(up[1], 72);
+    EXPECT_EQ(pollKey(), "\r");
+    // Every poll looks at the device once; the hold keeps the last key away for five looks.
+    EXPECT_EQ(pollKey(), "");
+    EXPECT_EQ(pollKey(), "");
+    EXPECT_EQ(pollKey(), "z");
+    EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(KeyboardTest, PointerChangesDoNotReachTheKeyboard) {
+    headless::setScript({pointerStep(true, 4, 3), pointerStep(false, 4, 3), keyStep("n")});
+    EXPECT_EQ(pollKey(), "n");
+    EXPECT_EQ(pollKey(), "");
+    // The click is still there for the pointer's poll.
+    EXPECT_TRUE(pollPointer().left);
+}
+
+TEST_F(KeyboardTest, KeysTypedAheadBecomeTheLineInputsFirstCharacters) {
+    headless::setScript({keyStep("N"), keyStep("D"), keyStep("U"), keyStep("S"), keyStep("T"),
+                         keyStep("Y"), keyStep("\r")});
+    EXPECT_EQ(pollKey(), "N");
+    moveCursor(5, 1);
+    EXPECT_EQ(inputText("Name? "), "DUSTY");
+    EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(KeyboardTest, UpperCaseChangesOnlyTheLettersAToZ) {
+    const struct {
+        std::string text;
+        std::string upper;
+    } cases[] = {
+        {"h", "H"},
+        {"dusty rose", "DUSTY ROSE"},
+        {"MiXeD 123", "MIXED 123"},
+        {"`az{", "`AZ{"},                            // the bytes either side of a and z stay
+        {"@[", "@["},
+        {"\x81\x84\xA4\x87", "\x81\x84\xA4\x87"},    // code-page-437 letters above 127 stay
+        {"\xE1\xFF\x80", "\xE1\xFF\x80"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(upperCase(c.text), c.upper) << c.text;
+    // A two-byte key text never turns into a letter key.
+    EXPECT_EQ(upperCase(keys::kUp), keys::kUp);
+    EXPECT_NE(upperCase(keys::kUp), "H");
+}
+
+}  // namespace
