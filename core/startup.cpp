@@ -1,0 +1,95 @@
+// Start-up and the configuration file GLID.CFG, which keeps the three settings between runs
+// and is quietly replaced by the defaults whenever it is missing, short or out of range.
+#include "core/startup.h"
+
+#include <cstdint>
+#include <string>
+
+#include "console/pointer.h"
+#include "console/program_end.h"
+#include "console/record_file.h"
+
+namespace {
+
+constexpr std::int16_t kFewestPlayers = 1;
+constexpr std::int16_t kMostPlayers = kMaxPlayers;
+constexpr std::int16_t kLowestSetting = 0;
+constexpr std::int16_t kHighestSetting = 100;
+
+// A default file that cannot be read back even though it was just written would otherwise
+// send the recovery round for ever.
+constexpr int kReadAttempts = 3;
+
+bool inRange(std::int16_t value, std::int16_t lowest, std::int16_t highest) {
+    return value >= lowest && value <= highest;
+}
+
+bool optionsValid(const Options& options) {
+    return inRange(options.playerCount, kFewestPlayers, kMostPlayers) &&
+           inRange(options.oddsAccuracy, kLowestSetting, kHighestSetting) &&
+           inRange(options.paceExponent, kLowestSetting, kHighestSetting);
+}
+
+// One attempt: open, read the three items in one go, close. Fails on a missing file, fewer
+// than three items or an item outside the 16-bit range; text that is not a number reads as 0.
+FileResult readOptions(Options& options) {
+    FileResult result = openForReading(kConfigFileName);
+    if (result != FileResult::Ok) return result;
+    result = readInteger(options.playerCount);
+    if (result == FileResult::Ok) result = readInteger(options.oddsAccuracy);
+    if (result == FileResult::Ok) result = readInteger(options.paceExponent);
+    closeFile();
+    return result;
+}
+
+[[noreturn]] void cannotWriteConfig(FileResult result) {
+    programError(std::string("Cannot write ") + kConfigFileName + ": " + fileResultText(result));
+}
+
+// Writes one record of three integers through a temporary file, so a failure leaves the old
+// file as it was. There is no way on without a configuration file: the program ends.
+void writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy,
+                       std::int16_t paceExponent) {
+    FileResult result = openForWriting(kConfigFileName);
+    if (result != FileResult::Ok) cannotWriteConfig(result);
+    result = writeRecord({playerCount, oddsAccuracy, paceExponent});
+    FileResult closed = closeFile();
+    if (result == FileResult::Ok) result = closed;
+    if (result != FileResult::Ok) cannotWriteConfig(result);
+}
+
+}  // namespace
+
+Entry startUp(GameState& state) {
+    resetPointer();
+    for (int horse = 0; horse < kHorseCount; ++horse) state.horses[horse].color = kHorseColors[horse];
+    state.horseGlyphTop = kHorseGlyphTop;
+    state.horseGlyphBottom = kHorseGlyphBottom;
+    readConfig(state);
+    return Entry::showMainMenu;
+}
+
+void readConfig(GameState& state) {
+    FileResult lastResult = FileResult::Ok;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        Options options;
+        lastResult = readOptions(options);
+        if (lastResult == FileResult::Ok && optionsValid(options)) {
+            state.options = options;
+            return;
+        }
+        // All three values are replaced, not only the one that was out of range.
+        writeDefaultConfig();
+    }
+    programError(std::string("Cannot read ") + kConfigFileName + ": " +
+                 (lastResult == FileResult::Ok ? "values out of range" : fileResultText(lastResult)));
+}
+
+void writeDefaultConfig() {
+    writeConfigRecord(kDefaultPlayerCount, kDefaultOddsAccuracy, kDefaultPaceExponent);
+}
+
+void saveConfig(const GameState& state) {
+    writeConfigRecord(state.options.playerCount, state.options.oddsAccuracy,
+                      state.options.paceExponent);
+}

@@ -1,0 +1,152 @@
+// The configuration file GLID.CFG: what start-up makes of every kind of file, what "C" writes
+// from either menu, and the end of the program when the file cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "console/keyboard.h"
+#include "tests/scenario.h"
+
+namespace {
+
+constexpr std::uint8_t kValueAttribute = 0x47;  // white on red
+const std::string kDefaultFile = "1,50,10\r\n";
+
+struct Settings {
+    int playerCount, oddsAccuracy, paceExponent;
+};
+
+void expectSettings(Scenario& game, Settings expected, const std::string& label) {
+    EXPECT_EQ(game.state().options.playerCount, expected.playerCount) << label;
+    EXPECT_EQ(game.state().options.oddsAccuracy, expected.oddsAccuracy) << label;
+    EXPECT_EQ(game.state().options.paceExponent, expected.paceExponent) << label;
+}
+
+std::string field(int value) { return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " "; }
+
+TEST(ConfigFile, StartUpKeepsAGoodFileAndReplacesEveryBadOneWithTheDefaults) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> file;  // none: no GLID.CFG at all
+        Settings shown;
+        bool replaced;                    // the file now holds the defaults
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, {1, 50, 10}, true},
+        {"six players", "6,50,10\r\n", {1, 50, 10}, true},
+        {"accuracy 101", "3,101,10\r\n", {1, 50, 10}, true},
+        {"pace -5", "3,50,-5\r\n", {1, 50, 10}, true},
+        {"zero players", "0,50,10\r\n", {1, 50, 10}, true},
+        {"upper bounds", "5,100,0\r\n", {5, 100, 0}, false},
+        {"not multiples of five", "3,47,13\r\n", {3, 47, 13}, false},
+        {"two items", "3,50\r\n", {1, 50, 10}, true},
+        {"empty file", "", {1, 50, 10}, true},
+        {"third above 32767", "3,50,32768\r\n", {1, 50, 10}, true},
+        {"first below -32768", "-32769,50,10\r\n", {1, 50, 10}, true},
+        {"text reads as 0", "3,x,10\r\n", {3, 0, 10}, false},
+        {"text count reads as 0", "x,50,10\r\n", {1, 50, 10}, true},
+        {"extra items ignored", "3,47,13,99,\"abc\"\r\n7\r\n", {3, 47, 13}, false},
+        {"no line end", "2,55,60", {2, 55, 60}, false},
+        {"one item per line", "4\r\n20\r\n30\r\n", {4, 20, 30}, false},
+    };
+    for (const Case& c : cases) {
+        Scenario game;
+        if (c.file) game.withFile("GLID.CFG", *c.file);
+        game.check([&] {
+            // The main menu shows what was read, in white on red.
+            EXPECT_EQ(game.text(4, 13, 3), field(c.shown.playerCount)) << c.label;
+            EXPECT_EQ(game.text(6, 13, field(c.shown.oddsAccuracy).size()), field(c.shown.oddsAccuracy))
+                << c.label;
+            EXPECT_EQ(game.text(8, 13, field(c.shown.paceExponent).size()), field(c.shown.paceExponent))
+                << c.label;
+            EXPECT_EQ(game.attribute(6, 13), kValueAttribute) << c.label;
+        });
+        const ScenarioResult result = game.run();
+        EXPECT_FALSE(result.ended) << c.label;
+        expectSettings(game, c.shown, c.label);
+        EXPECT_EQ(game.fileBytes("GLID.CFG"), c.replaced ? kDefaultFile : c.file.value_or(""))
+            << c.label;
+    }
+}
+
+TEST(ConfigFile, SaveInTheMainMenuWritesExactlyTheValuesShownAndDropsExtraItems) {
+    Scenario game;
+    game.withFile("GLID.CFG", "3,47,13,99,\"abc\"\r\n");
+    std::vector<std::string> before;
+    game.key("P").key("a").key("S").key("S")
+        .check([&] { before = game.screenLines(); })
+        .key("C")
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("GLID.CFG"), "4,52,23\r\n");
+            EXPECT_EQ(game.screenLines(), before);  // no message, nothing redrawn
+            EXPECT_EQ(game.text(4, 13, 3), " 4 ");
+            EXPECT_EQ(game.text(6, 13, 4), " 52 ");
+            EXPECT_EQ(game.text(8, 13, 4), " 23 ");
+            EXPECT_EQ(game.state().menuCursorRow, 2);
+        })
+        // The menu's own row does the same: Down five times to row 12, then Enter.
+        .key("p")
+        .key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        .key(keys::kSpace)
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("GLID.CFG"), "5,52,23\r\n");
+            EXPECT_EQ(game.state().menuCursorRow, 12);
+        });
+    EXPECT_FALSE(game.run().ended);
+}
+
+TEST(ConfigFile, SaveInTheStandingsMenuWritesExactlyTheValuesShown) {
+    Scenario game;
+    game.withFile("GLID.CFG", "2,50,10\r\n");
+    game.beforeFirstScreen([](GameState& state) {
+        state.players[0].name = "DUSTY";
+        state.players[1].name = "RED";
+        state.players[0].money = state.players[1].money = 1000;
+    });
+    std::vector<std::string> before;
+    game.key("A").key(keys::kDown).key(keys::kDown).key(keys::kLeft).key(keys::kLeft)
+        .check([&] { before = game.screenLines(); })
+        .key("c")
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,55,0\r\n");
+            EXPECT_EQ(game.text(6, 13, 4), " 55 ");
+            EXPECT_EQ(game.text(8, 13, 3), " 0 ");
+            EXPECT_EQ(game.screenLines(), before);
+            EXPECT_EQ(game.state().menuCursorRow, 8);
+        })
+        // Its row is 14: Down three more times, then Enter.
+        .key("S").key(keys::kDown).key(keys::kDown).key(keys::kDown).enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,55,5\r\n");
+            EXPECT_EQ(game.state().menuCursorRow, 14);
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+TEST(ConfigFile, AFileThatCannotBeWrittenAtStartUpEndsTheProgramNamingIt) {
+    Scenario game;
+    // A folder of that name can be neither read as the file nor replaced by it.
+    std::filesystem::create_directory(std::filesystem::path(game.folder()) / "GLID.CFG");
+    const ScenarioResult result = game.run();
+    EXPECT_TRUE(result.ended);
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.finalText, "Cannot write GLID.CFG: Path/File access error");
+}
+
+TEST(ConfigFile, SaveFromAMenuThatCannotWriteEndsTheProgramNamingIt) {
+    Scenario game;
+    const std::filesystem::path config = std::filesystem::path(game.folder()) / "GLID.CFG";
+    game.check([&] {
+            std::filesystem::remove(config);
+            std::filesystem::create_directory(config);
+        })
+        .key("C");
+    const ScenarioResult result = game.run();
+    EXPECT_TRUE(result.ended);
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.finalText, "Cannot write GLID.CFG: Path/File access error");
+}
+
+}  // namespace
