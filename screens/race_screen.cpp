@@ -1,0 +1,92 @@
+// The race screen: the track, and the nine horses run pass by pass until one reaches the
+// finish or the players break the race off with Esc.
+#include <cstdint>
+
+#include "console/input.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/screen_image.h"
+#include "console/waits.h"
+#include "core/flow.h"
+#include "core/game_state.h"
+#include "screens/race_rules.h"
+#include "screens/screens.h"
+
+namespace {
+
+inline constexpr const char* kTrackImage = "GLID2.SCN";
+constexpr int kBlack = 0;
+
+// Horse i runs in lane i: its top row 5 + 2i, its bottom row 6 + 2i.
+constexpr int kFirstTopRow = 5;
+constexpr int kRowsPerLane = 2;
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+constexpr std::int64_t kPassPeriod = kMicrosecondsPerSecond / kRacePassesPerSecond;
+// A race that falls this far behind its schedule (the program was stopped, the terminal
+// stalled) takes up the schedule from now instead of rushing through the passes it missed.
+constexpr std::int64_t kLargestLag = kMicrosecondsPerSecond / 4;
+
+// Passes keep to a steady schedule: each has its own slot, one period after the one before, so
+// the time a pass takes and the wake-up's lateness never add up over a race.
+struct PassSchedule {
+    std::int64_t nextSlot = steadyMicroseconds();
+
+    // Waits for the next pass's slot. Keys that arrive meanwhile stay queued for the key step.
+    void waitForNextSlot() {
+        nextSlot += kPassPeriod;
+        std::int64_t now = steadyMicroseconds();
+        if (now - nextSlot > kLargestLag) nextSlot = now;
+        while (now < nextSlot) {
+            const std::int64_t rest = nextSlot - now;
+            waitForInputAtMost(static_cast<int>((rest + 999) / 1000));
+            now = steadyMicroseconds();
+        }
+    }
+};
+
+int topRowOf(int horse) { return kFirstTopRow + kRowsPerLane * horse; }
+
+void drawHorse(const GameState& state, int horse) {
+    const Horse& runner = state.horses[horse];
+    setColor(runner.color, kBlack);
+    moveCursor(topRowOf(horse) + 1, runner.column);
+    writeLine(state.horseGlyphBottom);
+    moveCursor(topRowOf(horse), runner.column);
+    writeLine(state.horseGlyphTop);
+}
+
+// The drawing step with the finish test after each horse: returns the horse found at the
+// finish, whose followers are then neither drawn nor tested, or -1.
+int drawHorses(const GameState& state) {
+    for (int horse = 0; horse < kHorseCount; ++horse) {
+        drawHorse(state, horse);
+        if (hasFinished(state, horse)) return horse;
+    }
+    return -1;
+}
+
+Entry runRace(GameState& state) {
+    clearScreen();
+    loadScreenImage(kTrackImage);
+    startRace(state);
+    PassSchedule schedule;
+    for (;;) {
+        if (int winner = drawHorses(state); winner >= 0) {
+            finishRace(state, winner);
+            waitForKeyOrClick();
+            return Entry::showStandings;
+        }
+        for (int horse = 0; horse < kHorseCount; ++horse) moveHorse(state, horse);
+        // One key per pass: Esc breaks the race off, every other key is dropped.
+        if (pollKey() == keys::kEscape) {
+            breakOffRace(state);
+            return Entry::showStandings;
+        }
+        schedule.waitForNextSlot();
+    }
+}
+
+}  // namespace
+
+void registerRaceScreen() { registerEntry(Entry::runRace, runRace); }

@@ -1,0 +1,66 @@
+// The wager: the picked horse is recorded, the stake asked for until it lies between the
+// smallest wager and the player's money, and taken from the money at once.
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/number_text.h"
+#include "console/pointer.h"
+#include "console/screen.h"
+#include "core/flow.h"
+#include "core/game_state.h"
+#include "screens/betting.h"
+
+namespace {
+
+constexpr int kQuestionRow = 24;
+constexpr int kQuestionColumn = 15;
+constexpr int kTextColor = 15;
+constexpr int kBlack = 0;
+inline constexpr const char* kQuestionStart = "You have ";
+inline constexpr const char* kQuestionEnd = ". ";
+inline constexpr const char* kWagerPrompt = "How much shall you wager? $";
+// Wipes columns 15 to 73: the question, the reply and the board's turn line.
+constexpr int kClearingBlanks = 59;
+
+// "$1000": the money's screen text without the blank of its sign position.
+std::string moneyText(double money) {
+    std::string text = numberText(money);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return "$" + text;
+}
+
+double askWager(const Player& player) {
+    setColor(kTextColor, kBlack);
+    moveCursor(kQuestionRow, kQuestionColumn);
+    writeText(kQuestionStart);
+    writeText(moneyText(player.money));
+    writeText(kQuestionEnd);
+    return inputNumber(kWagerPrompt);
+}
+
+bool acceptable(const Player& player, double wager) {
+    return wager >= kSmallestWager && wager <= player.money;
+}
+
+}  // namespace
+
+Entry enterWager(GameState& state, int horse) {
+    const int slot = state.currentPlayer;
+    Player& player = state.players[slot];
+    player.betHorse = horse;
+    do {
+        player.wager = askWager(player);
+    } while (!acceptable(player, player.wager));
+
+    setColor(kTextColor, kBlack);
+    moveCursor(kQuestionRow, kQuestionColumn);
+    writeLine(std::string(kClearingBlanks, ' '));
+    player.money -= player.wager;
+
+    if (slot < state.options.playerCount - 1) {
+        state.currentPlayer = static_cast<std::int16_t>(slot + 1);
+        return Entry::runBettingTurn;
+    }
+    hidePointer();
+    return Entry::runRace;
+}
