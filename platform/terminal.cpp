@@ -1,0 +1,615 @@
+// The terminal back end: the 80 x 25 cell buffer drawn on the controlling terminal through
+// ncursesw's terminfo layer, keys and mouse reports read back from it. A front buffer of what
+// the terminal shows is kept so that each frame sends only the cells that changed, in one write.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/terminal_cp437.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_stats.h"
+#include "platform/terminal_terminfo.h"
+
+namespace {
+
+using platform::CursorMark;
+using platform::CursorShape;
+using platform::InputEvent;
+
+constexpr int kCells = platform::kRows * platform::kColumns;
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int kEscapeDelayMs = 25;
+// Blinking cells are drawn and blanked in turn; the terminal's own blink attribute is
+// ignored by too many terminals to rely on.
+constexpr int kBlinkPhaseMs = 500;
+constexpr std::uint16_t kUnknownCell = 0xFFFF;  // front-buffer entry the terminal may not show
+
+// Button-event tracking with SGR reports: presses, releases and drags, at any column.
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+struct Terminal {
+    int fd = -1;                   // the controlling terminal, opened for the game's session
+    termios original{};            // its settings when the game took it over
+    terminal::Capabilities caps;
+    bool utf8 = true;              // the locale encodes characters as UTF-8
+    bool pointerAvailable = false; // the terminal is asked for mouse reports
+    std::string restoreText;       // everything that gives the terminal back, ready to write
+    int savedStderr = -1;          // standard error as it was, while the game holds it
+    int stderrCapture = -1;        // where standard error goes meanwhile
+    int wakeRead = -1;             // self-pipe written by the resize handler
+    int wakeWrite = -1;
+
+    int rows = 25;                 // terminal size
+    int columns = 80;
+    int originRow = 0;             // terminal cell of the screen's top-left cell, 0-based
+    int originColumn = 0;
+    bool fits = true;              // the whole 80 x 25 screen fits on the terminal
+    bool messageShown = false;     // the "too small" message is on the terminal
+    bool needFullRedraw = true;
+
+    std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
+    bool haveFrame = false;
+    CursorMark cursor;
+    bool pointerShown = false;
+    bool frameBlinks = false;      // some cell of the last frame blinks
+    bool blinkVisible = true;      // the blink phase the front buffer was drawn in
+
+    std::array<std::uint16_t, kCells> front{};  // glyph and attribute the terminal shows
+    bool penKnown = false;         // the terminal's current colours are those below
+    int penForeground = -1;
+    int penBackground = -1;
+    bool penBold = false;
+    int atRow = -1;                // where the terminal's cursor is, -1 when not known
+    int atColumn = -1;
+    CursorShape shownShape = CursorShape::Hidden;
+
+    terminal::KeyDecoder decoder;
+    terminal::PointerTracker tracker;
+    std::deque<InputEvent> ready;  // decoded events not yet handed out
+    std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
+    bool motionSeen = false;       // the terminal reports pointer motion
+    int markRow = 1;               // the pointer's cell, for its mark
+    int markColumn = 1;
+
+    std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
+    std::int64_t pauseStarted = 0;
+
+    terminal::OutputStats stats;
+    struct sigaction previous[16]{};
+};
+
+Terminal t;
+volatile std::sig_atomic_t active = 0;  // the terminal is the game's and must be given back
+
+constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+                                  SIGBUS,  SIGFPE, SIGILL};
+constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
+
+std::int64_t monotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void writeAll(const char* data, std::size_t size) {
+    if (t.fd < 0 || size == 0) return;
+    ++t.stats.writes;
+    while (size > 0) {
+        ssize_t sent = ::write(t.fd, data, size);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd out{t.fd, POLLOUT, 0};
+                ::poll(&out, 1, 100);
+                continue;
+            }
+            return;  // the terminal has gone; nothing more can be shown
+        }
+        t.stats.bytes += sent;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+}
+
+void writeAll(const std::string& text) { writeAll(text.data(), text.size()); }
+
+// Gives the terminal back: only async-signal-safe calls, since the fatal-signal handlers use
+// it too. Mouse reports already on their way are read and dropped so the shell never sees them.
+void restoreTerminal() {
+    if (!active) return;
+    active = 0;
+    if (t.fd >= 0) {
+        const char* text = t.restoreText.c_str();
+        std::size_t left = t.restoreText.size();
+        while (left > 0) {
+            ssize_t sent = ::write(t.fd, text, left);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) break;
+            text += sent;
+            left -= static_cast<std::size_t>(sent);
+        }
+        ::tcsetattr(t.fd, TCSADRAIN, &t.original);
+        char discard[256];
+        pollfd in{t.fd, POLLIN, 0};
+        for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
+            if ((in.revents & POLLIN) == 0 || ::read(t.fd, discard, sizeof discard) <= 0) break;
+        }
+        ::tcflush(t.fd, TCIFLUSH);
+    }
+    if (t.savedStderr >= 0) {
+        ::dup2(t.savedStderr, STDERR_FILENO);
+        if (t.stderrCapture >= 0 && ::lseek(t.stderrCapture, 0, SEEK_SET) == 0) {
+            char buffer[512];
+            ssize_t got = 0;
+            while ((got = ::read(t.stderrCapture, buffer, sizeof buffer)) > 0) {
+                if (::write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
+            }
+        }
+    }
+}
+
+void onFatalSignal(int signal) {
+    restoreTerminal();
+    // The handler was installed to run once: raising again takes the default action (ending
+    // the program with the signal's status, or a core dump) once this handler returns.
+    std::raise(signal);
+}
+
+void onResize(int) {
+    int saved = errno;
+    if (t.wakeWrite >= 0) {
+        char byte = 'r';
+        [[maybe_unused]] ssize_t ignored = ::write(t.wakeWrite, &byte, 1);
+    }
+    errno = saved;
+}
+
+void installHandlers() {
+    for (int i = 0; i < kFatalSignalCount; ++i) {
+        struct sigaction action{};
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(kCaughtSignals[i], &action, &t.previous[i]);
+    }
+    struct sigaction resize{};
+    resize.sa_handler = onResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &resize, &t.previous[kFatalSignalCount]);
+}
+
+void removeHandlers() {
+    for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
+    sigaction(SIGWINCH, &t.previous[kFatalSignalCount], nullptr);
+}
+
+// Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
+// a file meanwhile and shown once the terminal is given back.
+void holdStandardError() {
+    if (!::isatty(STDERR_FILENO)) return;
+    char path[] = "/tmp/mudglider-stderr-XXXXXX";
+    int capture = ::mkstemp(path);
+    if (capture < 0) capture = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    else ::unlink(path);
+    if (capture < 0) return;
+    t.savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (t.savedStderr < 0) {
+        ::close(capture);
+        return;
+    }
+    ::dup2(capture, STDERR_FILENO);
+    t.stderrCapture = capture;
+}
+
+void updateGeometry() {
+    winsize size{};
+    if (::ioctl(t.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        t.rows = size.ws_row;
+        t.columns = size.ws_col;
+    }
+    bool fitted = t.fits;
+    t.fits = t.rows >= platform::kRows && t.columns >= platform::kColumns;
+    t.originRow = t.fits ? (t.rows - platform::kRows) / 2 : 0;
+    t.originColumn = t.fits ? (t.columns - platform::kColumns) / 2 : 0;
+    std::int64_t now = monotonicMicroseconds();
+    if (fitted && !t.fits) t.pauseStarted = now;
+    if (!fitted && t.fits) t.pausedMicroseconds += now - t.pauseStarted;
+    t.needFullRedraw = true;
+    t.messageShown = false;
+}
+
+// The terminal's colour number for a PC colour: the PC counts blue as 1 and red as 4, ANSI
+// the other way round.
+int terminalColour(int pc) {
+    if (t.caps.dosColourOrder) return pc;
+    return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+}
+
+void setPen(std::string& out, std::uint8_t attribute) {
+    int foreground = attribute & 15;
+    int background = (attribute >> 4) & 7;
+    bool bold = false;
+    if (t.caps.colours < 16) {  // bright foregrounds by bold
+        bold = (foreground & 8) != 0;
+        foreground &= 7;
+    }
+    int wantForeground = terminalColour(foreground);
+    int wantBackground = terminalColour(background);
+    if (!t.penKnown || (t.penBold && !bold)) {
+        out += t.caps.resetAttributes;
+        t.penKnown = true;
+        t.penBold = false;
+        t.penForeground = t.penBackground = -1;
+    }
+    if (bold && !t.penBold) {
+        out += t.caps.bold;
+        t.penBold = true;
+    }
+    if (t.caps.colours == 0) return;
+    if (t.penForeground != wantForeground) {
+        out += t.caps.foreground[wantForeground];
+        t.penForeground = wantForeground;
+    }
+    if (t.penBackground != wantBackground) {
+        out += t.caps.background[wantBackground];
+        t.penBackground = wantBackground;
+    }
+}
+
+void moveTo(std::string& out, int row, int column) {
+    if (t.atRow == row && t.atColumn == column) return;
+    out += terminal::cursorTo(row, column);
+    t.atRow = row;
+    t.atColumn = column;
+}
+
+void clearAll(std::string& out) {
+    out += t.caps.resetAttributes;
+    out += t.caps.originalColours;
+    out += t.caps.clearScreen;
+    t.penKnown = false;
+    t.atRow = t.atColumn = -1;
+    t.front.fill(kUnknownCell);
+}
+
+void hideCursor(std::string& out) {
+    if (t.shownShape != CursorShape::Hidden) out += t.caps.hideCursor;
+    t.shownShape = CursorShape::Hidden;
+}
+
+// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
+void showTooSmall(std::string& out) {
+    clearAll(out);
+    hideCursor(out);
+    std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
+                       std::to_string(t.columns) + " x " + std::to_string(t.rows) +
+                       ". Please enlarge it.";
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t width = static_cast<std::size_t>(t.columns);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word.substr(0, width);
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    int top = std::max(0, (t.rows - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < t.rows; ++i) {
+        std::string shown = lines[i].substr(0, width);
+        int column = std::max(0, (t.columns - static_cast<int>(shown.size())) / 2);
+        out += terminal::cursorTo(top + static_cast<int>(i), column);
+        out += shown;
+    }
+    t.atRow = t.atColumn = -1;
+    t.messageShown = true;
+}
+
+bool blinkPhaseVisible(std::int64_t nowMicroseconds) {
+    return (nowMicroseconds / 1000 / kBlinkPhaseMs) % 2 == 0;
+}
+
+// Sends what differs between the last frame and what the terminal shows, in one write.
+void render() {
+    std::string out;
+    if (!t.fits) {
+        if (!t.messageShown) showTooSmall(out);
+        writeAll(out);
+        return;
+    }
+    if (t.needFullRedraw) {
+        clearAll(out);
+        t.needFullRedraw = false;
+    }
+    if (t.haveFrame) {
+        t.blinkVisible = blinkPhaseVisible(monotonicMicroseconds());
+        int mark = t.pointerShown && t.motionSeen
+                       ? (t.markRow - 1) * platform::kColumns + (t.markColumn - 1)
+                       : -1;
+        bool cornerWraps = t.caps.autoMargins && !t.caps.lateWrap;
+        bool blinks = false;
+        for (int i = 0; i < kCells; ++i) {
+            std::uint8_t glyph = t.cells[2 * i];
+            std::uint8_t attribute = t.cells[2 * i + 1];
+            if (attribute & 0x80) {
+                blinks = true;
+                if (!t.blinkVisible) glyph = ' ';
+                attribute &= 0x7F;
+            }
+            if (i == mark) attribute ^= 0x77;  // the classic inverted pointer cell
+            auto shown = static_cast<std::uint16_t>(glyph | attribute << 8);
+            if (t.front[i] == shown) continue;
+            t.front[i] = shown;
+            int row = t.originRow + i / platform::kColumns;
+            int column = t.originColumn + i % platform::kColumns;
+            // Where writing the last cell would scroll the terminal, that cell stays blank.
+            if (cornerWraps && row == t.rows - 1 && column == t.columns - 1) continue;
+            moveTo(out, row, column);
+            setPen(out, attribute);
+            terminal::appendGlyph(out, glyph, t.utf8);
+            t.atColumn = column + 1 < t.columns ? column + 1 : -1;
+            if (t.atColumn < 0) t.atRow = -1;
+        }
+        t.frameBlinks = blinks;
+    }
+    CursorShape want = t.haveFrame ? t.cursor.shape : CursorShape::Hidden;
+    if (want == CursorShape::Hidden) {
+        hideCursor(out);
+    } else {
+        int row = t.originRow + std::clamp(t.cursor.row, 1, platform::kRows) - 1;
+        int column = t.originColumn + std::clamp(t.cursor.column, 1, platform::kColumns) - 1;
+        if (want != t.shownShape) {
+            const std::string& shape =
+                want == CursorShape::Block ? t.caps.blockShape : t.caps.underlineShape;
+            if (!shape.empty()) {
+                out += shape;
+                out += t.caps.showCursor;
+            } else if (want == CursorShape::Block && !t.caps.blockCursor.empty()) {
+                out += t.caps.blockCursor;
+            } else {
+                out += t.caps.showCursor;
+            }
+            t.shownShape = want;
+        }
+        moveTo(out, row, column);
+    }
+    writeAll(out);
+}
+
+std::int64_t escapeDeadline() { return t.pendingSince + kEscapeDelayMs * 1000; }
+
+void takeDecoded(std::vector<terminal::Decoded>& decoded) {
+    for (const terminal::Decoded& item : decoded) {
+        if (item.kind == terminal::Decoded::Kind::Key) {
+            if (!t.fits) continue;  // the game is not on the terminal: typing is not for it
+            InputEvent event;
+            event.kind = platform::EventKind::Key;
+            event.key = item.key;
+            t.ready.push_back(event);
+            continue;
+        }
+        t.pointerAvailable = true;
+        if (item.mouse.motion) t.motionSeen = true;
+        auto event = terminal::trackPointer(t.tracker, item.mouse, t.originRow, t.originColumn, t.fits);
+        if (!event) continue;
+        bool markMoved = t.markRow != event->row || t.markColumn != event->column;
+        t.markRow = event->row;
+        t.markColumn = event->column;
+        t.ready.push_back(*event);
+        if (markMoved && t.pointerShown && t.motionSeen && t.haveFrame) render();
+    }
+    decoded.clear();
+}
+
+// Reads what the terminal has sent. Returns false when the terminal has hung up.
+bool readTerminal() {
+    char buffer[4096];
+    ssize_t got = ::read(t.fd, buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    std::vector<terminal::Decoded> decoded;
+    terminal::feed(t.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+    if (terminal::hasPending(t.decoder)) t.pendingSince = monotonicMicroseconds();
+    takeDecoded(decoded);
+    return true;
+}
+
+void handleResize() {
+    char drain[64];
+    while (::read(t.wakeRead, drain, sizeof drain) > 0) {
+    }
+    updateGeometry();
+    render();
+}
+
+}  // namespace
+
+namespace platform {
+
+void start() {
+    if (active) return;
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    t.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (t.fd < 0) throw std::runtime_error("there is no terminal to play in (/dev/tty)");
+    std::string error;
+    if (!terminal::loadCapabilities(t.fd, t.caps, error) || ::tcgetattr(t.fd, &t.original) != 0) {
+        ::close(t.fd);
+        t.fd = -1;
+        throw std::runtime_error(error.empty() ? "the terminal cannot be set up" : error);
+    }
+    const char* type = std::getenv("TERM");
+    std::string termName = type == nullptr ? "" : type;
+    t.pointerAvailable = t.caps.mouse || termName.find("xterm") != std::string::npos;
+    t.decoder = terminal::KeyDecoder{};
+    t.decoder.terminfoKeys = t.caps.keys;
+    t.decoder.utf8 = t.utf8;
+
+    t.restoreText.clear();
+    if (t.pointerAvailable) t.restoreText += kMouseOff;
+    t.restoreText += t.caps.resetAttributes + t.caps.originalColours + t.caps.cursorShapeReset +
+                     t.caps.showCursor + t.caps.keypadOff;
+    t.restoreText += t.caps.leaveScreen.empty() ? t.caps.clearScreen : t.caps.leaveScreen;
+
+    int wake[2];
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+        t.wakeRead = wake[0];
+        t.wakeWrite = wake[1];
+    }
+    termios raw = t.original;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active = 1;
+    installHandlers();
+    ::tcsetattr(t.fd, TCSAFLUSH, &raw);
+    holdStandardError();
+
+    std::string out = t.caps.enterScreen + t.caps.keypadOn + t.caps.hideCursor;
+    if (t.pointerAvailable) out += kMouseOn;
+    t.shownShape = CursorShape::Hidden;
+    writeAll(out);
+    t.fits = true;
+    updateGeometry();
+    render();
+}
+
+void stop() {
+    if (!active) return;
+    restoreTerminal();
+    removeHandlers();
+    if (t.stderrCapture >= 0) ::close(t.stderrCapture);
+    if (t.savedStderr >= 0) ::close(t.savedStderr);
+    t.stderrCapture = t.savedStderr = -1;
+    if (t.wakeRead >= 0) ::close(t.wakeRead);
+    if (t.wakeWrite >= 0) ::close(t.wakeWrite);
+    t.wakeRead = t.wakeWrite = -1;
+    ::close(t.fd);
+    t.fd = -1;
+    t.haveFrame = false;
+    t.ready.clear();
+}
+
+void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
+    if (!active) return;
+    bool same = t.haveFrame && std::memcmp(t.cells.data(), cells, t.cells.size()) == 0 &&
+                t.cursor.row == cursor.row && t.cursor.column == cursor.column &&
+                t.cursor.shape == cursor.shape && t.pointerShown == pointerShown &&
+                !t.needFullRedraw &&
+                (!t.frameBlinks || t.blinkVisible == blinkPhaseVisible(monotonicMicroseconds()));
+    if (same) return;
+    std::memcpy(t.cells.data(), cells, t.cells.size());
+    t.cursor = cursor;
+    t.pointerShown = pointerShown;
+    t.haveFrame = true;
+    render();
+}
+
+InputEvent nextEvent(int waitMilliseconds) {
+    if (!active) return {};
+    std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
+    for (;;) {
+        if (t.fits && !t.ready.empty()) {
+            InputEvent event = t.ready.front();
+            t.ready.pop_front();
+            return event;
+        }
+        std::int64_t now = monotonicMicroseconds();
+        if (terminal::hasPending(t.decoder) && now >= escapeDeadline()) {
+            std::vector<terminal::Decoded> decoded;
+            terminal::flushPending(t.decoder, decoded);
+            takeDecoded(decoded);
+            continue;
+        }
+        if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != blinkPhaseVisible(now)) {
+            render();
+        }
+        // The longest sleep that misses nothing: the caller's bound, the end of the escape
+        // delay, the next blink phase. A terminal too small holds the game until it grows.
+        std::int64_t sleepUntil = -1;
+        auto sooner = [&](std::int64_t when) {
+            if (sleepUntil < 0 || when < sleepUntil) sleepUntil = when;
+        };
+        if (t.fits && waitMilliseconds >= 0) {
+            if (now >= deadline && waitMilliseconds > 0) return {};
+            sooner(deadline);
+        }
+        if (terminal::hasPending(t.decoder)) sooner(escapeDeadline());
+        if (t.fits && t.haveFrame && t.frameBlinks) {
+            std::int64_t phase = std::int64_t{kBlinkPhaseMs} * 1000;
+            sooner((now / phase + 1) * phase);
+        }
+        int timeout = -1;
+        if (sleepUntil >= 0) {
+            timeout = static_cast<int>(std::max<std::int64_t>(0, (sleepUntil - now + 999) / 1000));
+        }
+        pollfd watched[2] = {{t.fd, POLLIN, 0}, {t.wakeRead, POLLIN, 0}};
+        int count = ::poll(watched, t.wakeRead >= 0 ? 2 : 1, timeout);
+        if (count < 0 && errno != EINTR) return {};
+        if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
+        if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!readTerminal()) {
+                // The terminal hung up: end as a hang-up signal would.
+                std::raise(SIGHUP);
+                return {};
+            }
+        }
+        if (t.fits && waitMilliseconds == 0 && t.ready.empty()) return {};
+    }
+}
+
+double timeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    int hundredths = static_cast<int>(now.tv_nsec / 10000000);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
+}
+
+std::int64_t steadyMicroseconds() {
+    std::int64_t now = monotonicMicroseconds();
+    std::int64_t paused = t.pausedMicroseconds + (t.fits ? 0 : now - t.pauseStarted);
+    return now - paused;
+}
+
+bool pointerPresent() { return t.pointerAvailable; }
+
+void beep() {
+    if (active) writeAll(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
+}
+
+}  // namespace platform
+
+namespace terminal {
+
+OutputStats outputStats() { return t.stats; }
+
+}  // namespace terminal

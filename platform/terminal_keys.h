@@ -1,0 +1,79 @@
+// Terminal input decoding: the bytes a terminal sends for keys and mouse reports become the
+// game's key texts and pointer changes. Pure code, no terminal needed, so tests and fuzzers can
+// feed it any bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace terminal {
+
+// One mouse report as the terminal sent it, in 1-based terminal cells.
+struct MouseReport {
+    int button = 0;        // 0 left, 1 middle, 2 right, 3 none (a release in the old encoding)
+    bool release = false;  // a button went up
+    bool motion = false;   // the pointer moved (with the buttons of `button` held)
+    bool wheel = false;
+    int x = 1;  // terminal column
+    int y = 1;  // terminal row
+};
+
+struct Decoded {
+    enum class Kind { Key, Mouse } kind = Kind::Key;
+    std::string key;  // the key text: one code-page-437 byte, or byte 0 and a scan code
+    MouseReport mouse;
+};
+
+struct KeyDecoder {
+    // Sequences this terminal's description names for its keys, each with its key text. They
+    // are checked before the common encodings the decoder knows by itself.
+    std::vector<std::pair<std::string, std::string>> terminfoKeys;
+    bool utf8 = true;     // typed characters arrive as UTF-8, otherwise as Latin-1 bytes
+    std::string pending;  // the start of a sequence whose end has not arrived yet
+    // A sequence given up on at the escape delay: should its rest come in the very next
+    // bytes, that rest is skipped too.
+    std::string abandoned;
+};
+
+// Decodes what it can of the pending bytes and the new ones; an unfinished sequence stays
+// pending until more bytes come or flushPending is called.
+void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out);
+// Called when no byte followed the pending ones within the escape delay: a lone Esc is the Esc
+// key; any other half-read sequence is dropped, never turned into typed characters.
+void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out);
+inline bool hasPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+
+// The scan codes the game knows, after the PC keyboard.
+namespace scan {
+constexpr char kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
+               kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83, kShiftTab = 15,
+               kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118,
+               kCtrlHome = 119, kF11 = static_cast<char>(133), kF12 = static_cast<char>(134),
+               kCtrlPageUp = static_cast<char>(132), kCtrlUp = static_cast<char>(141),
+               kCtrlDown = static_cast<char>(145);
+}  // namespace scan
+
+inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
+
+// What the game has been told of the buttons, and where, so that every change reaches it once.
+struct PointerTracker {
+    bool heldLeft = false;   // as last reported to the game
+    bool heldRight = false;
+    int row = 1;  // last cell reported, 1 to 25
+    int column = 1;
+};
+
+// Turns a mouse report into a pointer event for the game, or nothing. The 80 x 25 screen
+// stands with its top-left cell at terminal cell (originRow + 1, originColumn + 1); when
+// screenShown is false the game is not on the terminal at all. A press outside the screen is
+// ignored; a release always reaches the game (at the nearest screen cell), so no button ever
+// stays held; the wheel and the middle button are ignored.
+std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const MouseReport& report,
+                                                 int originRow, int originColumn, bool screenShown);
+
+}  // namespace terminal

@@ -1,0 +1,106 @@
+// Reads the terminal's capabilities through ncursesw's terminfo layer (no curses window layer:
+// the back end keeps its own front buffer so that a frame leaves in one write).
+#include "platform/terminal_terminfo.h"
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "platform/terminal_keys.h"
+
+namespace terminal {
+namespace {
+
+std::string text(const char* capability) {
+    char* value = tigetstr(capability);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+std::string formatted(const std::string& pattern, int a) {
+    if (pattern.empty()) return {};
+    const char* out = tiparm(pattern.c_str(), a);
+    return out == nullptr ? std::string() : std::string(out);
+}
+
+std::string cursorPattern;  // cup
+
+}  // namespace
+
+bool loadCapabilities(int fd, Capabilities& caps, std::string& error) {
+    int status = 0;
+    if (setupterm(nullptr, fd, &status) != OK) {
+        error = status == 0 ? "this terminal type is not known here (check TERM)"
+                            : "the terminal database could not be found";
+        return false;
+    }
+    cursorPattern = text("cup");
+    if (cursorPattern.empty()) {
+        error = "this terminal cannot place its cursor";
+        return false;
+    }
+    caps.enterScreen = text("smcup");
+    caps.leaveScreen = text("rmcup");
+    caps.keypadOn = text("smkx");
+    caps.keypadOff = text("rmkx");
+    caps.hideCursor = text("civis");
+    caps.showCursor = text("cnorm");
+    caps.blockCursor = text("cvvis");
+    caps.cursorShapeReset = text("Se");
+    std::string shape = text("Ss");
+    caps.underlineShape = formatted(shape, 3);
+    caps.blockShape = formatted(shape, 1);
+    caps.resetAttributes = text("sgr0");
+    caps.originalColours = text("op");
+    caps.bold = text("bold");
+    caps.clearScreen = text("clear");
+    caps.beepSound = text("bel");
+    caps.autoMargins = tigetflag("am") > 0;
+    caps.lateWrap = tigetflag("xenl") > 0;
+    caps.mouse = !text("kmous").empty();
+
+    int colours = tigetnum("colors");
+    std::string setaf = text("setaf");
+    std::string setab = text("setab");
+    std::string setf = text("setf");
+    std::string setb = text("setb");
+    caps.colours = 0;
+    if (colours >= 8 && !setaf.empty() && !setab.empty()) {
+        caps.colours = colours;
+        for (int c = 0; c < 16 && c < colours; ++c) caps.foreground[c] = formatted(setaf, c);
+        for (int c = 0; c < 8; ++c) caps.background[c] = formatted(setab, c);
+    } else if (colours >= 8 && !setf.empty() && !setb.empty()) {
+        caps.colours = colours;
+        caps.dosColourOrder = true;
+        for (int c = 0; c < 16 && c < colours; ++c) caps.foreground[c] = formatted(setf, c);
+        for (int c = 0; c < 8; ++c) caps.background[c] = formatted(setb, c);
+    }
+
+    const std::pair<const char*, char> named[] = {
+        {"kcuu1", scan::kUp},      {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},
+        {"kcuf1", scan::kRight},   {"khome", scan::kHome},      {"kend", scan::kEnd},
+        {"kpp", scan::kPageUp},    {"knp", scan::kPageDown},    {"kich1", scan::kInsert},
+        {"kdch1", scan::kDelete},  {"kLFT5", scan::kCtrlLeft},  {"kRIT5", scan::kCtrlRight},
+        {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},  {"kUP5", scan::kCtrlUp},
+        {"kDN5", scan::kCtrlDown}, {"kPRV5", scan::kCtrlPageUp}, {"kNXT5", scan::kCtrlPageDown},
+        {"kcbt", scan::kShiftTab}, {"kf11", scan::kF11},        {"kf12", scan::kF12},
+    };
+    caps.keys.clear();
+    for (const auto& [name, code] : named) {
+        std::string bytes = text(name);
+        if (bytes.size() > 1 && bytes[0] == '\x1b') caps.keys.emplace_back(bytes, extendedKey(code));
+    }
+    for (int f = 1; f <= 10; ++f) {
+        std::string bytes = text(("kf" + std::to_string(f)).c_str());
+        if (bytes.size() > 1 && bytes[0] == '\x1b') {
+            caps.keys.emplace_back(bytes, extendedKey(static_cast<char>(scan::kF1 + f - 1)));
+        }
+    }
+    return true;
+}
+
+std::string cursorTo(int row, int column) {
+    const char* out = tiparm(cursorPattern.c_str(), row, column);
+    return out == nullptr ? std::string() : std::string(out);
+}
+
+}  // namespace terminal
