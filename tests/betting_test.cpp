@@ -121,7 +121,7 @@ TEST_F(BettingBoard, CursorKeysFollowTheRing) {
             EXPECT_EQ(one.attribute(from.row, from.column), kErasedAttribute);
             EXPECT_EQ(one.state().players[0].betHorse, 0);
         });
-        one.runFrom(Entry::startBetting);
+        EXPECT_FALSE(one.runFrom(Entry::startBetting).ended);
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(BettingBoard, TheFirstTurnShowsOddsTurnLineAndCursorOnHorseOne) {
         EXPECT_EQ(game.state().currentPlayer, 0);
         EXPECT_TRUE(headless::lastPointerShown());
     });
-    game.runFrom(Entry::startBetting);
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
 }
 
 TEST_F(BettingBoard, KeysThatPickAHorse) {
@@ -220,7 +220,7 @@ TEST_F(BettingBoard, KeysThatPickAHorse) {
             EXPECT_EQ(horseAtCursor(one.state()), c.cursor);
             EXPECT_EQ(one.text(24, 15, 9), "You have ");
         });
-        one.runFrom(Entry::startBetting);
+        EXPECT_FALSE(one.runFrom(Entry::startBetting).ended);
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(BettingBoard, KeysThatNameNoHorseDoNothing) {
         EXPECT_EQ(game.text(24, 35, 10), "ANN'S TURN");
         expectCursorOn(1);
     });
-    game.runFrom(Entry::startBetting);
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
 }
 
 // Clicks at a cell's top-left corner: x = 8 (column - 1), y = 8 (row - 1).
@@ -268,7 +268,7 @@ TEST_F(BettingBoard, ClicksOnTheBoxes) {
             EXPECT_EQ(one.text(24, 15, 9) == "You have ", c.picked != 0);
             EXPECT_EQ(horseAtCursor(one.state()), 1);
         });
-        one.runFrom(Entry::startBetting);
+        EXPECT_FALSE(one.runFrom(Entry::startBetting).ended);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(BettingBoard, AHeldButtonActsAtTheFirstPassThatSeesIt) {
         EXPECT_EQ(game.state().players[0].betHorse, 3);
         EXPECT_TRUE(askingForWager());
     });
-    game.runFrom(Entry::startBetting);
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
 }
 
 // Each turn begins with the cursor where the last player left it, whether that player picked
@@ -302,7 +302,7 @@ TEST_F(BettingBoard, TheCursorStaysBetweenTurns) {
         })
         .key(keys::kUp).check(settled).click(9, 50)  // CLEO: cursor to horse 7, click horse 7
         .type("100").enter();
-    game.runFrom(Entry::startBetting);
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
     EXPECT_TRUE(raceReached);
     EXPECT_EQ(game.state().players[2].betHorse, 7);
     EXPECT_EQ(horseAtCursor(game.state()), 7);
@@ -317,7 +317,7 @@ TEST_F(BettingBoard, ACursorMovedThenAClickKeepsTheMovedCursorForTheNextPlayer) 
             expectCursorOn(2);
             EXPECT_EQ(game.text(24, 35, 10), "BOB'S TURN");
         });
-    game.runFrom(Entry::startBetting);
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
 }
 
 }  // namespace
