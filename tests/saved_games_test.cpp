@@ -1,0 +1,314 @@
+// Saved games: the file name, what a save writes and says, illegal names, a full disk, and
+// loading back, including every kind of file that cannot be loaded.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/pointer.h"
+#include "screens/saved_games.h"
+#include "tests/scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kMessageAttribute = 0x0F;  // bright white on black
+const std::string kPrompt = "FILE NAME (NO EXTENSION): ";
+const std::string kFileSaved = "FILE SAVED" + std::string(38, ' ');
+const std::string kIllegalName = "ILLEGAL NAME" + std::string(35, ' ');
+const std::string kDiskFull = "DISK FULL" + std::string(39, ' ');
+const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
+const std::string kTwoPlayerFile = "2\r\n\"DUSTY\",1800\r\n\"RED\",949.5\r\n";
+
+// A game in progress on the standings screen: two players, no bet open.
+void twoPlayers(GameState& state) {
+    state.options.playerCount = 2;
+    state.returnScreen = "WINNER";
+    state.players[0] = {"DUSTY", 1800, 0, 0};
+    state.players[1] = {"RED", 949.5, 0, 0};
+}
+
+// The files of the folder, leaving out the screen images.
+std::set<std::string> folderFiles(const Scenario& game) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(game.folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("GLID", 0) == 0 && name.size() == 9 && name.substr(5) == ".SCN") continue;
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GAME", "GAME.GL!"},
+        {"ABCDEFGHIJK", "ABCDEFGH.GL!"},
+        {"A.B", "A.B.GL!"},
+        {"dusty 2", "dusty 2.GL!"},
+        {"ABCDEFGH/x", "ABCDEFGH.GL!"},  // the separator lies beyond the name used
+        {"", ""},
+        {"a/b", ""},
+        {"/tmp", ""},
+        {"a\\b", ""},
+        {"..", ""},
+        {"../up", ""},
+        {"x..y", ""},
+    };
+    for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
+}
+
+TEST(SaveGame, WritesOneRecordPerTakingPlayerAndSaysSoOnRow11) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    game.key("V").type("TWOSOME1X")
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 26), kPrompt);
+            EXPECT_EQ(game.attribute(11, 30), kMessageAttribute);
+            EXPECT_EQ(game.text(11, 56, 9), "TWOSOME1X");  // the typing starts at column 56
+        })
+        .enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("TWOSOME1.GL!"), kTwoPlayerFile);
+            EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+            EXPECT_EQ(game.attribute(11, 77), kMessageAttribute);
+            EXPECT_EQ(game.state().menuCursorRow, 4);
+            EXPECT_EQ(game.state().players[1].money, 949.5);
+            EXPECT_EQ(game.state().options.playerCount, 2);
+        })
+        // The menu goes on: a setting still changes.
+        .key("A")
+        .check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 55); });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "TWOSOME1.GL!"}));
+}
+
+TEST(SaveGame, ItsRowAndAClickOnItSaveAndLeaveTheCursorWhereItIs) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).enter().type("BYROW").enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("BYROW.GL!"), kTwoPlayerFile);
+            EXPECT_EQ(game.state().menuCursorRow, 12);
+        })
+        .key(keys::kUp).key(keys::kUp).check([] {})
+        .click(12, 10).type("BYCLICK").enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("BYCLICK.GL!"), kTwoPlayerFile);
+            EXPECT_EQ(game.state().menuCursorRow, 8);
+            EXPECT_EQ(game.text(8, 24, 3), "\xAE--");
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+TEST(SaveGame, SavingTwiceUnderOneNameKeepsOnlyTheSecondGame) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    game.key("V").type("TWICE").enter()
+        .check([&] { game.state().players[0].money = 75.25; })
+        .key("v").type("TWICE").enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("TWICE.GL!"), "2\r\n\"DUSTY\",75.25\r\n\"RED\",949.5\r\n");
+            EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "TWICE.GL!"}));
+}
+
+TEST(SaveGame, AnIllegalNameWritesNothingAndTheMenuGoesOn) {
+    const char* names[] = {"", "a/b", "..", "x..y", "\\evil", "../up", "FOLDER"};
+    for (const char* name : names) {
+        Scenario game;
+        game.beforeFirstScreen(twoPlayers);
+        // A folder of the file's name cannot be replaced by the save.
+        fs::create_directory(fs::path(game.folder()) / "FOLDER.GL!");
+        game.key(keys::kDown).key("V").type(name).enter()
+            .check([&] {
+                EXPECT_EQ(game.text(11, 30, 47), kIllegalName) << name;
+                EXPECT_EQ(game.attribute(11, 30), kMessageAttribute) << name;
+                EXPECT_EQ(game.state().menuCursorRow, 6) << name;
+            })
+            .key(keys::kRight)
+            .check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 55) << name; });
+        EXPECT_FALSE(game.runFrom(Entry::showStandings).ended) << name;
+        EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "FOLDER.GL!"})) << name;
+        EXPECT_TRUE(fs::is_directory(fs::path(game.folder()) / "FOLDER.GL!")) << name;
+        EXPECT_FALSE(fs::exists(fs::path(game.folder()).parent_path() / "up.GL!")) << name;
+    }
+}
+
+// Files may grow to a few bytes only while this lives, as on a disk that is nearly full.
+struct NearlyFullDisk {
+    rlimit before{};
+    void (*oldHandler)(int) = nullptr;
+    explicit NearlyFullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~NearlyFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+};
+
+TEST(SaveGame, AFullDiskKeepsTheOlderSaveSaysSoAndTheGameGoesOn) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    std::optional<NearlyFullDisk> disk;
+    game.key("V").type("KEEP").enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("KEEP.GL!"), kTwoPlayerFile);
+            game.state().players[1].money = 12345;
+        })
+        .key("V").type("KEEP")
+        .check([&] { disk.emplace(8); })
+        .enter()
+        .check([&] {
+            disk.reset();
+            EXPECT_EQ(game.text(11, 30, 48), kDiskFull);
+            EXPECT_EQ(game.attribute(11, 30), kMessageAttribute);
+            EXPECT_EQ(game.fileBytes("KEEP.GL!"), kTwoPlayerFile);
+        })
+        .key("S")
+        .check([&] { EXPECT_EQ(game.state().options.paceExponent, 15); });
+    const ScenarioResult result = game.runFrom(Entry::showStandings);
+    disk.reset();
+    EXPECT_FALSE(result.ended);
+    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "KEEP.GL!"}));  // no leftovers
+}
+
+TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
+    Scenario game;
+    game.beforeFirstScreen([](GameState& state) {
+        state.options.playerCount = 3;
+        state.returnScreen = "WINNER";
+        state.players[0] = {"SAY \"HI\"", 949.5, 0, 0};
+        state.players[1] = {"SMITH, JOHN", 1234.75, 0, 0};
+        state.players[2] = {"\"", 50, 0, 0};
+    });
+    game.key("V").type("ROUND").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+            // Scramble the game in memory, so only the file can bring it back.
+            for (Player& player : game.state().players) player = {"X", 1, 0, 0};
+        })
+        .key("M").check([] {})
+        .key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).enter()
+        .check([&] {
+            EXPECT_EQ(game.text(5, 25, 26), kPrompt);
+            EXPECT_EQ(game.cursorColumn(), 51);
+        })
+        .type("ROUND").enter()
+        .check([&] {
+            const auto& players = game.state().players;
+            EXPECT_EQ(game.state().options.playerCount, 3);
+            EXPECT_EQ(players[0].name, "SAY \"HI\"");
+            EXPECT_EQ(players[0].money, 949.5);
+            EXPECT_EQ(players[1].name, "SMITH, JOHN");
+            EXPECT_EQ(players[1].money, 1234.75);
+            EXPECT_EQ(players[2].name, "\"");
+            EXPECT_EQ(players[2].money, 50);
+            EXPECT_EQ(players[3].name, "X");  // beyond the count: untouched
+            EXPECT_EQ(game.state().returnScreen, "WINNER");
+            EXPECT_EQ(game.text(13, 39, 8), "SAY \"HI\"");
+            EXPECT_EQ(game.text(14, 58, 9), "$ 1234.75");
+            EXPECT_TRUE(pointerShown());
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+TEST(LoadGame, TakesTheCountFromTheFileAndOpensTheStandingsWithNothingPaid) {
+    Scenario game;
+    // The fourth record is beyond the count and is never read.
+    game.withFile("TRIO.GL!", "3\r\n\"A\",100\r\n\"B\",949.5\r\n\"C\",60\r\n\"D\",x,y\r\n");
+    game.beforeFirstScreen([](GameState& state) {
+        state.winnerIndex = 4;
+        state.horses[4].odds = 10;
+        for (Player& player : state.players) {
+            player.betHorse = 5;
+            player.wager = 100;  // cleared by the main menu before any load
+        }
+    });
+    game.key("l").type("TRIO").enter().check([&] {
+        EXPECT_EQ(game.state().options.playerCount, 3);
+        EXPECT_EQ(game.text(1, 25, 27), "Santa's Little Helper Wins!");
+        EXPECT_EQ(game.attribute(1, 25), 0x08);
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(game.text(3 + slot, 59, 1), "+");
+            EXPECT_EQ(game.text(3 + slot, 62, 4), "$ 0 ");
+        }
+        EXPECT_EQ(game.text(13, 58, 6), "$ 100 ");
+        EXPECT_EQ(game.text(14, 58, 8), "$ 949.5 ");
+        EXPECT_EQ(game.text(15, 39, 1), "C");
+        EXPECT_EQ(game.state().players[3].name, "");
+        EXPECT_EQ(game.state().menuCursorRow, 4);
+    });
+    EXPECT_FALSE(game.run().ended);
+}
+
+TEST(LoadGame, AFileThatCannotBeReadLeavesTheGameTheScreenAndTheCursorAsTheyWere) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> file;  // the bytes of BAD.GL!, or none
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"no such file", std::nullopt, "BAD"},
+        {"fewer records than the count", "2\r\n\"A\",100\r\n", "BAD"},
+        {"a name without money", "1\r\n\"A\"\r\n", "BAD"},
+        {"count 0", "0\r\n", "BAD"},
+        {"count 6", "6\r\n\"A\",1\r\n\"B\",1\r\n\"C\",1\r\n\"D\",1\r\n\"E\",1\r\n\"F\",1\r\n", "BAD"},
+        {"count -1", "-1\r\n\"A\",100\r\n", "BAD"},
+        {"count that is text", "two\r\n\"A\",100\r\n", "BAD"},
+        {"count beyond 16 bits", "40000\r\n\"A\",100\r\n", "BAD"},
+        {"money beyond a double", "1\r\n\"A\",1D+400\r\n", "BAD"},
+        {"empty file", "", "BAD"},
+        {"a name reaching elsewhere", "1\r\n\"A\",100\r\n", "../BAD"},
+        {"an empty name", "1\r\n\"A\",100\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        Scenario game;
+        game.withFile("GLID.CFG", "2,50,10\r\n");
+        if (c.file) game.withFile("BAD.GL!", *c.file);
+        game.beforeFirstScreen([](GameState& state) {
+            state.players[0] = {"OLD ONE", 777, 0, 0};
+            state.players[1] = {"OLD TWO", 888, 0, 0};
+        });
+        std::vector<std::string> before;
+        game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown)
+            .check([&] { before = game.screenLines(); })
+            .enter().type(c.typed).enter()
+            .check([&] {
+                EXPECT_EQ(game.text(5, 25, 48), kCannotLoad) << c.label;
+                EXPECT_EQ(game.attribute(5, 25), kMessageAttribute) << c.label;
+                const std::vector<std::string> after = game.screenLines();
+                for (int row = 0; row < 25; ++row) {
+                    if (row != 4) {
+                        EXPECT_EQ(after[row], before[row]) << c.label << " row " << row + 1;
+                    }
+                }
+                EXPECT_EQ(game.state().menuCursorRow, 10) << c.label;
+                EXPECT_EQ(game.state().options.playerCount, 2) << c.label;
+                EXPECT_EQ(game.state().players[0].name, "OLD ONE") << c.label;
+                EXPECT_EQ(game.state().players[0].money, 777) << c.label;
+                EXPECT_EQ(game.state().players[1].name, "OLD TWO") << c.label;
+                EXPECT_EQ(game.state().players[1].money, 888) << c.label;
+                EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
+                EXPECT_TRUE(pointerShown()) << c.label;
+            })
+            // The menu's loop runs again.
+            .key("P")
+            .check([&] { EXPECT_EQ(game.state().options.playerCount, 3) << c.label; });
+        EXPECT_FALSE(game.run().ended) << c.label;
+    }
+}
+
+}  // namespace
