@@ -1,0 +1,312 @@
+// Terminal input decoding: key sequences of the common terminals, typed Unicode back to code
+// page 437, mouse reports, half-read sequences, and the pointer changes the game is told of.
+// The decoder is pure code, compiled in here (test programs link the headless back end).
+#include "platform/terminal_keys.cpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using terminal::Decoded;
+using terminal::KeyDecoder;
+
+std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+std::vector<Decoded> decode(KeyDecoder& decoder, std::string_view bytes) {
+    std::vector<Decoded> out;
+    terminal::feed(decoder, bytes, out);
+    return out;
+}
+
+std::vector<std::string> keysOf(const std::vector<Decoded>& decoded) {
+    std::vector<std::string> keys;
+    for (const Decoded& d : decoded) {
+        if (d.kind == Decoded::Kind::Key) keys.push_back(d.key);
+    }
+    return keys;
+}
+
+std::vector<std::string> keys(std::string_view bytes) {
+    KeyDecoder decoder;
+    return keysOf(decode(decoder, bytes));
+}
+
+struct KeyCase {
+    const char* what;
+    std::string bytes;
+    std::string key;
+};
+
+TEST(TerminalKeys, EachKeyTheGameUsesArrivesAsItsKeyText) {
+    const KeyCase cases[] = {
+        {"letter", "a", "a"},
+        {"shifted letter", "A", "A"},
+        {"Enter", "\r", "\r"},
+        {"Tab", "\t", "\t"},
+        {"Backspace sent as DEL", "\x7f", "\b"},
+        {"Backspace sent as Ctrl+H", "\b", "\b"},
+        {"Ctrl+C is a key, not a signal", "\x03", "\x03"},
+        {"Up, normal mode", "\x1b[A", ext(72)},
+        {"Up, application mode", "\x1bOA", ext(72)},
+        {"Down", "\x1b[B", ext(80)},
+        {"Left", "\x1bOD", ext(75)},
+        {"Right", "\x1b[C", ext(77)},
+        {"Home", "\x1b[H", ext(71)},
+        {"Home, VT220", "\x1b[1~", ext(71)},
+        {"Home, rxvt", "\x1b[7~", ext(71)},
+        {"End", "\x1bOF", ext(79)},
+        {"End, VT220", "\x1b[4~", ext(79)},
+        {"Page Up", "\x1b[5~", ext(73)},
+        {"Page Down", "\x1b[6~", ext(81)},
+        {"Ins", "\x1b[2~", ext(82)},
+        {"Del", "\x1b[3~", ext(83)},
+        {"Ctrl+Left, xterm and tmux", "\x1b[1;5D", ext(115)},
+        {"Ctrl+Right", "\x1b[1;5C", ext(116)},
+        {"Ctrl+End", "\x1b[1;5F", ext(117)},
+        {"Ctrl+End, VT220 form", "\x1b[4;5~", ext(117)},
+        {"Ctrl+Left, rxvt", "\x1bOd", ext(115)},
+        {"Ctrl+Left, old xterm", "\x1bO5D", ext(115)},
+        {"Ctrl+Shift+Left counts as Ctrl+Left", "\x1b[1;6D", ext(115)},
+        {"Shift+Left is the Left key", "\x1b[1;2D", ext(75)},
+        {"F1", "\x1bOP", ext(59)},
+        {"F1, Linux console", "\x1b[[A", ext(59)},
+        {"F1, VT220", "\x1b[11~", ext(59)},
+        {"F5", "\x1b[15~", ext(63)},
+        {"F6", "\x1b[17~", ext(64)},
+        {"F10", "\x1b[21~", ext(68)},
+        {"e acute typed as UTF-8", "\xc3\xa9", std::string(1, '\x82')},
+        {"one half", "\xc2\xbd", std::string(1, '\xab')},
+        {"double frame corner", "\xe2\x95\x94", std::string(1, '\xc9')},
+        {"smiling face glyph", "\xe2\x98\xba", std::string(1, '\x01')},
+        {"house glyph", "\xe2\x8c\x82", std::string(1, '\x7f')},
+        {"no-break space", "\xc2\xa0", std::string(1, '\xff')},
+    };
+    for (const KeyCase& c : cases) {
+        std::vector<std::string> got = keys(c.bytes);
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0], c.key) << c.what;
+    }
+}
+
+TEST(TerminalKeys, SeveralKeysInOneReadComeOutInOrder) {
+    EXPECT_EQ(keys("\x1b[Aab\x1b[1;5D\r"),
+              (std::vector<std::string>{ext(72), "a", "b", ext(115), "\r"}));
+}
+
+TEST(TerminalKeys, ASequenceSplitAcrossReadsWaitsForItsEnd) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decode(decoder, "\x1b[1;").empty());
+    EXPECT_TRUE(terminal::hasPending(decoder));
+    EXPECT_EQ(keysOf(decode(decoder, "5Cx")), (std::vector<std::string>{ext(116), "x"}));
+    EXPECT_TRUE(decode(decoder, "\xe2\x95").empty());
+    EXPECT_EQ(keysOf(decode(decoder, "\x90")), (std::vector<std::string>{std::string(1, '\xcd')}));
+}
+
+TEST(TerminalKeys, LoneEscIsTheEscKeyOnceTheDelayPasses) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decode(decoder, "\x1b").empty());
+    std::vector<Decoded> out;
+    terminal::flushPending(decoder, out);
+    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"\x1b"}));
+    EXPECT_FALSE(terminal::hasPending(decoder));
+
+    // Esc pressed twice quickly: the first at once, the second after the delay.
+    EXPECT_EQ(keysOf(decode(decoder, "\x1b\x1b")), (std::vector<std::string>{"\x1b"}));
+    out.clear();
+    terminal::flushPending(decoder, out);
+    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"\x1b"}));
+
+    // Alt+x arrives as Esc and x.
+    EXPECT_EQ(keys("\x1bx"), (std::vector<std::string>{"\x1b", "x"}));
+}
+
+TEST(TerminalKeys, AHalfReadSequenceNeverBecomesTypedCharacters) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decode(decoder, "\x1b[<0;12").empty());
+    std::vector<Decoded> out;
+    terminal::flushPending(decoder, out);
+    EXPECT_TRUE(out.empty());
+    // The rest of the report arrives late: skipped, and what follows is typed again.
+    EXPECT_TRUE(decode(decoder, ";5M").empty());
+    EXPECT_EQ(keysOf(decode(decoder, "a")), (std::vector<std::string>{"a"}));
+
+    // Sequences the game has no use for are skipped whole.
+    EXPECT_EQ(keys("\x1b[200~hi\x1b[201~\x1b[?1;2c\x1b[I\x1b[O!"),
+              (std::vector<std::string>{"h", "i", "!"}));
+    // A control byte inside a sequence breaks it off without losing the control key.
+    EXPECT_EQ(keys("\x1b[12\r"), (std::vector<std::string>{"\r"}));
+    // Broken or unmapped UTF-8 is dropped, the next character kept.
+    EXPECT_EQ(keys("\xc3("), (std::vector<std::string>{"("}));
+    EXPECT_EQ(keys("\xff\xe4\xb8\x80z"), (std::vector<std::string>{"z"}));
+}
+
+TEST(TerminalKeys, TheTerminalDescriptionNamesItsOwnSequences) {
+    KeyDecoder decoder;
+    decoder.terminfoKeys = {{"\x1b[25~", ext(59)}, {"\x1bOw", ext(71)}};
+    EXPECT_EQ(keysOf(decode(decoder, "\x1b[25~\x1bOw\x1bOA")),
+              (std::vector<std::string>{ext(59), ext(71), ext(72)}));
+}
+
+TEST(TerminalKeys, WithoutUtf8TypedBytesAreLatin1) {
+    KeyDecoder decoder;
+    decoder.utf8 = false;
+    EXPECT_EQ(keysOf(decode(decoder, "\xe9\xbd\x85q")),
+              (std::vector<std::string>{std::string(1, '\x82'), std::string(1, '\xab'), "q"}));
+}
+
+struct MouseCase {
+    const char* what;
+    std::string bytes;
+    int button;
+    bool release;
+    bool motion;
+    bool wheel;
+    int x;
+    int y;
+};
+
+TEST(TerminalKeys, MouseReportsInEachEncoding) {
+    const MouseCase cases[] = {
+        {"SGR left press", "\x1b[<0;10;5M", 0, false, false, false, 10, 5},
+        {"SGR left release", "\x1b[<0;10;5m", 0, true, false, false, 10, 5},
+        {"SGR right press", "\x1b[<2;80;25M", 2, false, false, false, 80, 25},
+        {"SGR drag with left", "\x1b[<32;11;5M", 0, false, true, false, 11, 5},
+        {"SGR wheel", "\x1b[<64;3;3M", 0, false, false, true, 3, 3},
+        {"SGR with Ctrl held", "\x1b[<16;4;4M", 0, false, false, false, 4, 4},
+        {"SGR past column 223", "\x1b[<0;300;60M", 0, false, false, false, 300, 60},
+        {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5), 0, false,
+         false, false, 10, 5},
+        {"X10 release", std::string("\x1b[M") + char(35) + char(33) + char(33), 3, true, false, false,
+         1, 1},
+        {"urxvt press", "\x1b[32;7;8M", 0, false, false, false, 7, 8},
+    };
+    for (const MouseCase& c : cases) {
+        KeyDecoder decoder;
+        std::vector<Decoded> got = decode(decoder, c.bytes + "k");
+        ASSERT_EQ(got.size(), 2u) << c.what;
+        ASSERT_EQ(got[0].kind, Decoded::Kind::Mouse) << c.what;
+        const terminal::MouseReport& m = got[0].mouse;
+        EXPECT_EQ(m.button, c.button) << c.what;
+        EXPECT_EQ(m.release, c.release) << c.what;
+        EXPECT_EQ(m.motion, c.motion) << c.what;
+        EXPECT_EQ(m.wheel, c.wheel) << c.what;
+        EXPECT_EQ(m.x, c.x) << c.what;
+        EXPECT_EQ(m.y, c.y) << c.what;
+        EXPECT_EQ(got[1].key, "k") << c.what << ": the key after the report";
+    }
+}
+
+TEST(TerminalKeys, RandomBytesGiveOnlyWellFormedKeyTexts) {
+    std::mt19937 random(20240611);
+    const std::string alphabet = "\x1b[O<;0123456789MmA~\xc3\xa9\xe2\x95\x94\x7f\r";
+    KeyDecoder decoder;
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            bytes += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                       : alphabet[random() % alphabet.size()];
+        }
+        std::vector<Decoded> out = decode(decoder, bytes);
+        if (random() % 3 == 0) terminal::flushPending(decoder, out);
+        for (const Decoded& d : out) {
+            if (d.kind != Decoded::Kind::Key) continue;
+            ASSERT_FALSE(d.key.empty());
+            if (d.key.size() == 2) {
+                EXPECT_EQ(d.key[0], '\0');
+            } else {
+                ASSERT_EQ(d.key.size(), 1u);
+                EXPECT_NE(d.key[0], '\0');
+            }
+        }
+        EXPECT_LE(decoder.pending.size(), 48u);
+    }
+}
+
+// The pointer as the game sees it: screen centred at terminal offset (3, 10).
+struct Pointer {
+    terminal::PointerTracker tracker;
+    std::optional<platform::InputEvent> report(int button, bool release, bool motion, int x, int y,
+                                               bool shown = true) {
+        terminal::MouseReport m;
+        m.button = button;
+        m.release = release;
+        m.motion = motion;
+        m.x = x;
+        m.y = y;
+        return terminal::trackPointer(tracker, m, 3, 10, shown);
+    }
+};
+
+TEST(TerminalPointer, PressAndReleaseAtTheScreenCell) {
+    Pointer p;
+    auto press = p.report(0, false, false, 15, 8);
+    ASSERT_TRUE(press);
+    EXPECT_TRUE(press->left);
+    EXPECT_FALSE(press->right);
+    EXPECT_EQ(press->row, 5);
+    EXPECT_EQ(press->column, 5);
+    auto right = p.report(2, false, false, 15, 8);
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->left && right->right);
+    auto release = p.report(0, true, false, 15, 8);
+    ASSERT_TRUE(release);
+    EXPECT_FALSE(release->left);
+    EXPECT_TRUE(release->right);
+    // The old encoding's release names no button: both go up.
+    auto both = p.report(3, true, false, 15, 8);
+    ASSERT_TRUE(both);
+    EXPECT_FALSE(both->left || both->right);
+    // The far corner of the screen.
+    auto corner = p.report(0, false, false, 90, 28);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->row, 25);
+    EXPECT_EQ(corner->column, 80);
+}
+
+TEST(TerminalPointer, OutsideTheScreenPressesAreIgnoredButReleasesArrive) {
+    Pointer p;
+    EXPECT_FALSE(p.report(0, false, false, 5, 8));  // left of the screen
+    EXPECT_FALSE(p.report(0, true, false, 5, 8));   // its release: nothing was held
+    EXPECT_FALSE(p.report(3, false, true, 5, 8));   // moving about outside
+
+    ASSERT_TRUE(p.report(0, false, false, 12, 5));  // row 2, column 2
+    auto drag = p.report(0, false, true, 2, 1);     // dragged off the screen: clamped
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(drag->left);
+    EXPECT_EQ(drag->row, 1);
+    EXPECT_EQ(drag->column, 1);
+    auto release = p.report(0, true, false, 200, 60);
+    ASSERT_TRUE(release);
+    EXPECT_FALSE(release->left);
+    EXPECT_EQ(release->row, 25);
+    EXPECT_EQ(release->column, 80);
+}
+
+TEST(TerminalPointer, OnlyChangesReachTheGame) {
+    Pointer p;
+    ASSERT_TRUE(p.report(0, false, false, 20, 10));
+    EXPECT_FALSE(p.report(0, false, true, 20, 10));  // motion inside the same cell
+    EXPECT_TRUE(p.report(0, false, true, 21, 10));
+    terminal::MouseReport wheel;
+    wheel.wheel = true;
+    wheel.x = 30;
+    wheel.y = 10;
+    EXPECT_FALSE(terminal::trackPointer(p.tracker, wheel, 3, 10, true));
+    EXPECT_FALSE(p.report(1, false, false, 30, 10));  // the middle button
+}
+
+TEST(TerminalPointer, WhileTheScreenIsHiddenOnlyReleasesCount) {
+    Pointer p;
+    ASSERT_TRUE(p.report(0, false, false, 20, 10));
+    EXPECT_FALSE(p.report(2, false, false, 20, 10, false));
+    auto release = p.report(0, true, false, 1, 1, false);
+    ASSERT_TRUE(release);
+    EXPECT_FALSE(release->left);
+    EXPECT_EQ(release->row, 7);  // where it was last seen on the screen
+    EXPECT_EQ(release->column, 10);
+}
+
+}  // namespace
