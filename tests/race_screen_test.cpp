@@ -1,0 +1,244 @@
+// The race screen: the passes with their drawing, moving and key steps on a fixed clock, the
+// trails, the finish found while drawing, Esc, keys read during the race, and the pacing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/input.h"
+#include "console/keyboard.h"
+#include "screens/race_rules.h"
+#include "screens/screens.h"
+#include "screens/standings.h"
+#include "tests/scenario.h"
+
+namespace {
+
+constexpr double kRaceTime = 45678.25;  // the time of day the race is seeded from
+constexpr std::array<double, kHorseCount> kOdds = {8, 9, 10, 11, 8, 9, 10, 11, 9};
+constexpr std::int64_t kPassPeriod = 1'000'000 / kRacePassesPerSecond;
+
+using Columns = std::array<std::int16_t, kHorseCount>;
+
+// The race as the rules run it from the same seed, for what the screen must show.
+struct Outcome {
+    int winner = -1;
+    int passes = 0;         // the finish is found while drawing this pass
+    Columns finalColumns{};  // where every horse stands at the finish
+    Columns drawnBefore{};   // where each horse was drawn in the pass before the last
+};
+
+// The state the race starts from: chosen odds, a chosen seed, the given settings.
+void prepareRace(GameState& state, int paceExponent, std::uint32_t seed) {
+    state.options.playerCount = 1;
+    state.options.oddsAccuracy = 50;
+    state.options.paceExponent = static_cast<std::int16_t>(paceExponent);
+    for (int i = 0; i < kHorseCount; ++i) state.horses[i].odds = kOdds[i];
+    state.random.seed = seed;
+}
+
+Outcome simulate(int paceExponent, std::uint32_t seed, double time) {
+    GameState state;
+    prepareRace(state, paceExponent, seed);
+    headless::setTimeOfDay(time);
+    startRace(state);
+    Outcome outcome;
+    Columns previous{};
+    for (int pass = 1;; ++pass) {
+        Columns now{};
+        for (int i = 0; i < kHorseCount; ++i) now[i] = state.horses[i].column;
+        const int winner = racePass(state);
+        if (winner >= 0) {
+            outcome.winner = winner;
+            outcome.passes = pass;
+            outcome.finalColumns = now;
+            outcome.drawnBefore = previous;
+            return outcome;
+        }
+        previous = now;
+    }
+}
+
+// Names a function of the standings' file so that the file, and with it the standings' own
+// entries, is linked into this test.
+void (*const volatile kLinkStandings)(GameState&, bool) = settleBets;
+
+// What the standings screen is handed; these tests stop there.
+bool standingsReached = false;
+std::function<void(GameState&)> atStandings;
+Entry recordStandings(GameState& state) {
+    standingsReached = true;
+    if (atStandings) atStandings(state);
+    throw headless::ScriptEnd{};
+}
+
+class RaceScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Naming the race's registration links its file into this test ahead of the register
+        // file's empty placeholder (the standings' file is linked by kLinkStandings).
+        registerRaceScreen();
+        standingsReached = false;
+        atStandings = nullptr;
+    }
+    void TearDown() override { registerScreens(); }
+
+    // ANN has staked 100 of her 1000 on `horse`; the race is seeded as `simulate` is.
+    Scenario& race(int paceExponent, std::uint32_t seed, int horse, bool realStandings = false) {
+        game.at(kRaceTime).beforeFirstScreen([=](GameState& state) {
+            prepareRace(state, paceExponent, seed);
+            state.players[0].name = "ANN";
+            state.players[0].money = 900;
+            state.players[0].betHorse = horse;
+            state.players[0].wager = 100;
+            if (!realStandings) registerEntry(Entry::showStandings, recordStandings);
+        });
+        return game;
+    }
+
+    // Horse i's lane: its picture at `column`, and behind it the dotted trail of its top row
+    // and the blanks of its bottom row, all in its colour on black, from column 2 on.
+    void expectLane(int horse, int column) {
+        SCOPED_TRACE("horse " + std::to_string(horse + 1) + " at column " + std::to_string(column));
+        const int top = 5 + 2 * horse;
+        const std::uint8_t colour = static_cast<std::uint8_t>(kHorseColors[horse]);
+        EXPECT_EQ(game.text(top, column, 8), kHorseGlyphTop);
+        EXPECT_EQ(game.text(top + 1, column, 6), kHorseGlyphBottom);
+        for (int at = 2; at < column; ++at) {
+            EXPECT_EQ(game.character(top, at), '.') << "column " << at;
+            EXPECT_EQ(game.character(top + 1, at), ' ') << "column " << at;
+        }
+        for (int at = 2; at < column + 8; ++at) EXPECT_EQ(game.attribute(top, at), colour);
+        for (int at = 2; at < column + 6; ++at) EXPECT_EQ(game.attribute(top + 1, at), colour);
+    }
+
+    Scenario game;
+};
+
+// The whole race on a fixed clock, the paced wait included, then the standings pay the bet.
+TEST_F(RaceScreen, ARaceFromTheFirstPassToThePayout) {
+    const Outcome expected = simulate(kDefaultPaceExponent, kStartSeed, kRaceTime);
+    ASSERT_GE(expected.passes, 68);  // 67 moving steps at least
+    std::int64_t raceStarted = steadyMicroseconds();
+    race(kDefaultPaceExponent, kStartSeed, expected.winner + 1, true)
+        .check([&] {
+            // The finish: the game waits for a key with the last picture on the screen.
+            EXPECT_EQ(game.state().winnerIndex, expected.winner);
+            for (int i = 0; i < kHorseCount; ++i) {
+                EXPECT_EQ(game.state().horses[i].column, expected.finalColumns[i]);
+                expectLane(i, i <= expected.winner ? expected.finalColumns[i] : expected.drawnBefore[i]);
+            }
+            EXPECT_EQ(expected.finalColumns[expected.winner], 69);
+            EXPECT_FALSE(headless::lastPointerShown());
+            // One slot of the steady schedule per pass, none for the pass that found the finish.
+            EXPECT_EQ(steadyMicroseconds() - raceStarted, (expected.passes - 1) * kPassPeriod);
+        })
+        .key("X")
+        .check([&] {
+            const std::string wins = std::string(kHorseNames[expected.winner]) + " Wins!";
+            EXPECT_EQ(game.text(1, 25, static_cast<int>(wins.size())), wins);
+            EXPECT_EQ(game.state().players[0].money, 900 + 100 * kOdds[expected.winner]);
+        });
+    // The race starts from the clock as it stands when the scenario begins.
+    raceStarted = steadyMicroseconds();
+    const ScenarioResult result = game.runFrom(Entry::runRace);
+    EXPECT_FALSE(result.ended) << result.finalText;
+}
+
+// Esc at the first key step: every horse was drawn at column 2 before any moved, and the
+// standings follow at once with horse 1 as the winner and every stake lost.
+TEST_F(RaceScreen, EscBreaksTheRaceOffAtOnce) {
+    game.at(kRaceTime)
+        .beforeFirstScreen([&](GameState& state) {
+            prepareRace(state, 0, kStartSeed);
+            state.winnerIndex = 6;
+            for (Player& player : state.players) {
+                player.money = 900;
+                player.wager = 100;
+            }
+            registerEntry(Entry::showStandings, recordStandings);
+        })
+        .key(keys::kEscape);
+    atStandings = [&](GameState& state) {
+        EXPECT_EQ(state.winnerIndex, 0);
+        for (const Player& player : state.players) {
+            EXPECT_EQ(player.wager, 0);
+            EXPECT_EQ(player.money, 900);
+        }
+        // Drawn before the moving step: where a horse has already moved, its picture still
+        // stands at column 2.
+        int moved = 0;
+        for (int i = 0; i < kHorseCount; ++i) {
+            expectLane(i, 2);
+            moved += state.horses[i].column == 3;
+        }
+        EXPECT_GT(moved, 0);
+    };
+    EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
+    EXPECT_TRUE(standingsReached);
+}
+
+// Keys other than Esc are read one per pass and change nothing; one still waiting when a horse
+// finishes ends the wait for a key or a click at once.
+TEST_F(RaceScreen, KeysAreReadOnePerPassAndAKeyLeftOverEndsTheWait) {
+    const Outcome expected = simulate(0, kStartSeed, kRaceTime);
+    // Passes 1 to passes - 1 each read one key; the last pass finds the finish before its key
+    // step.
+    for (int keysTyped : {expected.passes, expected.passes - 1}) {
+        SCOPED_TRACE(std::to_string(keysTyped) + " keys for " + std::to_string(expected.passes) + " passes");
+        standingsReached = false;
+        Scenario one;
+        one.at(kRaceTime).beforeFirstScreen([](GameState& state) {
+            prepareRace(state, 0, kStartSeed);
+            registerEntry(Entry::showStandings, recordStandings);
+        });
+        for (int n = 0; n < keysTyped; ++n) one.key(n % 2 == 0 ? "Z" : keys::kUp);
+        atStandings = [&](GameState& state) {
+            EXPECT_EQ(state.winnerIndex, expected.winner);
+            EXPECT_TRUE(pollKey().empty());
+        };
+        EXPECT_FALSE(one.runFrom(Entry::runRace).ended);
+        // One key short, the game is still waiting at the finish when the script runs out.
+        EXPECT_EQ(standingsReached, keysTyped == expected.passes);
+        EXPECT_EQ(one.state().winnerIndex, expected.winner);
+    }
+}
+
+// Two horses reach column 69 in the same moving step: the lower number wins, and the horses
+// after it in lane order are not drawn again, so the other one's picture stands at 68.
+TEST_F(RaceScreen, ATieGoesToTheLowerNumberAndLaterLanesAreNotRedrawn) {
+    double tieTime = 0;
+    Outcome tie;
+    int other = -1;
+    for (int k = 0; k < 20000 && other < 0; ++k) {
+        const double time = 30000 + 0.25 * k;
+        const Outcome outcome = simulate(0, kStartSeed, time);
+        for (int i = outcome.winner + 1; i < kHorseCount; ++i) {
+            if (outcome.finalColumns[i] >= 69) {
+                other = i;
+                tie = outcome;
+                tieTime = time;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(other, 0) << "no tie found among the seeds tried";
+    game.at(tieTime).beforeFirstScreen([](GameState& state) {
+        prepareRace(state, 0, kStartSeed);
+        registerEntry(Entry::showStandings, recordStandings);
+    });
+    game.check([&] {
+        EXPECT_EQ(game.state().winnerIndex, tie.winner);
+        EXPECT_EQ(game.state().horses[other].column, 69);
+        EXPECT_EQ(tie.drawnBefore[other], 68);
+        expectLane(tie.winner, 69);
+        expectLane(other, 68);
+        for (int i = tie.winner + 1; i < kHorseCount; ++i) expectLane(i, tie.drawnBefore[i]);
+    });
+    EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
+    EXPECT_FALSE(standingsReached);  // the script ran out at the finish, still waiting
+}
+
+}  // namespace
