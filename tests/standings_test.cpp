@@ -146,8 +146,14 @@ TEST(Standings, APlayerBelowTheSmallestWagerIsPutOutAndTheGameEnds) {
 }
 
 TEST(Standings, TheBrokeMessageRunsPastTheBoxForLongNames) {
-    const std::pair<std::string, int> cases[] = {{"ABCDEFGHIJ", 68}, {"ABCDEFGHIJKLMN", 72}};
-    for (const auto& [name, lastColumn] : cases) {
+    struct Case {
+        std::string name;
+        int lastColumn;  // of the final "."
+    };
+    const Case cases[] = {{"ABCDEFGHIJ", 68}, {"ABCDEFGHIJKLMN", 72}};
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
+        const int lastColumn = c.lastColumn;
         Scenario game;
         game.beforeFirstScreen(afterRace({0, 8, {{name, 0, 2, 50}}}));
         game.check([&] {
