@@ -65,7 +65,7 @@ void decompile(const std::string& inFile, const std::string& glyphFile,
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << kUsage;
+        std::cerr << kUsage << "\n" << scn::kColourHelp;
         return 2;
     }
     std::string command = argv[1];
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         } else if (command == "decompile") {
             decompile(argv[2], argv[3], argv[4]);
         } else {
-            std::cerr << kUsage;
+            std::cerr << kUsage << "\n" << scn::kColourHelp;
             return 2;
         }
     } catch (const scn::SourceError& error) {
