@@ -1,0 +1,65 @@
+#!/bin/bash
+# Every way out of the test card gives the terminal back as it was: termination signals,
+# a crash (abort and segmentation fault, through the card's test-only crash keys), standard
+# output and error redirected; and without a UTF-8 locale the card falls back to plain stand-ins.
+source "$(dirname "$0")/lib.sh" "$1"
+
+program_pid() { pgrep -P "$(pane_pid)" -f mudglider-termcheck | head -n 1; }
+
+# Starts the card, checks it holds the terminal, ends it with the given action, and checks
+# the exit status and the terminal afterwards.
+#   run_and_end NAME EXPECTED_STATUS ACTION...
+run_and_end() {
+    local name=$1 status=$2
+    shift 2
+    CURRENT=$name
+    start_pane 80 25 tmux-256color "MUDGLIDER_TERMCHECK_CRASH=1 $TERMCHECK"
+    wait_for "Esc twice leaves" || return
+    expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
+        "the card holds the terminal"
+    tm send-keys F2  # the cursor mark on, so that its shape must be reset too
+    wait_for "Cursor: underline"
+    "$@"
+    wait_for "EXIT=$status" 5
+    expect_terminal_restored
+    if screen_text | grep -qF "Mud Glider terminal test card"; then
+        fail "the card's screen is still showing"
+    fi
+}
+
+signal_card() { kill -"$1" "$(program_pid)"; }
+
+run_and_end "SIGTERM" 143 signal_card TERM
+run_and_end "SIGINT" 130 signal_card INT
+run_and_end "SIGHUP" 129 signal_card HUP
+run_and_end "SIGQUIT" 131 signal_card QUIT
+run_and_end "abort" 134 tm send-keys F11
+run_and_end "segmentation fault" 139 tm send-keys F12
+run_and_end "Esc twice" 0 tm send-keys Escape Escape
+
+CURRENT="output redirected"
+start_pane 80 25 tmux-256color "$TERMCHECK >out.txt 2>err.txt"
+wait_for "Esc twice leaves"
+tm send-keys Up
+wait_for "Key #1: 0,72"
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_terminal_restored
+expect_eq "$(cat "$WORK/out.txt")" "Test card closed after 3 keys and 0 pointer changes." \
+    "the closing line goes to the redirected output"
+expect_eq "$(wc -c <"$WORK/err.txt" | tr -d ' ')" 0 "nothing on the redirected error output"
+
+CURRENT="no UTF-8 locale"
+start_pane 80 25 screen "$TERMCHECK" C
+wait_for "Esc twice leaves"
+expect_eq "$(row_text 7 | sed 's/ *$//')" \
+    "128 C u e a a a a c e e e i i i A A E a A o o o u u y O U c L Y P f" "accented letters as plain"
+expect_eq "$(row_text 9 | sed 's/ *$//')" \
+    "192 + + + + - + + + + + + + + = + + + + + + + + + + + + + # # # # #" "frames as plain"
+tm send-keys -H e9  # a Latin-1 e acute typed
+wait_for "Key #1: 130"
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_terminal_restored
+
+finish
