@@ -13,6 +13,7 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "platform/headless.h"
+#include "tests/scenario.h"
 
 namespace {
 
@@ -400,6 +401,40 @@ TEST_F(LineInputTest, ClicksWhileTypingAreTakenByThePointer) {
     EXPECT_FALSE(after.left);  // the release was not lost behind the line
     EXPECT_EQ(after.x, 32);
     EXPECT_EQ(after.y, 16);
+}
+
+// The same line input inside the game: the first player's name prompt of a new game.
+TEST(LineInputInTheGame, NamePromptEchoesAndEndsTheLine) {
+    Scenario game;
+    int typingRow = 0, typingColumn = 0;
+    bool markShown = false;
+    std::string echo;
+    game.key("N")
+        .check([&] {
+            typingRow = game.cursorRow();
+            typingColumn = game.cursorColumn();
+            markShown = headless::lastCursor().shape == platform::CursorShape::Underline;
+        })
+        .type("Dusty")
+        .check([&] { echo = game.text(11, 17, 26); })
+        .enter();
+    const ScenarioResult result = game.run();
+    EXPECT_FALSE(result.ended);
+    EXPECT_EQ(typingRow, 11);
+    EXPECT_EQ(typingColumn, 38);
+    EXPECT_TRUE(markShown);
+    EXPECT_EQ(echo, "Player one's name?   Dusty");
+    EXPECT_EQ(game.state().players[0].name, "DUSTY");
+}
+
+TEST(LineInputInTheGame, CtrlCAtANamePromptEndsTheProgram) {
+    Scenario game;
+    game.key("N").type("Du").key(keys::kCtrlC).type("never read");
+    const ScenarioResult result = game.run();
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.finalText, "*Break*");
+    EXPECT_FALSE(result.isError);
 }
 
 }  // namespace
