@@ -77,9 +77,10 @@ Entry recordStandings(GameState& state) {
 class RaceScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Naming the race's registration links its file into this test ahead of the register
-        // file's empty placeholder (the standings' file is linked by kLinkStandings).
+        // Naming the race's registration and one function of the standings' file links both
+        // files into this test ahead of the register file's empty placeholders.
         registerRaceScreen();
+        ASSERT_NE(kLinkStandings, nullptr);
         standingsReached = false;
         atStandings = nullptr;
     }
