@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/waits.h"
 #include "platform/headless.h"
+#include "tests/scenario.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ TEST_F(IdleTest, WaitForTheReleaseBlocksWhileAKeyIsQueued) {
     waitForKeyOrClick();
     expectBlocked(3);
     EXPECT_EQ(pollKey(), "");  // the key ended the wait
+}
+
+TEST(IdleInTheGame, NamePromptWaitsForTheTyping) {
+    // A player who takes a long while over each letter of the name.
+    Scenario game;
+    game.key("N").hold(kQuietPolls).type("D").hold(kQuietPolls).type("U").hold(kQuietPolls).enter();
+    const ScenarioResult result = game.run();
+    EXPECT_FALSE(result.ended);
+    EXPECT_EQ(game.state().players[0].name, "DU");
+    EXPECT_LT(headless::counters().polls, kFewPolls);
 }
 
 }  // namespace
