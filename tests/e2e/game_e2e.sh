@@ -1,0 +1,39 @@
+#!/bin/bash
+# The game itself in a real terminal: the main menu comes up, Q then Y leaves the farewell line
+# on the normal screen, and a termination signal gives the terminal back too.
+source "$(dirname "$0")/lib.sh" "$1"
+
+GAME="$BUILD/mudglider"
+need "$GAME"
+
+# The game reads and writes its files in the current folder: give each run a fresh copy.
+fresh_run_folder() {
+    rm -rf "$WORK/run"
+    cp -r "$BUILD/run" "$WORK/run"
+}
+
+for term in tmux-256color screen; do
+    CURRENT="quit from the main menu, $term"
+    fresh_run_folder
+    start_pane 80 25 "$term" "cd run && $GAME"
+    wait_for "New game" 10 || continue
+    expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
+        "the game holds the terminal"
+    tm send-keys q
+    wait_for "QUIT" || continue
+    tm send-keys y
+    wait_for "EXIT=0"
+    expect_eq "$(row_text 2 | sed 's/ *$//')" "Thank you for playing Mud Glider." \
+        "the farewell line on the normal screen"
+    expect_terminal_restored
+done
+
+CURRENT="terminated in the main menu"
+fresh_run_folder
+start_pane 100 30 tmux-256color "cd run && $GAME"
+wait_for "New game" 10
+kill -TERM "$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)"
+wait_for "EXIT=143"
+expect_terminal_restored
+
+finish
