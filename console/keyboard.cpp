@@ -273,8 +273,11 @@ std::string readTypedLine(std::string_view prompt) {
     return line.text;
 }
 
-// The words before "Redo from start", on a line of their own, and the message itself.
+// A line that does not read: one more line end below the typed line, the words before
+// "Redo from start" on a line of their own, and the message itself. So a prompt on row 11
+// gets the message on row 13 and the prompt again on row 14.
 void redoFromStart(ReadFailure failure) {
+    advanceLine();
     if (failure == ReadFailure::TypeMismatch) writeLine("Type mismatch");
     if (failure == ReadFailure::Overflow) writeLine("Overflow");
     writeLine("Redo from start");

@@ -217,7 +217,8 @@ TEST_F(LineInputTest, PromptNearTheRowEndWrapsWithoutBeingMoved) {
 }
 
 TEST_F(LineInputTest, TextItemsAndRedoFromStart) {
-    // Blanks around the name go; a comma asks again on the rows below.
+    // Blanks around the name go; a comma asks again: a blank row below the typed line, the
+    // message, then the prompt.
     headless::setScript(script(typed("  Dusty Rose  ") + keys::kEnter));
     moveCursor(3, 1);
     EXPECT_EQ(inputText("Name? "), "Dusty Rose");
@@ -226,9 +227,10 @@ TEST_F(LineInputTest, TextItemsAndRedoFromStart) {
     moveCursor(10, 1);
     EXPECT_EQ(inputText("Name? "), "Rose, Dusty");
     EXPECT_EQ(trimmed(rowText(10)), "Name? Rose, Dusty");
-    EXPECT_EQ(trimmed(rowText(11)), "Redo from start");
-    EXPECT_EQ(trimmed(rowText(12)), "Name? \"Rose, Dusty\"");
-    EXPECT_EQ(theConsole.cursorRow, 13);
+    EXPECT_EQ(trimmed(rowText(11)), "");
+    EXPECT_EQ(trimmed(rowText(12)), "Redo from start");
+    EXPECT_EQ(trimmed(rowText(13)), "Name? \"Rose, Dusty\"");
+    EXPECT_EQ(theConsole.cursorRow, 14);
     EXPECT_EQ(theConsole.cursorColumn, 1);
 }
 
@@ -251,7 +253,8 @@ TEST_F(LineInputTest, NumbersAndTheirFailures) {
         moveCursor(4, 1);
         EXPECT_EQ(inputNumber("How much? $"), 75) << f.typed;
         EXPECT_EQ(trimmed(rowText(4)), std::string("How much? $") + f.typed);
-        int row = 5;
+        EXPECT_EQ(trimmed(rowText(5)), "") << f.typed;
+        int row = 6;
         for (const std::string& message : f.messages) EXPECT_EQ(trimmed(rowText(row++)), message) << f.typed;
         EXPECT_EQ(trimmed(rowText(row)), "How much? $75") << f.typed;
         EXPECT_EQ(theConsole.cursorRow, row + 1) << f.typed;
