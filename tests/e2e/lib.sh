@@ -8,7 +8,9 @@ export LC_ALL=C.UTF-8
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 PANECELLS="$BUILD/panecells"
 TERMCHECK="$BUILD/mudglider-termcheck"
-SOCKET="mg-e2e-$$-$RANDOM"
+SOCKET_BASE="mg-e2e-$$-$RANDOM"
+SOCKET="$SOCKET_BASE-0"
+STARTS=0
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mg-e2e.XXXXXX")
 PANE_WIDTH=80
 PANE_HEIGHT=25
@@ -41,6 +43,8 @@ start_pane() {
     PANE_HEIGHT=$2
     local term=$3 command=$4 locale=${5:-C.UTF-8}
     tm kill-server >/dev/null 2>&1
+    STARTS=$((STARTS + 1))
+    SOCKET="$SOCKET_BASE-$STARTS"  # a server of its own, never one still shutting down
     cat >"$WORK/run.sh" <<EOF
 export TERM=$term LC_ALL=$locale LANG=$locale
 ulimit -c 0
