@@ -51,6 +51,8 @@ struct Terminal {
     terminal::Capabilities caps;
     bool utf8 = true;              // the locale encodes characters as UTF-8
     bool pointerAvailable = false; // the terminal is asked for mouse reports
+    termios raw{};                 // the settings the game runs it with
+    std::string enterText;         // everything that takes the terminal over, ready to write
     std::string restoreText;       // everything that gives the terminal back, ready to write
     int savedStderr = -1;          // standard error as it was, while the game holds it
     int stderrCapture = -1;        // where standard error goes meanwhile
@@ -131,29 +133,43 @@ void writeAll(const char* data, std::size_t size) {
 
 void writeAll(const std::string& text) { writeAll(text.data(), text.size()); }
 
-// Gives the terminal back: only async-signal-safe calls, since the fatal-signal handlers use
-// it too. Mouse reports already on their way are read and dropped so the shell never sees them.
+void writeRaw(const std::string& text) {
+    const char* data = text.c_str();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t sent = ::write(t.fd, data, left);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) break;
+        data += sent;
+        left -= static_cast<std::size_t>(sent);
+    }
+}
+
+// Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
+// signal handlers use it too. Mouse reports already on their way are read and dropped so the
+// shell never sees them.
+void giveTerminalBack() {
+    if (t.fd < 0) return;
+    writeRaw(t.restoreText);
+    ::tcsetattr(t.fd, TCSADRAIN, &t.original);
+    char discard[256];
+    pollfd in{t.fd, POLLIN, 0};
+    for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
+        if ((in.revents & POLLIN) == 0 || ::read(t.fd, discard, sizeof discard) <= 0) break;
+    }
+    ::tcflush(t.fd, TCIFLUSH);
+}
+
+// Raw input, the alternate screen, keypad and mouse modes: the terminal as the game uses it.
+void takeTerminal() {
+    ::tcsetattr(t.fd, TCSAFLUSH, &t.raw);
+    writeRaw(t.enterText);
+}
+
 void restoreTerminal() {
     if (!active) return;
     active = 0;
-    if (t.fd >= 0) {
-        const char* text = t.restoreText.c_str();
-        std::size_t left = t.restoreText.size();
-        while (left > 0) {
-            ssize_t sent = ::write(t.fd, text, left);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) break;
-            text += sent;
-            left -= static_cast<std::size_t>(sent);
-        }
-        ::tcsetattr(t.fd, TCSADRAIN, &t.original);
-        char discard[256];
-        pollfd in{t.fd, POLLIN, 0};
-        for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
-            if ((in.revents & POLLIN) == 0 || ::read(t.fd, discard, sizeof discard) <= 0) break;
-        }
-        ::tcflush(t.fd, TCIFLUSH);
-    }
+    giveTerminalBack();
     if (t.savedStderr >= 0) {
         ::dup2(t.savedStderr, STDERR_FILENO);
         if (t.stderrCapture >= 0 && ::lseek(t.stderrCapture, 0, SEEK_SET) == 0) {
@@ -164,6 +180,23 @@ void restoreTerminal() {
             }
         }
     }
+}
+
+// Suspended from outside (kill -TSTP; the keyboard cannot, raw input has no signal keys): the
+// terminal is given back while the game is stopped and taken again when it continues; the
+// resize pipe then has the whole screen redrawn.
+void onSuspend(int) {
+    int saved = errno;
+    if (active) giveTerminalBack();
+    ::kill(::getpid(), SIGSTOP);
+    if (active) {
+        takeTerminal();
+        char byte = 'c';
+        if (t.wakeWrite >= 0 && ::write(t.wakeWrite, &byte, 1) < 0) {
+            // the pipe is full: a redraw is already on its way
+        }
+    }
+    errno = saved;
 }
 
 void onFatalSignal(int signal) {
@@ -195,11 +228,17 @@ void installHandlers() {
     sigemptyset(&resize.sa_mask);
     resize.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &resize, &t.previous[kFatalSignalCount]);
+    struct sigaction suspend{};
+    suspend.sa_handler = onSuspend;
+    sigemptyset(&suspend.sa_mask);
+    suspend.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &suspend, &t.previous[kFatalSignalCount + 1]);
 }
 
 void removeHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
     sigaction(SIGWINCH, &t.previous[kFatalSignalCount], nullptr);
+    sigaction(SIGTSTP, &t.previous[kFatalSignalCount + 1], nullptr);
 }
 
 // Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
@@ -387,13 +426,13 @@ void render() {
         if (want != t.shownShape) {
             const std::string& shape =
                 want == CursorShape::Block ? t.caps.blockShape : t.caps.underlineShape;
+            // Shown first: cnorm may reset what the shape set (xterm's stops the blinking), and
+            // some terminals' cvvis does not show a hidden cursor on its own.
+            out += t.caps.showCursor;
             if (!shape.empty()) {
                 out += shape;
-                out += t.caps.showCursor;
-            } else if (want == CursorShape::Block && !t.caps.blockCursor.empty()) {
+            } else if (want == CursorShape::Block) {
                 out += t.caps.blockCursor;
-            } else {
-                out += t.caps.showCursor;
             }
             t.shownShape = want;
         }
@@ -444,6 +483,8 @@ void handleResize() {
     char drain[64];
     while (::read(t.wakeRead, drain, sizeof drain) > 0) {
     }
+    t.shownShape = CursorShape::Hidden;  // the terminal may have been taken anew (continued)
+    t.atRow = t.atColumn = -1;
     updateGeometry();
     render();
 }
@@ -483,19 +524,17 @@ void start() {
         t.wakeRead = wake[0];
         t.wakeWrite = wake[1];
     }
-    termios raw = t.original;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    t.raw = t.original;
+    ::cfmakeraw(&t.raw);
+    t.raw.c_cc[VMIN] = 1;
+    t.raw.c_cc[VTIME] = 0;
+    t.enterText = t.caps.enterScreen + t.caps.keypadOn + t.caps.hideCursor;
+    if (t.pointerAvailable) t.enterText += kMouseOn;
+    t.shownShape = CursorShape::Hidden;
     active = 1;
     installHandlers();
-    ::tcsetattr(t.fd, TCSAFLUSH, &raw);
     holdStandardError();
-
-    std::string out = t.caps.enterScreen + t.caps.keypadOn + t.caps.hideCursor;
-    if (t.pointerAvailable) out += kMouseOn;
-    t.shownShape = CursorShape::Hidden;
-    writeAll(out);
+    takeTerminal();
     t.fits = true;
     updateGeometry();
     render();

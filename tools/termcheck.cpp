@@ -3,9 +3,10 @@
 //
 // Keys of its own (they are echoed too): F2 cycles the cursor mark (hidden, underline, block),
 // F3 switches the pointer mark on and off.
-// For the end-to-end tests only: with MUDGLIDER_TERMCHECK_CRASH=1 in the environment, F11 makes
-// the card abort (SIGABRT) and F12 makes it fault (SIGSEGV), so that a test can check the
-// terminal is given back even then. Without that variable they are ordinary keys.
+// For the end-to-end tests only: with MUDGLIDER_TERMCHECK_TEST=1 in the environment, F9 writes a
+// line to standard error (which must not reach the screen), F11 makes the card abort (SIGABRT)
+// and F12 makes it fault (SIGSEGV), so that a test can check the terminal is given back even
+// then. Without that variable they are ordinary keys.
 #include <array>
 #include <csignal>
 #include <cstdint>
@@ -87,7 +88,7 @@ struct Card {
     long pointerCount = 0;
     std::deque<std::string> history;
     bool escPending = false;
-    bool crashKeys = false;
+    bool testKeys = false;
 };
 
 void drawFixed() {
@@ -144,8 +145,9 @@ void drawPointer(const Card& card, const platform::InputEvent& event) {
     putLine(kPointerRow, 9, text, kValue);
 }
 
-void crashIfAsked(const Card& card, const std::string& key) {
-    if (!card.crashKeys || key.size() != 2 || key[0] != '\0') return;
+void testKeyAction(const Card& card, const std::string& key) {
+    if (!card.testKeys || key.size() != 2 || key[0] != '\0') return;
+    if (key[1] == 67) std::fprintf(stderr, "termcheck: a line on standard error\n");  // F9
     if (key[1] == static_cast<char>(133)) std::abort();  // F11
     if (key[1] == static_cast<char>(134)) {              // F12
         volatile int* nowhere = nullptr;
@@ -155,7 +157,7 @@ void crashIfAsked(const Card& card, const std::string& key) {
 
 // Handles one key; returns false when the card should close.
 bool onKey(Card& card, const std::string& key) {
-    crashIfAsked(card, key);
+    testKeyAction(card, key);
     ++card.keyCount;
     card.history.push_back(key);
     while (card.history.size() > 12) card.history.pop_front();
@@ -181,8 +183,8 @@ bool onKey(Card& card, const std::string& key) {
 
 int main() {
     Card card;
-    const char* crash = std::getenv("MUDGLIDER_TERMCHECK_CRASH");
-    card.crashKeys = crash != nullptr && std::strcmp(crash, "1") == 0;
+    const char* test = std::getenv("MUDGLIDER_TERMCHECK_TEST");
+    card.testKeys = test != nullptr && std::strcmp(test, "1") == 0;
     card.cursor.row = kColourTop + 6;
     card.cursor.column = kSideLeft + 20;
     try {

@@ -142,16 +142,27 @@ check_pointer() {
     wait_until '[ "$(cell_colours 6 21)" = "70" ]' "the pointer mark hidden" 3
 }
 
+# Whether the program has sent these bytes since the pane's output began to be recorded.
+sent() { grep -qF -- "$(printf "$1")" "$WORK/output"; }
+
+# The cursor mark: tmux shows whether and where, its output record shows the shape asked for
+# (DECSCUSR where the description has Ss, "very visible" otherwise).
 check_cursor_mark() {
+    local underline=$1 block=$2
     expect_eq "$(pane_format '#{cursor_flag}')" 0 "cursor hidden outside line input"
+    : >"$WORK/output"
+    tm pipe-pane -o "cat >>'$WORK/output'"
     key_is 0,60 F2
     wait_until '[ "$(pane_format "#{cursor_flag} #{cursor_x} #{cursor_y}")" = "1 74 17" ]' \
         "underline cursor mark at row 18, column 75" 3
+    if [ -n "$underline" ] && ! sent "$underline"; then fail "no underline shape sent"; fi
     key_is 0,60 F2
     wait_for "Cursor: block"
     expect_eq "$(pane_format '#{cursor_flag}')" 1 "block cursor mark shown"
+    if ! sent "$block"; then fail "no block shape sent"; fi
     key_is 0,60 F2
     wait_until '[ "$(pane_format "#{cursor_flag}")" = 0 ]' "cursor mark hidden again" 3
+    tm pipe-pane
 }
 
 for term in tmux-256color screen; do
@@ -162,7 +173,11 @@ for term in tmux-256color screen; do
     check_glyphs
     check_colour_grid
     check_blinking
-    check_cursor_mark
+    if [ "$term" = screen ]; then
+        check_cursor_mark "" '\033[34l'
+    else
+        check_cursor_mark '\033[3 q' '\033[1 q'
+    fi
     check_keys
     check_pointer
     tm send-keys Escape

@@ -13,7 +13,7 @@ run_and_end() {
     local name=$1 status=$2
     shift 2
     CURRENT=$name
-    start_pane 80 25 tmux-256color "MUDGLIDER_TERMCHECK_CRASH=1 $TERMCHECK"
+    start_pane 80 25 tmux-256color "MUDGLIDER_TERMCHECK_TEST=1 $TERMCHECK"
     wait_for "Esc twice leaves" || return
     expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
         "the card holds the terminal"
@@ -36,6 +36,38 @@ run_and_end "SIGQUIT" 131 signal_card QUIT
 run_and_end "abort" 134 tm send-keys F11
 run_and_end "segmentation fault" 139 tm send-keys F12
 run_and_end "Esc twice" 0 tm send-keys Escape Escape
+
+CURRENT="standard error written mid-game"
+start_pane 80 25 tmux-256color "MUDGLIDER_TERMCHECK_TEST=1 $TERMCHECK"
+wait_for "Esc twice leaves"
+tm send-keys F9
+wait_for "Key #1: 0,67"
+if screen_text | grep -qF "a line on standard error"; then fail "standard error reached the game's screen"; fi
+expect_eq "$(row_text 1 | cut -c1-30)" " Mud Glider terminal test card" "the card's first row intact"
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_terminal_restored
+wait_for "termcheck: a line on standard error"  # shown once the terminal is back
+
+CURRENT="suspended and continued"
+start_pane 80 25 tmux-256color "$TERMCHECK"
+wait_for "Esc twice leaves"
+tm send-keys Up
+wait_for "Key #1: 0,72"
+kill -TSTP "$(program_pid)"
+wait_until '[ "$(pane_format "#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}")" = 000 ]' \
+    "the terminal given back while stopped" 3
+wait_for "BEFORE-THE-PROGRAM"
+kill -CONT "$(program_pid)"
+wait_for "Esc twice leaves"
+expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
+    "the terminal taken again on continuing"
+expect_eq "$(cells_text 21 1 12)" "Key #1: 0,72" "the card redrawn whole with its state"
+tm send-keys Down
+wait_for "Key #2: 0,80"
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_terminal_restored
 
 CURRENT="output redirected"
 start_pane 80 25 tmux-256color "$TERMCHECK >out.txt 2>err.txt"
