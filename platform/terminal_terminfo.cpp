@@ -10,6 +10,24 @@
 namespace terminal {
 namespace {
 
+// Without the padding delays ("$<5>") some descriptions ask for: they are meant for tputs,
+// which pads slow serial lines; the game writes its strings itself, to terminals that need none.
+std::string unpadded(const char* value) {
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = p + 2;
+            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
+            if (*end == '>') {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
 std::string text(const char* capability) {
     char* value = tigetstr(capability);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
@@ -19,8 +37,11 @@ std::string text(const char* capability) {
 std::string formatted(const std::string& pattern, int a) {
     if (pattern.empty()) return {};
     const char* out = tiparm(pattern.c_str(), a);
-    return out == nullptr ? std::string() : std::string(out);
+    return out == nullptr ? std::string() : unpadded(out);
 }
+
+// A capability to be written as it stands.
+std::string output(const char* capability) { return unpadded(text(capability).c_str()); }
 
 std::string cursorPattern;  // cup
 
@@ -38,22 +59,22 @@ bool loadCapabilities(int fd, Capabilities& caps, std::string& error) {
         error = "this terminal cannot place its cursor";
         return false;
     }
-    caps.enterScreen = text("smcup");
-    caps.leaveScreen = text("rmcup");
-    caps.keypadOn = text("smkx");
-    caps.keypadOff = text("rmkx");
-    caps.hideCursor = text("civis");
-    caps.showCursor = text("cnorm");
-    caps.blockCursor = text("cvvis");
-    caps.cursorShapeReset = text("Se");
+    caps.enterScreen = output("smcup");
+    caps.leaveScreen = output("rmcup");
+    caps.keypadOn = output("smkx");
+    caps.keypadOff = output("rmkx");
+    caps.hideCursor = output("civis");
+    caps.showCursor = output("cnorm");
+    caps.blockCursor = output("cvvis");
+    caps.cursorShapeReset = output("Se");
     std::string shape = text("Ss");
     caps.underlineShape = formatted(shape, 3);
     caps.blockShape = formatted(shape, 1);
-    caps.resetAttributes = text("sgr0");
-    caps.originalColours = text("op");
-    caps.bold = text("bold");
-    caps.clearScreen = text("clear");
-    caps.beepSound = text("bel");
+    caps.resetAttributes = output("sgr0");
+    caps.originalColours = output("op");
+    caps.bold = output("bold");
+    caps.clearScreen = output("clear");
+    caps.beepSound = output("bel");
     caps.autoMargins = tigetflag("am") > 0;
     caps.lateWrap = tigetflag("xenl") > 0;
     caps.mouse = !text("kmous").empty();
@@ -100,7 +121,7 @@ bool loadCapabilities(int fd, Capabilities& caps, std::string& error) {
 
 std::string cursorTo(int row, int column) {
     const char* out = tiparm(cursorPattern.c_str(), row, column);
-    return out == nullptr ? std::string() : std::string(out);
+    return out == nullptr ? std::string() : unpadded(out);
 }
 
 }  // namespace terminal
