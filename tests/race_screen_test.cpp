@@ -11,7 +11,6 @@
 #include "console/keyboard.h"
 #include "screens/race_rules.h"
 #include "screens/screens.h"
-#include "screens/standings.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -61,10 +60,6 @@ Outcome simulate(int paceExponent, std::uint32_t seed, double time) {
     }
 }
 
-// Names a function of the standings' file so that the file, and with it the standings' own
-// entries, is linked into this test.
-void (*const volatile kLinkStandings)(GameState&, bool) = settleBets;
-
 // What the standings screen is handed; these tests stop there.
 bool standingsReached = false;
 std::function<void(GameState&)> atStandings;
@@ -77,10 +72,6 @@ Entry recordStandings(GameState& state) {
 class RaceScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Naming the race's registration and one function of the standings' file links both
-        // files into this test ahead of the register file's empty placeholders.
-        registerRaceScreen();
-        ASSERT_NE(kLinkStandings, nullptr);
         standingsReached = false;
         atStandings = nullptr;
     }

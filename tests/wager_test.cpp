@@ -37,12 +37,7 @@ Entry nextRaceAtOnce(GameState&) { return Entry::startBetting; }
 
 class Wager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        raceStart = RaceStart{};
-        // Naming one of the board's functions links the board's own file into this test, so
-        // its entries are registered rather than the register file's empty placeholders.
-        ASSERT_EQ(horseAtPointer(136, 16), 1);
-    }
+    void SetUp() override { raceStart = RaceStart{}; }
     void TearDown() override { registerScreens(); }
 
     Scenario& betting(int players, double money, std::function<void(GameState&)> more = {}) {
@@ -205,9 +200,10 @@ TEST_F(Wager, ABadReplyScrollsTheBoardWithTheQuestion) {
             }
             ASSERT_GT(questionRow, 0);
             const int shift = 24 - questionRow;
-            // The line input writes at least its message and its prompt again below the reply.
-            EXPECT_GE(shift, 2 * static_cast<int>(c.badReplies.size()));
-            EXPECT_EQ(one.text(questionRow + 1, 1, 15), "Redo from start");
+            // Each bad reply scrolls three rows: the line ends before and after "Redo from
+            // start", and the one after the next reply.
+            EXPECT_EQ(shift, 3 * static_cast<int>(c.badReplies.size()));
+            EXPECT_EQ(one.text(questionRow + 2, 1, 15), "Redo from start");
             const std::vector<std::string> after = one.screenLines();
             // The picture, ANN's odds and ANN's cursor all went up together, as far as the
             // question did (compared where BOB's turn writes nothing: left of the cursor column
