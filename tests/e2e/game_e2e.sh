@@ -1,6 +1,7 @@
 #!/bin/bash
 # The game itself in a real terminal: the main menu comes up, Q then Y leaves the farewell line
-# on the normal screen, and a termination signal gives the terminal back too.
+# on the normal screen, a click reaches the menu, and a termination signal gives the terminal
+# back too.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -27,6 +28,21 @@ for term in tmux-256color screen; do
         "the farewell line on the normal screen"
     expect_terminal_restored
 done
+
+CURRENT="a click on Quit, then N"
+fresh_run_folder
+start_pane 80 25 tmux-256color "cd run && $GAME"
+wait_for "New game" 10
+mouse 0 4 14 M  # the Quit item, row 14
+mouse 0 4 14 m
+wait_for "DO YOU REALLY WANT TO QUIT?"
+tm send-keys n
+wait_for "New game"
+tm send-keys q
+wait_for "DO YOU REALLY WANT TO QUIT?"
+tm send-keys y
+wait_for "EXIT=0"
+expect_terminal_restored
 
 CURRENT="terminated in the main menu"
 fresh_run_folder
