@@ -74,8 +74,13 @@ void runBackEnd() {
     platform::present(frame.data(), hidden, false);
     mark();  // nothing changed
     terminal::OutputStats stats = terminal::outputStats();
+    // What an unchanged frame costs the game: the race presents every pass.
+    constexpr int kCalls = 200000;
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCalls; ++i) platform::present(frame.data(), hidden, false);
+    double perCall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() / kCalls;
     platform::stop();
-    std::fprintf(stderr, "writes %lld\n", stats.writes);
+    std::fprintf(stderr, "writes %lld, unchanged present() %.0f ns\n", stats.writes, perCall);
 }
 
 // The same frames drawn the usual ncurses way: a colour pair per combination, one
@@ -199,7 +204,8 @@ int main(int argc, char** argv) {
     std::string report;
     std::vector<long> ours = measure(runBackEnd, term, report);
     print("game back end", ours);
-    std::printf("%-22s %s", "", report.empty() ? "\n" : ("(write calls in all: " + report.substr(7, report.size() - 8) + ")\n").c_str());
+    std::printf("%-22s (write calls in all, start-up included: %s)\n", "",
+                report.empty() ? "?" : report.substr(7, report.size() - 8).c_str());
     std::vector<long> reference = measure(runNcurses, term, report);
     print("ncurses newterm", reference);
     return 0;
