@@ -152,11 +152,7 @@ Scenario& Scenario::check(std::function<void()> fn) {
 ScenarioResult Scenario::run() { return runFrom(Entry::showMainMenu); }
 
 ScenarioResult Scenario::runFrom(Entry first) {
-    static bool registered = false;
-    if (!registered) {
-        registerScreens();
-        registered = true;
-    }
+    registerScreens();  // the real entries, whatever an earlier test put in their place
     FolderGuard inFolder(folder_);
     theConsole = Console{};
     clearInputQueues();
