@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kFileNamePrompt = "FILE NAME (NO EXTENSION): ";
 constexpr const char* kExtension = ".GL!";
 constexpr std::size_t kNameLength = 8;
+constexpr const char* kPathSeparators = "/\\";
 constexpr int kTextForeground = 15;  // bright white on black
 constexpr int kTextBackground = 0;
 
@@ -79,13 +80,13 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a name that would reach elsewhere, or
-// nothing at all, is illegal.
+// A saved game is a plain file in the current folder: a name holding a path separator would
+// reach elsewhere, and an empty one names nothing; both are illegal. Dots are harmless, since
+// the extension follows them ("X..Y" and ".." give the plain names X..Y.GL! and ...GL!).
 std::string savedGameFileName(const std::string& typed) {
     const std::string stem = typed.substr(0, kNameLength);
     if (stem.empty()) return "";
-    if (stem.find_first_of("/\\") != std::string::npos) return "";
-    if (stem.find("..") != std::string::npos) return "";
+    if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
     return stem + kExtension;
 }
 

@@ -74,7 +74,11 @@ TEST(NewGame, EachTakingPlayerIsAskedInTurnAndLaterNamesMayBeEmpty) {
     const char* prompts[] = {"Player two's name?   ", "Player three's name? ", "Player four's name?  ",
                              "Player five's name?  "};
     game.key("N").type("dusty rose and others").enter()
-        .check([&] { EXPECT_EQ(game.text(11, 17, 29), std::string(prompts[0]) + std::string(8, ' ')); })
+        .check([&] {
+            // The 29 blanks clear columns 17 to 45 only: the first name's tail stays beyond.
+            EXPECT_EQ(game.text(11, 17, 29), std::string(prompts[0]) + std::string(8, ' '));
+            EXPECT_EQ(game.text(11, 46, 14), "se and others ");
+        })
         .enter()
         .check([&] { EXPECT_EQ(game.text(11, 17, 21), prompts[1]); })
         .type("\x82t\x82").enter()
@@ -111,15 +115,23 @@ TEST(NewGame, ANameWithACommaIsAskedAgainBelowTheBox) {
     Scenario game;
     game.key("N").type("Rose, Dusty").enter()
         .check([&] {
-            // The line input's message and its prompt again, one under the other below the
-            // prompt row (which row the message takes is the line input's rule).
-            const int row = game.text(12, 1, 15) == "Redo from start" ? 12 : 13;
-            EXPECT_EQ(game.text(row, 1, 15), "Redo from start");
-            EXPECT_EQ(game.text(row + 1, 1, 21), kPlayerOne);
-            EXPECT_EQ(game.text(11, 17, 21), kPlayerOne);
+            // Row 12 is left as the box drew it; the message stands on row 13 and the prompt
+            // again on row 14, over the box's bottom frame, in the box's colours.
+            EXPECT_EQ(game.text(11, 17, 32), kPlayerOne + "Rose, Dusty");
+            EXPECT_EQ(game.text(12, 14, 55), "\xBA" + std::string(53, ' ') + "\xBA");
+            EXPECT_EQ(game.text(13, 1, 16), "Redo from start ");
+            EXPECT_EQ(game.attribute(13, 1), kBoxAttribute);
+            EXPECT_EQ(game.text(14, 1, 21), kPlayerOne);
+            EXPECT_EQ(game.attribute(14, 1), kBoxAttribute);
+            EXPECT_EQ(game.text(14, 22, 47), std::string(46, '\xCD') + "\xBC");  // the frame goes on
+            EXPECT_EQ(game.cursorRow(), 14);
+            EXPECT_EQ(game.cursorColumn(), 22);
         })
         .type("\"Rose, Dusty\"").enter()
-        .check([&] { EXPECT_EQ(game.text(13, 39, 11), "ROSE, DUSTY"); });
+        .check([&] {
+            EXPECT_EQ(game.state().players[0].name, "ROSE, DUSTY");
+            EXPECT_EQ(game.text(13, 39, 11), "ROSE, DUSTY");
+        });
     EXPECT_FALSE(game.run().ended);
 }
 

@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/pointer.h"
+#include "console/screen.h"
 #include "screens/saved_games.h"
 #include "tests/scenario.h"
 
@@ -56,9 +58,12 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly
         {"a/b", ""},
         {"/tmp", ""},
         {"a\\b", ""},
-        {"..", ""},
         {"../up", ""},
-        {"x..y", ""},
+        {"..\\up", ""},
+        // Dots never reach elsewhere: the extension follows them.
+        {"x..y", "x..y.GL!"},
+        {"A.", "A..GL!"},
+        {"..", "...GL!"},
     };
     for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
 }
@@ -121,7 +126,7 @@ TEST(SaveGame, SavingTwiceUnderOneNameKeepsOnlyTheSecondGame) {
 }
 
 TEST(SaveGame, AnIllegalNameWritesNothingAndTheMenuGoesOn) {
-    const char* names[] = {"", "a/b", "..", "x..y", "\\evil", "../up", "FOLDER"};
+    const char* names[] = {"", "a/b", "\\evil", "../up", "FOLDER"};
     for (const char* name : names) {
         Scenario game;
         game.beforeFirstScreen(twoPlayers);
@@ -140,6 +145,68 @@ TEST(SaveGame, AnIllegalNameWritesNothingAndTheMenuGoesOn) {
         EXPECT_TRUE(fs::is_directory(fs::path(game.folder()) / "FOLDER.GL!")) << name;
         EXPECT_FALSE(fs::exists(fs::path(game.folder()).parent_path() / "up.GL!")) << name;
     }
+}
+
+// Marks cells the game must leave alone: '#' in yellow on blue from the given cell on.
+void markCells(int row, int column, int length) {
+    moveCursor(row, column);
+    setColor(14, 1);
+    writeText(std::string(length, '#'));
+}
+constexpr std::uint8_t kMarkAttribute = 0x1E;
+
+TEST(SaveGame, ThePromptDoesNotClearItsRowAndEachMessageCoversOnlyItsWidth) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    game.check([] { markCells(11, 30, 50); })
+        .key("V").type("AB")
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 28), kPrompt + "AB");
+            EXPECT_EQ(game.text(11, 58, 22), std::string(22, '#'));
+            EXPECT_EQ(game.attribute(11, 58), kMarkAttribute);
+        })
+        .enter()
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 50), kFileSaved + "##");  // columns 30 to 77
+            EXPECT_EQ(game.attribute(11, 78), kMarkAttribute);
+            markCells(11, 30, 50);
+        })
+        .key("V").type("a/b").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 50), kIllegalName + "###");  // columns 30 to 76
+            EXPECT_EQ(game.attribute(11, 76), kMessageAttribute);
+            EXPECT_EQ(game.attribute(11, 77), kMarkAttribute);
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+TEST(SaveGame, ANameWithACommaIsAskedAgainTwoRowsBelowAndDotsMakeAPlainName) {
+    Scenario game;
+    game.beforeFirstScreen(twoPlayers);
+    std::vector<std::string> before;
+    game.check([&] { before = game.screenLines(); })
+        .key("V").type("a,b").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 29), kPrompt + "a,b");
+            EXPECT_EQ(game.screenLines()[11], before[11]);  // row 12 as it was
+            EXPECT_EQ(game.text(13, 1, 16), "Redo from start ");
+            EXPECT_EQ(game.attribute(13, 1), kMessageAttribute);
+            EXPECT_EQ(game.text(14, 1, 26), kPrompt);
+            EXPECT_EQ(game.attribute(14, 26), kMessageAttribute);
+            EXPECT_EQ(game.cursorRow(), 14);
+            EXPECT_EQ(game.cursorColumn(), 27);
+        })
+        .type("X..Y").enter()
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("X..Y.GL!"), kTwoPlayerFile);
+            EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+            // Both rows of the repeated question stay until something covers them.
+            EXPECT_EQ(game.text(13, 1, 15), "Redo from start");
+            EXPECT_EQ(game.text(14, 1, 30), kPrompt + "X..Y");
+            EXPECT_EQ(game.state().menuCursorRow, 4);
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "X..Y.GL!"}));
 }
 
 // Files may grow to a few bytes only while this lives, as on a disk that is nearly full.
@@ -251,6 +318,51 @@ TEST(LoadGame, TakesTheCountFromTheFileAndOpensTheStandingsWithNothingPaid) {
         EXPECT_EQ(game.state().players[3].name, "");
         EXPECT_EQ(game.state().menuCursorRow, 4);
     });
+    EXPECT_FALSE(game.run().ended);
+}
+
+TEST(LoadGame, ThePromptClearsThirtyCellsAndTheMessageCoversFortyEight) {
+    Scenario game;
+    game.check([] { markCells(5, 20, 56); })  // columns 20 to 75
+        .key("L")
+        .check([&] {
+            EXPECT_EQ(game.text(5, 20, 5), "#####");
+            EXPECT_EQ(game.text(5, 25, 26), kPrompt);
+            EXPECT_EQ(game.text(5, 51, 4), "    ");  // the rest of the 30 blanks
+            EXPECT_EQ(game.attribute(5, 54), kMessageAttribute);
+            EXPECT_EQ(game.text(5, 55, 21), std::string(21, '#'));
+            EXPECT_EQ(game.attribute(5, 55), kMarkAttribute);
+        })
+        .type("NOPE").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(5, 20, 56), "#####" + kCannotLoad + "###");  // columns 25 to 72
+            EXPECT_EQ(game.attribute(5, 72), kMessageAttribute);
+            EXPECT_EQ(game.attribute(5, 73), kMarkAttribute);
+        });
+    EXPECT_FALSE(game.run().ended);
+}
+
+TEST(LoadGame, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
+    Scenario game;
+    game.withFile("A.B.GL!", kTwoPlayerFile);
+    std::vector<std::string> before;
+    game.check([&] { before = game.screenLines(); })
+        .key("L").type("a,b").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(5, 25, 29), kPrompt + "a,b");
+            EXPECT_EQ(game.screenLines()[5], before[5]);  // row 6 as it was
+            EXPECT_EQ(game.text(7, 1, 16), "Redo from start ");
+            EXPECT_EQ(game.attribute(7, 1), kMessageAttribute);
+            EXPECT_EQ(game.text(8, 1, 26), kPrompt);
+            EXPECT_EQ(game.cursorRow(), 8);
+            EXPECT_EQ(game.cursorColumn(), 27);
+        })
+        .type("A.B").enter()
+        .check([&] {
+            EXPECT_EQ(game.state().options.playerCount, 2);
+            EXPECT_EQ(game.text(13, 39, 5), "DUSTY");
+            EXPECT_EQ(game.text(14, 58, 8), "$ 949.5 ");
+        });
     EXPECT_FALSE(game.run().ended);
 }
 

@@ -171,7 +171,11 @@ TEST(StandingsMenu, TheCursorWrapsAndTheArrowsStepOnlyTheTwoSettingRows) {
     game.withFile("GLID.CFG", "1,100,0\r\n");
     game.beforeFirstScreen(afterRace(kTwoSafePlayers));
     game.key(keys::kUp)
-        .check([&] { expectArrowOn(game, 16); })
+        .check([&] {
+            expectArrowOn(game, 16);
+            EXPECT_EQ(game.attribute(4, 24), 0x00);  // erased black on black
+            EXPECT_EQ(game.attribute(4, 26), 0x00);
+        })
         .key(keys::kDown)
         .check([&] { expectArrowOn(game, 4); })
         .key(keys::kRight).key(keys::kLeft)  // row 4: nothing
@@ -294,6 +298,76 @@ TEST(StandingsMenu, TheNextRaceItemStartsTheBetting) {
         });
         EXPECT_FALSE(game.runFrom(Entry::showStandings).ended) << c.label;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Several rounds through every screen that shows or hides the pointer: the driver's counter is
+// 0 wherever the players choose with the pointer and -1 where they type a name or watch a race,
+// and it never drifts however often the rounds go by.
+TEST(PointerVisibility, NeverDriftsOverRoundsOfEveryScreen) {
+    Scenario game;
+    bool reachedTheEnd = false;
+    auto shown = [](const char* where) {
+        return [where] {
+            EXPECT_EQ(pointerVisibility(), 0) << where;
+            EXPECT_TRUE(pointerShown()) << where;
+        };
+    };
+    auto hidden = [](const char* where) {
+        return [where] {
+            EXPECT_EQ(pointerVisibility(), -1) << where;
+            EXPECT_FALSE(pointerShown()) << where;
+        };
+    };
+    auto onStandings = [&](const char* where) {
+        return [&game, where, shown] {
+            EXPECT_EQ(game.text(4, 24, 3), kArrow) << where;
+            shown(where)();
+        };
+    };
+    game.check(shown("main menu at start"))
+        .key("N").check(hidden("first name"))
+        .type("ANN").enter().check(onStandings("standings of a new game"))
+        .key("V").check(shown("save prompt")).type("KEEP").enter().check(shown("after the save"));
+    // Two races, one started by a click on its row and one by its key, both run to the finish.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            game.click(4, 5);
+        } else {
+            game.key("N");
+        }
+        game.check(shown("betting board"))
+            .key("3").check(shown("wager prompt"))
+            .type("50").enter().check(hidden("finish of the race"))
+            .key("X").check(onStandings("standings after a race"));
+    }
+    game.key("Q").check(shown("quit dialog from the standings"))
+        .key("N").check(onStandings("standings after N"))
+        .key("Q").check([] {}).click(12, 20).check(onStandings("standings after a click to stay"))
+        .key("M").check(shown("main menu from the standings"))
+        .key("q").check(shown("quit dialog from the main menu"))
+        .key(keys::kDown).enter().check(shown("main menu after staying"))
+        .click(14, 5).check([] {}).click(11, 9).check(shown("main menu after a click to stay"))
+        .key("L").check(shown("load prompt")).type("NOPE").enter().check(shown("after a failed load"))
+        .click(10, 5).type("KEEP").enter().check(onStandings("standings of a loaded game"))
+        .click(10, 5).check(shown("main menu by a click"))
+        .key("N").enter().check(shown("main menu after an empty first name"))
+        .key("L").type("KEEP").enter().check(onStandings("standings loaded again"))
+        // A race broken off with Esc leaves the player below the smallest wager.
+        .check([&] { game.state().players[0].money = 60; })
+        .key("N").key("1").type("50").enter().key(keys::kEscape)
+        .check([&] {
+            EXPECT_EQ(game.text(11, 17, 13), "IT LOOKS LIKE");
+            hidden("broke message")();
+        })
+        .key("X").check(shown("main menu after the broke message"))
+        .key("N").type("BOB").enter().check(onStandings("standings of the last new game"))
+        .check([&] { reachedTheEnd = true; });
+    EXPECT_FALSE(game.run().ended);
+    EXPECT_TRUE(reachedTheEnd);
 }
 
 }  // namespace
