@@ -233,3 +233,34 @@ TEST(MainMenu, EveryWayToEachOtherScreenLeadsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu, the quit dialog and the standings screen each load their image as they are
+// drawn; without it the program ends there with the missing-file line and status 0.
+TEST(MissingImage, EndsTheProgramWhenTheScreenThatNeedsItIsDrawn) {
+    struct Case {
+        const char* file;
+        Script script;  // the way to the screen that loads it
+    };
+    const Case cases[] = {
+        {"GLID3.SCN", keysOf({})},
+        {"GLID5.SCN", keysOf({"Q"})},
+        {"GLID1.SCN", [](Scenario& game) { game.key("N").type("DUSTY").enter(); }},
+    };
+    const std::string message = "It seems you are missing a vital file (GLID?.SCN).";
+    for (const Case& c : cases) {
+        Scenario game;
+        game.withoutFile(c.file);
+        c.script(game);
+        const ScenarioResult result = game.run();
+        EXPECT_TRUE(result.ended) << c.file;
+        EXPECT_FALSE(result.isError) << c.file;
+        EXPECT_EQ(result.status, 0) << c.file;
+        EXPECT_EQ(result.finalText, message) << c.file;
+        EXPECT_EQ(game.text(1, 1, 80), message + std::string(80 - message.size(), ' ')) << c.file;
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << c.file;
+    }
+}
+
+}  // namespace

@@ -272,6 +272,37 @@ TEST(StandingsMenu, TheMainMenuItemLeavesTheGameAndItsClickDoesNotActThere) {
     }
 }
 
+TEST(StandingsMenu, TheQuitItemOpensTheDialogThatComesBackHere) {
+    struct Case {
+        const char* label;
+        std::function<void(Scenario&)> script;
+    };
+    const Case cases[] = {
+        {"Q", [](Scenario& g) { g.key("Q"); }},
+        {"q", [](Scenario& g) { g.key("q"); }},
+        {"Enter on row 16", [](Scenario& g) { g.key(keys::kUp).enter(); }},
+        {"Space on row 16", [](Scenario& g) { g.key(keys::kUp).key(keys::kSpace); }},
+        {"click on row 16", [](Scenario& g) { g.click(16, 3); }},
+    };
+    for (const Case& c : cases) {
+        Scenario game;
+        game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+        c.script(game);
+        game.check([&] {
+                EXPECT_EQ(game.text(9, 34, 3), "<--") << c.label;
+                EXPECT_EQ(game.state().menuCursorRow, 9) << c.label;
+                EXPECT_EQ(game.state().returnScreen, "WINNER") << c.label;
+            })
+            .key("N")
+            .check([&] {
+                expectArrowOn(game, 4);
+                EXPECT_EQ(game.text(3, 62, 6), "$ 900 ") << c.label;
+                EXPECT_EQ(game.state().players[0].money, 1800) << c.label;
+            });
+        EXPECT_FALSE(game.runFrom(Entry::showStandings).ended) << c.label;
+    }
+}
+
 TEST(StandingsMenu, TheNextRaceItemStartsTheBetting) {
     struct Case {
         const char* label;
@@ -281,6 +312,8 @@ TEST(StandingsMenu, TheNextRaceItemStartsTheBetting) {
         {"N", [](Scenario& g) { g.key("N"); }},
         {"n", [](Scenario& g) { g.key("n"); }},
         {"Space on row 4", [](Scenario& g) { g.key(keys::kSpace); }},
+        {"Enter on row 4 after a round of the cursor",
+         [](Scenario& g) { g.key(keys::kUp).key(keys::kDown).enter(); }},
         {"click on row 4", [](Scenario& g) { g.click(4, 12); }},
     };
     for (const Case& c : cases) {
