@@ -62,6 +62,9 @@ TEST(Standings, NameTheWinnerAndSettleEachBetOnce) {
          {"$ 900 ", "$ 50 "}, {"$ 1800 ", "$ 950 "}},
         {"a fraction", {8, 11, {{"A", 100, 9, 50.5}}}, "Marigold Dancer Wins!", 0x0F, {"+"}, {"$ 555.5 "},
          {"$ 655.5 "}},
+        // Only the winner's exact number wins: nothing rounds a horse number onto it.
+        {"numbers near the winner's", {2, 9, {{"A", 500, 3.4, 100}, {"B", 500, 2.6, 100}}}, "Zeus Wins!", 0x02,
+         {"-", "-"}, {"$ 100 ", "$ 100 "}, {"$ 500 ", "$ 500 "}},
         // A race broken off with Esc: horse 1 counts as the winner and every stake is lost.
         {"after Esc", {0, 10, {{"A", 500, 1, 0}, {"B", 500, 4, 0}, {"C", 500, 1, 0}}}, "Mud Glider Wins!", 0x04,
          {"+", "-", "+"}, {"$ 0 ", "$ 0 ", "$ 0 "}, {"$ 500 ", "$ 500 ", "$ 500 "}},
