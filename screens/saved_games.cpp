@@ -80,13 +80,14 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a name holding a path separator would
-// reach elsewhere, and an empty one names nothing; both are illegal. Dots are harmless, since
-// the extension follows them ("X..Y" and ".." give the plain names X..Y.GL! and ...GL!).
+// A saved game is a plain file in the current folder: a typed name holding a path separator or
+// a parent-folder step ".." is illegal, and so is an empty one, which names nothing. A single
+// dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
 std::string savedGameFileName(const std::string& typed) {
     const std::string stem = typed.substr(0, kNameLength);
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
+    if (stem.find("..") != std::string::npos) return "";
     return stem + kExtension;
 }
 

@@ -60,10 +60,11 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly
         {"a\\b", ""},
         {"../up", ""},
         {"..\\up", ""},
-        // Dots never reach elsewhere: the extension follows them.
-        {"x..y", "x..y.GL!"},
+        {"..", ""},
+        {"x..y", ""},
+        // A single dot is part of the name; the extension follows it.
+        {"x.y", "x.y.GL!"},
         {"A.", "A..GL!"},
-        {"..", "...GL!"},
     };
     for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
 }
@@ -196,17 +197,17 @@ TEST(SaveGame, ANameWithACommaIsAskedAgainTwoRowsBelowAndDotsMakeAPlainName) {
             EXPECT_EQ(game.cursorRow(), 14);
             EXPECT_EQ(game.cursorColumn(), 27);
         })
-        .type("X..Y").enter()
+        .type("X.Y").enter()
         .check([&] {
-            EXPECT_EQ(game.fileBytes("X..Y.GL!"), kTwoPlayerFile);
+            EXPECT_EQ(game.fileBytes("X.Y.GL!"), kTwoPlayerFile);
             EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
             // Both rows of the repeated question stay until something covers them.
             EXPECT_EQ(game.text(13, 1, 15), "Redo from start");
-            EXPECT_EQ(game.text(14, 1, 30), kPrompt + "X..Y");
+            EXPECT_EQ(game.text(14, 1, 29), kPrompt + "X.Y");
             EXPECT_EQ(game.state().menuCursorRow, 4);
         });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
-    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "X..Y.GL!"}));
+    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "X.Y.GL!"}));
 }
 
 // Files may grow to a few bytes only while this lives, as on a disk that is nearly full.
