@@ -137,7 +137,9 @@ int horseOfDigit(const std::string& key) {
 
 enum class KeyAction { Nothing, Moved, Picked };
 
-// Acts on one key of the board; `picked` receives the horse when the key picks one.
+// Acts on one key of the board; `picked` receives the horse when the key picks one. Keys are
+// compared as they come, not upper-cased: no letter means anything here, and upper-casing would
+// turn the scan codes of Alt+F1, Alt+F4, Alt+F6 and Alt+F9 (h, k, m, p) into the arrows'.
 KeyAction actOnKey(GameState& state, const std::string& key, int& picked) {
     const CursorMoves& moves = kCursorMoves[horseAtCursor(state) - 1];
     if (key == keys::kUp) {
@@ -178,6 +180,10 @@ Entry runBettingTurn(GameState& state) {
     drawTurnLine(state);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);
     showPointer();
+    // A press that has already acted (the standings' Next race, whose row crosses horse 1's box,
+    // or the previous player's click on a box) is let go before the board reads the pointer, so one
+    // click never picks a horse as well.
+    waitForButtonsUp(state, false);
     for (;;) {
         pollPointer(state);
         if (state.pointerLeft) {

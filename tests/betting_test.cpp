@@ -8,6 +8,7 @@
 
 #include "console/keyboard.h"
 #include "console/number_text.h"
+#include "console/pointer.h"
 #include "screens/betting.h"
 #include "screens/race_rules.h"
 #include "screens/screens.h"
@@ -225,7 +226,11 @@ TEST_F(BettingBoard, KeysThatPickAHorse) {
 }
 
 TEST_F(BettingBoard, KeysThatNameNoHorseDoNothing) {
-    betting(1).key("0").key("A").key(keys::functionKey(1)).key(keys::kPageDown).check([&] {
+    // Alt+F1, Alt+F4, Alt+F6 and Alt+F9 have the scan codes h, k, m and p: upper-cased they
+    // would read as the arrows, so the board compares keys as they come.
+    const std::string altF1{"\0h", 2}, altF4{"\0k", 2}, altF6{"\0m", 2}, altF9{"\0p", 2};
+    betting(1).key("0").key("A").key(keys::functionKey(1)).key(keys::kPageDown);
+    game.key(altF1).key(altF4).key(altF6).key(altF9).check([&] {
         EXPECT_EQ(game.state().players[0].betHorse, 0);
         EXPECT_FALSE(askingForWager());
         EXPECT_EQ(game.text(24, 35, 10), "ANN'S TURN");
@@ -306,6 +311,74 @@ TEST_F(BettingBoard, TheCursorStaysBetweenTurns) {
     EXPECT_TRUE(raceReached);
     EXPECT_EQ(game.state().players[2].betHorse, 7);
     EXPECT_EQ(horseAtCursor(game.state()), 7);
+}
+
+// A press that has already acted elsewhere does not pick a horse as well, however long it is
+// held: Next race on the standings (its row crosses horse 1's box at columns 18 to 22), and the
+// last player's click on a box held through the wager. A new press acts as usual.
+TEST_F(BettingBoard, APressThatHasActedIsLetGoBeforeTheBoardReadsThePointer) {
+    auto stillChoosing = [&](const char* turn) {
+        return [&, turn] {
+            EXPECT_EQ(game.text(24, 35, 10), turn);
+            EXPECT_FALSE(askingForWager());
+            EXPECT_EQ(game.state().players[game.state().currentPlayer].betHorse, 0);
+            expectCursorOn(1);
+            EXPECT_EQ(pointerVisibility(), 0);
+        };
+    };
+    betting(2, [](GameState& state) { state.returnScreen = "WINNER"; })
+        .press(4, 20).check(stillChoosing("ANN'S TURN"))  // Next race, held
+        .release().check(stillChoosing("ANN'S TURN"))
+        .press(13, 45).check([&] { EXPECT_EQ(game.state().players[0].betHorse, 8); })
+        .type("75").enter().check(stillChoosing("BOB'S TURN"))  // horse 8's box, still held
+        .release().check(stillChoosing("BOB'S TURN"))
+        .click(13, 45).check([&] {
+            EXPECT_EQ(game.state().players[1].betHorse, 8);
+            EXPECT_TRUE(askingForWager());
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// Two players, two whole races from start-up, one begun by the Next race key and one by a click
+// on its row (which hides the pointer first): the pointer is shown on the standings menu, on the
+// board and at each wager, hidden while the race runs and at its finish, and never drifts.
+TEST_F(BettingBoard, ThePointerOverTwoWholeRaces) {
+    auto visibility = [&](const char* where, int expected) {
+        return [&, where, expected] {
+            EXPECT_EQ(pointerVisibility(), expected) << where;
+            EXPECT_EQ(headless::lastPointerShown(), expected == 0) << where;
+        };
+    };
+    auto onStandings = [&](const char* where) {
+        return [&, where] {
+            EXPECT_EQ(game.text(4, 24, 3), "\xAE--") << where;
+            visibility(where, 0)();
+        };
+    };
+    game.key("P").key("N").type("ANN").enter().type("BOB").enter()
+        .check(onStandings("standings of the new game"));
+    for (int race = 1; race <= 2; ++race) {
+        if (race == 1) {
+            game.key("N");
+        } else {
+            game.click(4, 20);
+        }
+        game.check(visibility("ANN's turn", 0))
+            .key("1").check(visibility("ANN's wager", 0))
+            .type("100").enter().check(visibility("BOB's turn", 0))
+            .key("2").check(visibility("BOB's wager", 0))
+            .type("100").enter().check([&] {
+                visibility("the finish", -1)();
+                EXPECT_EQ(game.state().horses[game.state().winnerIndex].column, 69);
+            })
+            .key("X").check(onStandings("standings after the race"));
+    }
+    bool reachedTheEnd = false;
+    game.check([&] { reachedTheEnd = true; });
+    EXPECT_FALSE(game.run().ended);
+    EXPECT_TRUE(reachedTheEnd);
+    EXPECT_EQ(game.state().players[0].betHorse, 1);
+    EXPECT_EQ(game.state().players[1].betHorse, 2);
 }
 
 TEST_F(BettingBoard, ACursorMovedThenAClickKeepsTheMovedCursorForTheNextPlayer) {

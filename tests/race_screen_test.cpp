@@ -198,6 +198,27 @@ TEST_F(RaceScreen, KeysAreReadOnePerPassAndAKeyLeftOverEndsTheWait) {
     }
 }
 
+// Esc read at the key step of the very pass whose moves brought a horse to column 69 breaks the
+// race off: the finish would only have been found at the next drawing step.
+TEST_F(RaceScreen, EscInThePassThatReachesTheFinishBreaksTheRaceOff) {
+    const Outcome expected = simulate(0, kStartSeed, kRaceTime);
+    race(0, kStartSeed, expected.winner + 1);
+    // One key per pass: the keys before it are dropped, Esc is read in the pass before the last.
+    for (int pass = 1; pass < expected.passes - 1; ++pass) game.key("Z");
+    game.key(keys::kEscape);
+    atStandings = [&](GameState& state) {
+        EXPECT_EQ(state.horses[expected.winner].column, 69);
+        EXPECT_EQ(state.winnerIndex, 0);
+        EXPECT_EQ(state.players[0].wager, 0);
+        EXPECT_EQ(state.players[0].money, 900);
+        // Its picture was last drawn one column short of the finish.
+        expectLane(expected.winner, expected.drawnBefore[expected.winner]);
+        EXPECT_EQ(expected.drawnBefore[expected.winner], 68);
+    };
+    EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
+    EXPECT_TRUE(standingsReached);
+}
+
 // Two horses reach column 69 in the same moving step: the lower number wins, and the horses
 // after it in lane order are not drawn again, so the other one's picture stands at 68.
 TEST_F(RaceScreen, ATieGoesToTheLowerNumberAndLaterLanesAreNotRedrawn) {
