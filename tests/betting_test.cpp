@@ -339,6 +339,29 @@ TEST_F(BettingBoard, APressThatHasActedIsLetGoBeforeTheBoardReadsThePointer) {
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
 }
 
+// The board's image is loaded when a race's betting starts, the track's when the race starts;
+// without it the program ends there with the missing-file line.
+TEST_F(BettingBoard, AMissingBoardOrTrackImageEndsTheProgram) {
+    struct Case {
+        const char* file;
+        bool wagerPlaced;  // the track is loaded only after the last wager
+    };
+    const Case cases[] = {{"GLID4.SCN", false}, {"GLID2.SCN", true}};
+    const std::string message = "It seems you are missing a vital file (GLID?.SCN).";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scenario one;
+        one.withoutFile(c.file).key("N").type("ANN").enter().key("N").key("4").type("50").enter();
+        const ScenarioResult result = one.run();
+        EXPECT_TRUE(result.ended);
+        EXPECT_FALSE(result.isError);
+        EXPECT_EQ(result.finalText, message);
+        EXPECT_EQ(one.text(1, 1, static_cast<int>(message.size())), message);
+        EXPECT_EQ(one.state().players[0].betHorse, c.wagerPlaced ? 4 : 0);
+        EXPECT_EQ(one.state().players[0].money, c.wagerPlaced ? 950 : 1000);
+    }
+}
+
 // Two players, two whole races from start-up, one begun by the Next race key and one by a click
 // on its row (which hides the pointer first): the pointer is shown on the standings menu, on the
 // board and at each wager, hidden while the race runs and at its finish, and never drifts.
