@@ -292,8 +292,11 @@ std::string pollKey() {
     return {};
 }
 
+// A key text of byte 0 and a scan code is left alone: the scan codes of Alt+F1, Alt+F4,
+// Alt+F6 and Alt+F9 are the letters h, k, m and p, which would otherwise read as the arrows.
 std::string upperCase(std::string_view text) {
     std::string result{text};
+    if (result.size() == 2 && result[0] == '\0') return result;
     for (char& c : result) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }

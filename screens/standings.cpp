@@ -207,7 +207,8 @@ std::optional<Entry> clickAction(GameState& state) {
     if (!pointerOnMenuColumns(state)) return std::nullopt;
     for (const MenuItem& item : kStandingsMenu) {
         if (item.pointerY != state.pointerY) continue;
-        // A race started by a click runs with the pointer hidden; by a key, it stays shown.
+        // A click on the next race hides the pointer before the board (which shows it again);
+        // the key and Enter start it with the pointer left shown.
         if (item.cursorRow == kNextRaceRow) hidePointer();
         return item.action(state);
     }

@@ -108,6 +108,12 @@ TEST_F(KeyboardTest, UpperCaseChangesOnlyTheLettersAToZ) {
     // A two-byte key text never turns into a letter key.
     EXPECT_EQ(upperCase(keys::kUp), keys::kUp);
     EXPECT_NE(upperCase(keys::kUp), "H");
+    // Nor does a scan code that happens to be a small letter turn into an arrow or Del:
+    // Alt+F1 (h), Alt+F4 (k), Alt+F6 (m), Alt+F9 (p), Ctrl+Left (s).
+    for (const char* scan : {"h", "k", "m", "p", "s"}) {
+        const std::string keyText{'\0', scan[0]};
+        EXPECT_EQ(upperCase(keyText), keyText) << scan;
+    }
 }
 
 }  // namespace
