@@ -8,6 +8,7 @@ CMAKE_FLAGS ?=
 all: build
 
 $(BUILD)/CMakeCache.txt:
+	./tools/install-deps.sh
 	cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
@@ -17,6 +18,7 @@ play: build
 	cd $(BUILD)/run && ../mudglider
 
 test: build
+	./tools/install-deps.sh --test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
+# ncursesw and GoogleTest; with --test also tmux and the terminal descriptions the end-to-end
+# tests run under. Does nothing when everything is there.
+set -euo pipefail
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+[ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ "${1:-}" = "--test" ]; then
+  command -v tmux >/dev/null || need+=(tmux)
+  command -v infocmp >/dev/null || need+=(ncurses-bin)
+  [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
+    [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
+  [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+fi
+[ ${#need[@]} -eq 0 ] && exit 0
+
+echo "Installing what the build needs: ${need[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null; then
+  SUDO="sudo"
+else
+  echo "Please install these packages first: ${need[*]}" >&2
+  exit 1
+fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
