@@ -3,13 +3,8 @@
 #pragma once
 
 #include "core/game_state.h"
-
-enum class Step { Up, Down };
+#include "screens/menu.h"
 
 void stepPlayerCount(GameState& state, Step step);
 void stepOddsAccuracy(GameState& state, Step step);
 void stepPaceExponent(GameState& state, Step step);
-
-// The cursor arrow of the main and standings menus: character 174 and "--" at column 24.
-void drawMenuArrow(int row);
-void eraseMenuArrow(int row);

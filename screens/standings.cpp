@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "console/input.h"
-#include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
@@ -56,31 +54,14 @@ constexpr const char* kBrokeTail = " HAS LOST ALL HIS/HER MONEY.";
 
 constexpr int kFirstRow = 4;
 constexpr int kLastRow = 16;
-constexpr int kRowStep = 2;
-constexpr int kNextRaceRow = 4;
-// The menu lines answer the pointer between columns 3 and 22.
-constexpr int kPointerLeftX = 16;
-constexpr int kPointerRightX = 168;
-
-// An action either stays on the menu (no value) or names the screen that follows.
-using MenuAction = std::optional<Entry> (*)(GameState&);
-
-struct MenuItem {
-    int cursorRow;
-    int pointerY;
-    char hotKey;
-    MenuAction action;
-};
-
-// A setting line: its cursor row and pointer y, and the step the arrows and the right button
-// run on it.
-struct SettingLine {
-    int cursorRow;
-    int pointerY;
-    void (*step)(GameState&, Step);
-};
 
 std::optional<Entry> nextRaceAction(GameState&) { return Entry::startBetting; }
+// A click on the next race hides the pointer before the board (which shows it again); the key
+// and Enter start it with the pointer left shown.
+std::optional<Entry> nextRaceByClick(GameState& state) {
+    hidePointer();
+    return nextRaceAction(state);
+}
 std::optional<Entry> oddsAccuracyAction(GameState& state) {
     stepOddsAccuracy(state, Step::Up);
     return std::nullopt;
@@ -104,7 +85,7 @@ std::optional<Entry> saveConfigAction(GameState& state) {
 std::optional<Entry> quitAction(GameState&) { return Entry::confirmQuit; }
 
 constexpr MenuItem kStandingsMenu[] = {
-    {4, 24, 'N', nextRaceAction},
+    {4, 24, 'N', nextRaceAction, nextRaceByClick},
     {6, 40, 'A', oddsAccuracyAction},
     {8, 56, 'S', paceExponentAction},
     {10, 72, 'M', mainMenuAction},
@@ -118,14 +99,10 @@ constexpr SettingLine kSettingLines[] = {
     {kPaceExponentRow, 56, stepPaceExponent},
 };
 
+constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
+
 Entry drawStandings(GameState& state, bool pay);
 Entry announceBrokePlayer(GameState& state, int slot);
-std::optional<Entry> runMenuPass(GameState& state);
-std::optional<Entry> clickAction(GameState& state);
-std::optional<Entry> keyAction(GameState& state, const std::string& key);
-void arrowStep(GameState& state, const std::string& key);
-void rightClickStep(GameState& state);
-void moveMenuCursor(GameState& state, Step direction);
 void writeValue(int row, int value);
 
 // After a race, a new game or a load: settles the bets of the last race.
@@ -180,93 +157,8 @@ Entry announceBrokePlayer(GameState& state, int slot) {
 // The menu's loop; it leaves only for the next race, the main menu or the quit dialog.
 Entry runStandingsMenu(GameState& state) {
     for (;;) {
-        if (std::optional<Entry> next = runMenuPass(state)) return *next;
+        if (std::optional<Entry> next = runMenuPass(state, kMenu)) return *next;
     }
-}
-
-std::optional<Entry> runMenuPass(GameState& state) {
-    waitForButtonsUp(state, true);
-    pollPointer(state);
-    if (state.pointerLeft) {
-        if (std::optional<Entry> next = clickAction(state)) return next;
-    }
-    const std::string key = upperCase(pollKey());
-    if (std::optional<Entry> next = keyAction(state, key)) return next;
-    arrowStep(state, key);
-    if (state.pointerRight) rightClickStep(state);
-    if (key.empty() && !state.pointerLeft && !state.pointerRight) waitForInput();
-    return std::nullopt;
-}
-
-bool pointerOnMenuColumns(const GameState& state) {
-    return state.pointerX >= kPointerLeftX && state.pointerX <= kPointerRightX;
-}
-
-// A click acts on the clicked line whatever the cursor row; it does not move the cursor.
-std::optional<Entry> clickAction(GameState& state) {
-    if (!pointerOnMenuColumns(state)) return std::nullopt;
-    for (const MenuItem& item : kStandingsMenu) {
-        if (item.pointerY != state.pointerY) continue;
-        // A click on the next race hides the pointer before the board (which shows it again);
-        // the key and Enter start it with the pointer left shown.
-        if (item.cursorRow == kNextRaceRow) hidePointer();
-        return item.action(state);
-    }
-    return std::nullopt;
-}
-
-std::optional<Entry> cursorRowAction(GameState& state) {
-    for (const MenuItem& item : kStandingsMenu) {
-        if (item.cursorRow == state.menuCursorRow) return item.action(state);
-    }
-    return std::nullopt;
-}
-
-std::optional<Entry> keyAction(GameState& state, const std::string& key) {
-    if (key == keys::kUp) {
-        moveMenuCursor(state, Step::Up);
-    } else if (key == keys::kDown) {
-        moveMenuCursor(state, Step::Down);
-    } else if (key == keys::kEnter || key == keys::kSpace) {
-        return cursorRowAction(state);
-    } else if (key.size() == 1) {
-        for (const MenuItem& item : kStandingsMenu) {
-            if (item.hotKey == key[0]) return item.action(state);
-        }
-    }
-    return std::nullopt;
-}
-
-// The left and right arrows step the setting of the cursor's own row, and only there.
-void arrowStep(GameState& state, const std::string& key) {
-    if (key != keys::kLeft && key != keys::kRight) return;
-    for (const SettingLine& line : kSettingLines) {
-        if (line.cursorRow == state.menuCursorRow) {
-            line.step(state, key == keys::kRight ? Step::Up : Step::Down);
-        }
-    }
-}
-
-// The right button lowers the setting of the line it is on.
-void rightClickStep(GameState& state) {
-    if (!pointerOnMenuColumns(state)) return;
-    for (const SettingLine& line : kSettingLines) {
-        if (line.pointerY == state.pointerY) line.step(state, Step::Down);
-    }
-}
-
-void moveMenuCursor(GameState& state, Step direction) {
-    eraseMenuArrow(state.menuCursorRow);
-    if (direction == Step::Up) {
-        state.menuCursorRow = state.menuCursorRow == kFirstRow
-                                  ? kLastRow
-                                  : static_cast<std::int16_t>(state.menuCursorRow - kRowStep);
-    } else {
-        state.menuCursorRow = state.menuCursorRow == kLastRow
-                                  ? kFirstRow
-                                  : static_cast<std::int16_t>(state.menuCursorRow + kRowStep);
-    }
-    drawMenuArrow(state.menuCursorRow);
 }
 
 void writeValue(int row, int value) {

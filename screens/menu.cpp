@@ -1,0 +1,112 @@
+// One pass of a menu's loop, shared by the main menu and the standings menu.
+#include "screens/menu.h"
+
+#include <cstdint>
+#include <string>
+
+#include "console/input.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr int kArrowColumn = 24;
+constexpr int kArrowForeground = 26;  // bright green, blinking
+constexpr int kArrowBackground = 0;
+inline const std::string kArrow = "\xAE--";
+inline const std::string kArrowBlanks = "   ";
+constexpr int kRowStep = 2;
+
+// The menu lines answer the pointer between columns 3 and 22.
+constexpr int kPointerLeftX = 16;
+constexpr int kPointerRightX = 168;
+
+bool pointerOnMenuColumns(const GameState& state) {
+    return state.pointerX >= kPointerLeftX && state.pointerX <= kPointerRightX;
+}
+
+// A click acts on the clicked line whatever the cursor row; it does not move the cursor.
+std::optional<Entry> clickAction(GameState& state, const Menu& menu) {
+    if (!pointerOnMenuColumns(state)) return std::nullopt;
+    for (const MenuItem& item : menu.items) {
+        if (item.pointerY == state.pointerY) return (item.clickAction ? item.clickAction : item.action)(state);
+    }
+    return std::nullopt;
+}
+
+std::optional<Entry> cursorRowAction(GameState& state, const Menu& menu) {
+    for (const MenuItem& item : menu.items) {
+        if (item.cursorRow == state.menuCursorRow) return item.action(state);
+    }
+    return std::nullopt;
+}
+
+void moveMenuCursor(GameState& state, const Menu& menu, Step direction) {
+    eraseMenuArrow(state.menuCursorRow);
+    const int row = state.menuCursorRow;
+    if (direction == Step::Up) {
+        state.menuCursorRow = static_cast<std::int16_t>(row == menu.firstRow ? menu.lastRow : row - kRowStep);
+    } else {
+        state.menuCursorRow = static_cast<std::int16_t>(row == menu.lastRow ? menu.firstRow : row + kRowStep);
+    }
+    drawMenuArrow(state.menuCursorRow);
+}
+
+std::optional<Entry> keyAction(GameState& state, const Menu& menu, const std::string& key) {
+    if (key == keys::kUp) {
+        moveMenuCursor(state, menu, Step::Up);
+    } else if (key == keys::kDown) {
+        moveMenuCursor(state, menu, Step::Down);
+    } else if (key == keys::kEnter || key == keys::kSpace) {
+        return cursorRowAction(state, menu);
+    } else if (key.size() == 1) {
+        for (const MenuItem& item : menu.items) {
+            if (item.hotKey == key[0]) return item.action(state);
+        }
+    }
+    return std::nullopt;
+}
+
+// The left and right arrows step the setting of the cursor's own row, and only there.
+void arrowStep(GameState& state, const Menu& menu, const std::string& key) {
+    if (key != keys::kLeft && key != keys::kRight) return;
+    for (const SettingLine& line : menu.settings) {
+        if (line.cursorRow == state.menuCursorRow) line.step(state, key == keys::kRight ? Step::Up : Step::Down);
+    }
+}
+
+// The right button lowers the setting of the line it is on.
+void rightClickStep(GameState& state, const Menu& menu) {
+    if (!pointerOnMenuColumns(state)) return;
+    for (const SettingLine& line : menu.settings) {
+        if (line.pointerY == state.pointerY) line.step(state, Step::Down);
+    }
+}
+
+}  // namespace
+
+std::optional<Entry> runMenuPass(GameState& state, const Menu& menu) {
+    waitForButtonsUp(state, true);
+    pollPointer(state);
+    if (state.pointerLeft) {
+        if (std::optional<Entry> next = clickAction(state, menu)) return next;
+    }
+    const std::string key = upperCase(pollKey());
+    if (std::optional<Entry> next = keyAction(state, menu, key)) return next;
+    arrowStep(state, menu, key);
+    if (state.pointerRight) rightClickStep(state, menu);
+    if (key.empty() && !state.pointerLeft && !state.pointerRight) waitForInput();
+    return std::nullopt;
+}
+
+void drawMenuArrow(int row) {
+    moveCursor(row, kArrowColumn);
+    setColor(kArrowForeground, kArrowBackground);
+    writeText(kArrow);
+}
+
+void eraseMenuArrow(int row) {
+    moveCursor(row, kArrowColumn);
+    setColor(0, 0);
+    writeText(kArrowBlanks);
+}
