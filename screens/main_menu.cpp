@@ -42,20 +42,7 @@ std::optional<Entry> playerCountAction(GameState& state) {
     stepPlayerCount(state, Step::Up);
     return std::nullopt;
 }
-std::optional<Entry> oddsAccuracyAction(GameState& state) {
-    stepOddsAccuracy(state, Step::Up);
-    return std::nullopt;
-}
-std::optional<Entry> paceExponentAction(GameState& state) {
-    stepPaceExponent(state, Step::Up);
-    return std::nullopt;
-}
 std::optional<Entry> loadGameAction(GameState& state) { return loadGame(state); }
-std::optional<Entry> saveConfigAction(GameState& state) {
-    saveConfig(state);
-    return std::nullopt;
-}
-std::optional<Entry> quitAction(GameState&) { return Entry::confirmQuit; }
 
 constexpr MenuItem kMainMenu[] = {
     {2, 8, 'N', newGameAction},
@@ -147,6 +134,23 @@ void stepPaceExponent(GameState& state, Step step) {
     state.options.paceExponent = steppedSetting(state.options.paceExponent, step);
     writeSetting(kPaceExponentRow, state.options.paceExponent, step);
 }
+
+std::optional<Entry> oddsAccuracyAction(GameState& state) {
+    stepOddsAccuracy(state, Step::Up);
+    return std::nullopt;
+}
+
+std::optional<Entry> paceExponentAction(GameState& state) {
+    stepPaceExponent(state, Step::Up);
+    return std::nullopt;
+}
+
+std::optional<Entry> saveConfigAction(GameState& state) {
+    saveConfig(state);
+    return std::nullopt;
+}
+
+std::optional<Entry> quitAction(GameState&) { return Entry::confirmQuit; }
 
 void registerMainMenu() {
     registerEntry(Entry::showMainMenu, showMainMenu);

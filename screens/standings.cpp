@@ -12,7 +12,6 @@
 #include "console/screen_image.h"
 #include "console/waits.h"
 #include "core/flow.h"
-#include "core/startup.h"
 #include "screens/main_menu.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
@@ -62,14 +61,6 @@ std::optional<Entry> nextRaceByClick(GameState& state) {
     hidePointer();
     return nextRaceAction(state);
 }
-std::optional<Entry> oddsAccuracyAction(GameState& state) {
-    stepOddsAccuracy(state, Step::Up);
-    return std::nullopt;
-}
-std::optional<Entry> paceExponentAction(GameState& state) {
-    stepPaceExponent(state, Step::Up);
-    return std::nullopt;
-}
 std::optional<Entry> mainMenuAction(GameState&) {
     hidePointer();
     return Entry::showMainMenu;
@@ -78,11 +69,6 @@ std::optional<Entry> saveGameAction(GameState& state) {
     saveGame(state);
     return std::nullopt;
 }
-std::optional<Entry> saveConfigAction(GameState& state) {
-    saveConfig(state);
-    return std::nullopt;
-}
-std::optional<Entry> quitAction(GameState&) { return Entry::confirmQuit; }
 
 constexpr MenuItem kStandingsMenu[] = {
     {4, 24, 'N', nextRaceAction, nextRaceByClick},

@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/waits.h"
 #include "platform/headless.h"
+#include "tests/script_steps.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -21,40 +22,13 @@ constexpr int kQuietPolls = 100000;
 // More polls than this for a few events means some loop spun.
 constexpr long kFewPolls = 100;
 
-headless::Step quiet() {
-    headless::Step step;
-    step.kind = headless::Step::Kind::Hold;
-    step.holdPolls = kQuietPolls;
-    return step;
-}
-
-headless::Step keyStep(const std::string& key) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Key;
-    step.event.key = key;
-    return step;
-}
-
-headless::Step pointerStep(bool left, bool right, int row, int column) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Pointer;
-    step.event.left = left;
-    step.event.right = right;
-    step.event.row = row;
-    step.event.column = column;
-    return step;
-}
+headless::Step quiet() { return holdStep(kQuietPolls); }
 
 class IdleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theConsole = Console{};
+        freshConsoleAndInput();
         resetTextMode();
-        clearInputQueues();
-        clearPointerState();
-        headless::setPointerPresent(true);
-        headless::setScript({});
-        headless::resetCounters();
         resetPointer();
     }
 

@@ -11,41 +11,14 @@
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "platform/headless.h"
+#include "tests/script_steps.h"
 
 namespace {
-
-headless::Step keyStep(const std::string& key) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Key;
-    step.event.key = key;
-    return step;
-}
-
-headless::Step pointerStep(bool left, int row, int column) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Pointer;
-    step.event.left = left;
-    step.event.row = row;
-    step.event.column = column;
-    return step;
-}
-
-headless::Step holdStep(int polls) {
-    headless::Step step;
-    step.kind = headless::Step::Kind::Hold;
-    step.holdPolls = polls;
-    return step;
-}
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theConsole = Console{};
-        clearInputQueues();
-        clearPointerState();
-        headless::setPointerPresent(true);
-        headless::setScript({});
-        headless::resetCounters();
+        freshConsoleAndInput();
     }
 };
 
@@ -74,7 +47,7 @@ TEST_F(KeyboardTest, KeysComeBackOnePerPollOldestFirst) {
 }
 
 TEST_F(KeyboardTest, PointerChangesDoNotReachTheKeyboard) {
-    headless::setScript({pointerStep(true, 4, 3), pointerStep(false, 4, 3), keyStep("n")});
+    headless::setScript({pointerStep(true, false, 4, 3), pointerStep(false, false, 4, 3), keyStep("n")});
     EXPECT_EQ(pollKey(), "n");
     EXPECT_EQ(pollKey(), "");
     // The click is still there for the pointer's poll.

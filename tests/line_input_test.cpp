@@ -13,25 +13,12 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "platform/headless.h"
+#include "tests/script_steps.h"
 #include "tests/scenario.h"
 
 namespace {
 
 using Keys = std::vector<std::string>;
-
-headless::Step keyStep(const std::string& key) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Key;
-    step.event.key = key;
-    return step;
-}
-
-headless::Step checkStep(std::function<void()> check) {
-    headless::Step step;
-    step.kind = headless::Step::Kind::Check;
-    step.check = std::move(check);
-    return step;
-}
 
 // Each byte of the text as its own key.
 Keys typed(const std::string& text) {
@@ -59,13 +46,8 @@ std::vector<headless::Step> script(const Keys& keys) {
 class LineInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theConsole = Console{};
+        freshConsoleAndInput();
         resetTextMode();
-        clearInputQueues();
-        clearPointerState();
-        headless::setPointerPresent(true);
-        headless::setScript({});
-        headless::resetCounters();
     }
 
     // Types the keys after a prompt of two characters on row 5, then looks at the line before

@@ -4,43 +4,21 @@
 #include "console/input.h"
 #include "console/pointer.h"
 #include "platform/headless.h"
+#include "tests/script_steps.h"
 
 namespace {
-
-platform::InputEvent pointerAt(int row, int column, bool left, bool right = false) {
-    platform::InputEvent event;
-    event.kind = platform::EventKind::Pointer;
-    event.row = row;
-    event.column = column;
-    event.left = left;
-    event.right = right;
-    return event;
-}
-
-headless::Step eventStep(const platform::InputEvent& event) {
-    headless::Step step;
-    step.event = event;
-    return step;
-}
 
 class PointerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clearInputQueues();
-        clearPointerState();
-        headless::setPointerPresent(true);
-        headless::setScript({});
+        freshConsoleAndInput();
         resetPointer();
     }
-    void script(std::vector<platform::InputEvent> events) {
-        std::vector<headless::Step> steps;
-        for (auto& e : events) steps.push_back(eventStep(e));
-        headless::setScript(std::move(steps));
-    }
+    static void script(std::vector<headless::Step> steps) { headless::setScript(std::move(steps)); }
 };
 
 TEST_F(PointerTest, CellsBecomePointerUnits) {
-    script({pointerAt(4, 3, true)});
+    script({pointerStep(true, false, 4, 3)});
     PointerStatus status = pollPointer();
     EXPECT_TRUE(status.left);
     EXPECT_EQ(status.x, 16);
@@ -49,20 +27,20 @@ TEST_F(PointerTest, CellsBecomePointerUnits) {
 
 TEST_F(PointerTest, TheMenuLimitsStillReachTheLastColumnAndRow) {
     setPointerLimits(0, 0, 636, 197);
-    script({pointerAt(25, 80, false)});
+    script({pointerStep(false, false, 25, 80)});
     PointerStatus status = pollPointer();
     EXPECT_EQ(status.x, 632);
     EXPECT_EQ(status.y, 192);
 }
 
 TEST_F(PointerTest, APressReleasedBeforeThePollIsStillSeenOnce) {
-    script({pointerAt(2, 5, true), pointerAt(2, 5, false)});
+    script({pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5)});
     EXPECT_TRUE(pollPointer().left);
     EXPECT_FALSE(pollPointer().left);
 }
 
 TEST_F(PointerTest, ASecondPressAfterAQuickReleaseIsNotLost) {
-    script({pointerAt(2, 5, true), pointerAt(2, 5, false), pointerAt(2, 5, true), pointerAt(2, 5, false)});
+    script({pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5), pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5)});
     EXPECT_TRUE(pollPointer().left);
     EXPECT_FALSE(pollPointer().left);
     EXPECT_TRUE(pollPointer().left);
@@ -70,7 +48,7 @@ TEST_F(PointerTest, ASecondPressAfterAQuickReleaseIsNotLost) {
 }
 
 TEST_F(PointerTest, APressIsSeenWhereItHappenedNotWhereThePointerWentNext) {
-    script({pointerAt(4, 3, true), pointerAt(10, 40, true)});
+    script({pointerStep(true, false, 4, 3), pointerStep(true, false, 10, 40)});
     PointerStatus first = pollPointer();
     EXPECT_EQ(first.y, 24);
     PointerStatus second = pollPointer();
@@ -79,7 +57,7 @@ TEST_F(PointerTest, APressIsSeenWhereItHappenedNotWhereThePointerWentNext) {
 }
 
 TEST_F(PointerTest, BothButtonsPressedTogetherAreSeenTogether) {
-    script({pointerAt(4, 3, true, false), pointerAt(4, 3, true, true)});
+    script({pointerStep(true, false, 4, 3), pointerStep(true, true, 4, 3)});
     PointerStatus status = pollPointer();
     EXPECT_TRUE(status.left);
     EXPECT_TRUE(status.right);
@@ -88,7 +66,7 @@ TEST_F(PointerTest, BothButtonsPressedTogetherAreSeenTogether) {
 TEST_F(PointerTest, WithoutADeviceEveryPollReadsButtonsUpAtTheOrigin) {
     headless::setPointerPresent(false);
     EXPECT_EQ(resetPointer(), 0);
-    script({pointerAt(4, 3, true)});
+    script({pointerStep(true, false, 4, 3)});
     PointerStatus status = pollPointer();
     EXPECT_FALSE(status.left);
     EXPECT_EQ(status.x, 0);

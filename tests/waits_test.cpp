@@ -12,44 +12,15 @@
 #include "console/screen.h"
 #include "core/game_state.h"
 #include "platform/headless.h"
+#include "tests/script_steps.h"
 
 namespace {
-
-headless::Step keyStep(const std::string& key) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Key;
-    step.event.key = key;
-    return step;
-}
-
-// The buttons held after a change, with the pointer on the given cell.
-headless::Step buttons(bool left, bool right, int row = 10, int column = 20) {
-    headless::Step step;
-    step.event.kind = platform::EventKind::Pointer;
-    step.event.left = left;
-    step.event.right = right;
-    step.event.row = row;
-    step.event.column = column;
-    return step;
-}
-
-headless::Step checkStep(std::function<void()> check) {
-    headless::Step step;
-    step.kind = headless::Step::Kind::Check;
-    step.check = std::move(check);
-    return step;
-}
 
 class WaitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theConsole = Console{};
+        freshConsoleAndInput();
         resetTextMode();
-        clearInputQueues();
-        clearPointerState();
-        headless::setPointerPresent(true);
-        headless::setScript({});
-        headless::resetCounters();
         resetPointer();
     }
 
@@ -78,13 +49,13 @@ TEST_F(WaitsTest, WhatEndsTheWait) {
     } cases[] = {
         {"a key", {keyStep("x")}, true},
         {"an arrow key", {keyStep(keys::kUp)}, true},
-        {"a left click", {buttons(true, false), buttons(false, false)}, true},
-        {"a left press alone", {buttons(true, false)}, true},
-        {"the right button", {buttons(false, true), buttons(false, false)}, false},
-        {"the right button, held", {buttons(false, true)}, false},
-        {"a move", {buttons(false, false, 3, 3), buttons(false, false, 20, 70)}, false},
-        {"the right button, then a key", {buttons(false, true), buttons(false, false), keyStep("\r")}, true},
-        {"both buttons pressed together", {buttons(true, true), buttons(false, false)}, true},
+        {"a left click", {pointerStep(true, false), pointerStep(false, false)}, true},
+        {"a left press alone", {pointerStep(true, false)}, true},
+        {"the right button", {pointerStep(false, true), pointerStep(false, false)}, false},
+        {"the right button, held", {pointerStep(false, true)}, false},
+        {"a move", {pointerStep(false, false, 3, 3), pointerStep(false, false, 20, 70)}, false},
+        {"the right button, then a key", {pointerStep(false, true), pointerStep(false, false), keyStep("\r")}, true},
+        {"both buttons pressed together", {pointerStep(true, true), pointerStep(false, false)}, true},
         {"nothing at all", {}, false},
     };
     for (const auto& c : cases) {
@@ -104,24 +75,24 @@ TEST_F(WaitsTest, HeldLeftPressMustBeReleasedAndPressedAgain) {
         std::vector<headless::Step> steps;  // while the wait runs
         bool ends;
     } cases[] = {
-        {"held throughout", {buttons(true, false, 12, 40)}, false},
-        {"released only", {buttons(false, false)}, false},
-        {"released and pressed again", {buttons(false, false), buttons(true, false)}, true},
-        {"released and clicked", {buttons(false, false), buttons(true, false), buttons(false, false)}, true},
-        {"a key while held, then the release", {keyStep("k"), buttons(false, false)}, true},
+        {"held throughout", {pointerStep(true, false, 12, 40)}, false},
+        {"released only", {pointerStep(false, false)}, false},
+        {"released and pressed again", {pointerStep(false, false), pointerStep(true, false)}, true},
+        {"released and clicked", {pointerStep(false, false), pointerStep(true, false), pointerStep(false, false)}, true},
+        {"a key while held, then the release", {keyStep("k"), pointerStep(false, false)}, true},
         {"a key while held", {keyStep("k")}, false},
     };
     for (const auto& c : cases) {
         SetUp();
-        EXPECT_EQ(waitEnds({buttons(true, false)}, c.steps), c.ends) << c.name;
+        EXPECT_EQ(waitEnds({pointerStep(true, false)}, c.steps), c.ends) << c.name;
     }
     // A click made and released before the wait began counts as held from before, too.
     SetUp();
-    EXPECT_FALSE(waitEnds({buttons(true, false), buttons(false, false)}));
+    EXPECT_FALSE(waitEnds({pointerStep(true, false), pointerStep(false, false)}));
 
     // The key typed while the button was held is the one the wait uses up; later keys stay.
     SetUp();
-    EXPECT_TRUE(waitEnds({buttons(true, false)}, {keyStep("k"), keyStep("m"), buttons(false, false)}));
+    EXPECT_TRUE(waitEnds({pointerStep(true, false)}, {keyStep("k"), keyStep("m"), pointerStep(false, false)}));
     EXPECT_EQ(pollKey(), "m");
     EXPECT_EQ(pollKey(), "");
 }
@@ -137,18 +108,18 @@ TEST_F(WaitsTest, QueuedKeyEndsTheWaitAtOnceAndIsUsedUp) {
 
 TEST_F(WaitsTest, WithoutAPointerOnlyAKeyEndsTheWait) {
     headless::setPointerPresent(false);
-    EXPECT_FALSE(waitEnds({}, {buttons(true, false), buttons(false, false)}));
+    EXPECT_FALSE(waitEnds({}, {pointerStep(true, false), pointerStep(false, false)}));
     SetUp();
     headless::setPointerPresent(false);
-    EXPECT_TRUE(waitEnds({}, {buttons(true, false), buttons(false, false), keyStep(" ")}));
+    EXPECT_TRUE(waitEnds({}, {pointerStep(true, false), pointerStep(false, false), keyStep(" ")}));
 }
 
 TEST_F(WaitsTest, GameStatePointerIsLeftAsTheLastMenuPollSawIt) {
     GameState state;
-    headless::setScript({buttons(false, true, 5, 9)});
+    headless::setScript({pointerStep(false, true, 5, 9)});
     pollPointer(state);
     ASSERT_TRUE(state.pointerRight);
-    EXPECT_TRUE(waitEnds({}, {buttons(false, false, 2, 2), buttons(true, false, 20, 60), buttons(false, false, 20, 60)}));
+    EXPECT_TRUE(waitEnds({}, {pointerStep(false, false, 2, 2), pointerStep(true, false, 20, 60), pointerStep(false, false, 20, 60)}));
     EXPECT_FALSE(state.pointerLeft);
     EXPECT_TRUE(state.pointerRight);
     EXPECT_EQ(state.pointerX, 64);
@@ -162,7 +133,7 @@ TEST_F(WaitsTest, GameStatePointerIsLeftAsTheLastMenuPollSawIt) {
 
 TEST_F(WaitsTest, WaitNeitherShowsNorHidesThePointer) {
     const int before = pointerVisibility();
-    EXPECT_TRUE(waitEnds({buttons(true, false)}, {buttons(false, false), keyStep("x")}));
+    EXPECT_TRUE(waitEnds({pointerStep(true, false)}, {pointerStep(false, false), keyStep("x")}));
     EXPECT_EQ(pointerVisibility(), before);
 }
 
