@@ -75,6 +75,8 @@ Entry runRace(GameState& state) {
         if (int winner = drawHorses(state); winner >= 0) {
             finishRace(state, winner);
             waitForKeyOrClick();
+            // A press that ended the wait is still held: the standings menu lets it go first.
+            pollPointer(state);
             return Entry::showStandings;
         }
         for (int horse = 0; horse < kHorseCount; ++horse) moveHorse(state, horse);

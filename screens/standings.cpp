@@ -137,6 +137,8 @@ Entry announceBrokePlayer(GameState& state, int slot) {
     writeText(state.players[slot].name);
     writeText(kBrokeTail);
     waitForKeyOrClick();
+    // A press that ended the wait is still held: the main menu lets it go first.
+    pollPointer(state);
     return Entry::showMainMenu;
 }
 

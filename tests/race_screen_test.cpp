@@ -255,3 +255,22 @@ TEST_F(RaceScreen, ATieGoesToTheLowerNumberAndLaterLanesAreNotRedrawn) {
 }
 
 }  // namespace
+
+// The press that ends the wait at the finish is used up there: held over the standings' main
+// menu line and then released, it must not leave the game for the main menu.
+TEST_F(RaceScreen, TheClickAfterTheFinishDoesNotActOnTheStandings) {
+    const Outcome expected = simulate(0, kStartSeed, kRaceTime);
+    race(0, kStartSeed, expected.winner + 1, true)
+        .check([&] { EXPECT_EQ(game.state().winnerIndex, expected.winner); })
+        .press(10, 5)
+        .check([&] {
+            EXPECT_NE(game.state().returnScreen, "MAIN");
+            EXPECT_EQ(game.text(4, 24, 3), "\xAE--");
+        })
+        .release()
+        .check([&] {
+            EXPECT_NE(game.state().returnScreen, "MAIN");
+            EXPECT_EQ(game.text(4, 24, 3), "\xAE--");
+        });
+    EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
+}

@@ -148,6 +148,22 @@ TEST(Standings, APlayerBelowTheSmallestWagerIsPutOutAndTheGameEnds) {
     }
 }
 
+// The press that ends the wait of the broke message is used up there: held over the main menu's
+// load line and then released, it must not open the load prompt.
+TEST(Standings, TheClickOnTheBrokeMessageDoesNotActOnTheMainMenu) {
+    Scenario game;
+    game.beforeFirstScreen(afterRace({0, 8, {{"DUSTY", 10, 2, 50}}}))
+        .check([&] { EXPECT_EQ(game.text(11, 17, 13), "IT LOOKS LIKE"); })
+        .press(10, 5)
+        .check([&] { EXPECT_EQ(game.text(2, 24, 3), kArrow); })
+        .release()
+        .check([&] {
+            EXPECT_EQ(game.text(2, 24, 3), kArrow);
+            EXPECT_NE(game.text(5, 25, 9), "FILE NAME");
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
 TEST(Standings, TheBrokeMessageRunsPastTheBoxForLongNames) {
     struct Case {
         std::string name;
