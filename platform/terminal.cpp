@@ -495,9 +495,13 @@ namespace platform {
 
 void start() {
     if (active) return;
-    std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    if (std::setlocale(LC_ALL, "") != nullptr || std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    } else {
+        // The locale asked for is not installed: its name still says what the terminal speaks.
+        t.utf8 = terminal::localeNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    }
     t.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (t.fd < 0) throw std::runtime_error("there is no terminal to play in (/dev/tty)");
     std::string error;

@@ -328,4 +328,26 @@ std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const 
     return event;
 }
 
+bool localeNameIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+    const char* name = nullptr;
+    for (const char* candidate : {lcAll, lcCtype, lang}) {
+        if (candidate != nullptr && *candidate != '\0') {
+            name = candidate;
+            break;
+        }
+    }
+    if (name == nullptr) return false;
+    // The codeset follows the dot and ends at an "@" modifier: en_US.UTF-8, de_DE.utf8@euro.
+    std::string_view codeset{name};
+    const std::size_t dot = codeset.find('.');
+    if (dot == std::string_view::npos) return false;
+    codeset = codeset.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string folded;
+    for (char c : codeset) {
+        if (c != '-') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return folded == "utf8";
+}
+
 }  // namespace terminal

@@ -76,4 +76,9 @@ struct PointerTracker {
 std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const MouseReport& report,
                                                  int originRow, int originColumn, bool screenShown);
 
+// Whether the locale the environment names (LC_ALL, else LC_CTYPE, else LANG; a null or empty
+// one does not count) encodes text as UTF-8, judged by its name alone: for when that locale is
+// not installed here and the C library falls back to plain ASCII.
+bool localeNameIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
 }  // namespace terminal

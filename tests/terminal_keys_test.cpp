@@ -310,3 +310,31 @@ TEST(TerminalPointer, WhileTheScreenIsHiddenOnlyReleasesCount) {
 }
 
 }  // namespace
+
+// A locale named in the environment but not installed still tells whether the terminal speaks
+// UTF-8; LC_ALL wins over LC_CTYPE, which wins over LANG, and an empty one is passed over.
+TEST(TerminalLocale, TheLocaleNameTellsUtf8) {
+    struct Case {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "en_US.UTF-8", true},
+        {nullptr, nullptr, "de_DE.utf8@euro", true},
+        {"", "", "fr_FR.Utf-8", true},
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "en_US", false},
+        {nullptr, nullptr, "UTF-8", false},
+        {nullptr, nullptr, nullptr, false},
+        {"C", nullptr, "en_US.UTF-8", false},
+        {nullptr, "xx_XX.UTF-8", "C", true},
+        {"xx_XX.UTF8", "C", "C", true},
+        {nullptr, nullptr, "en_US.UTF-16", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminal::localeNameIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}

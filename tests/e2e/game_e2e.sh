@@ -52,4 +52,17 @@ kill -TERM "$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)"
 wait_for "EXIT=143"
 expect_terminal_restored
 
+# A UTF-8 locale that is not installed here still draws the artwork's glyphs, not the ASCII
+# stand-ins of a plain C locale.
+CURRENT="a UTF-8 locale that is not installed"
+fresh_run_folder
+start_pane 80 25 tmux-256color "cd run && $GAME" xx_XX.UTF-8
+wait_for "New game" 10
+expect_eq "$(cells_text 1 1 1)" "╔" "the frame's corner"
+tm send-keys q
+wait_for "DO YOU REALLY WANT TO QUIT?"
+tm send-keys y
+wait_for "EXIT=0"
+expect_terminal_restored
+
 finish
