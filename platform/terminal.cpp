@@ -95,15 +95,19 @@ struct Terminal {
     std::int64_t pauseStarted = 0;
 
     terminal::OutputStats stats;
-    struct sigaction previous[16]{};
+    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH and SIGTSTP
 };
 
 Terminal t;
 volatile std::sig_atomic_t active = 0;  // the terminal is the game's and must be given back
 
-constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                  SIGBUS,  SIGFPE, SIGILL};
+// Every signal whose default action ends the program, but those a debugger or a profiler
+// uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
+constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
+static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
 
 std::int64_t monotonicMicroseconds() {
     timespec now{};
@@ -222,6 +226,8 @@ void installHandlers() {
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         sigaction(kCaughtSignals[i], &action, &t.previous[i]);
+        // A signal the game was started with ignored (nohup, a background job) stays ignored.
+        if (t.previous[i].sa_handler == SIG_IGN) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
     }
     struct sigaction resize{};
     resize.sa_handler = onResize;

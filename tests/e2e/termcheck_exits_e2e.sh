@@ -33,6 +33,10 @@ run_and_end "SIGTERM" 143 signal_card TERM
 run_and_end "SIGINT" 130 signal_card INT
 run_and_end "SIGHUP" 129 signal_card HUP
 run_and_end "SIGQUIT" 131 signal_card QUIT
+# Signals nobody sends a game on purpose still end it with the terminal given back.
+run_and_end "SIGUSR1" 138 signal_card USR1
+run_and_end "SIGPIPE" 141 signal_card PIPE
+run_and_end "SIGALRM" 142 signal_card ALRM
 run_and_end "abort" 134 tm send-keys F11
 run_and_end "segmentation fault" 139 tm send-keys F12
 run_and_end "Esc twice" 0 tm send-keys Escape Escape
