@@ -625,9 +625,11 @@ InputEvent nextEvent(int waitMilliseconds) {
         if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
         if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             if (!readTerminal()) {
-                // The terminal hung up: end as a hang-up signal would.
+                // The terminal hung up: end as a hang-up signal would, also where the game was
+                // started with that signal ignored (nohup): nothing is left to play on.
                 std::raise(SIGHUP);
-                return {};
+                restoreTerminal();
+                ::_exit(128 + SIGHUP);
             }
         }
         if (t.fits && waitMilliseconds == 0 && t.ready.empty()) return {};

@@ -52,6 +52,17 @@ kill -TERM "$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)"
 wait_for "EXIT=143"
 expect_terminal_restored
 
+# Started with hang-ups ignored (nohup), the game still ends when its terminal goes away,
+# instead of spinning on a terminal that reads nothing.
+CURRENT="the terminal goes away with hang-ups ignored"
+fresh_run_folder
+start_pane 80 25 tmux-256color "trap '' HUP; cd run && $GAME"
+wait_for "New game" 10
+game_pid=$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)
+tm kill-server
+wait_until '! kill -0 "$game_pid" 2>/dev/null' "the game ended after the hang-up" 5
+kill -KILL "$game_pid" 2>/dev/null
+
 # A UTF-8 locale that is not installed here still draws the artwork's glyphs, not the ASCII
 # stand-ins of a plain C locale.
 CURRENT="a UTF-8 locale that is not installed"
