@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
+CHECKED ?= build-checked
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build play test bench clean
+.PHONY: all build play test bench sanitize fuzz checked clean
 
 all: build
 
@@ -25,5 +28,23 @@ bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== tests/bench/terminal_idle.sh"; bash tests/bench/terminal_idle.sh $(BUILD)
 
+$(CHECKED)/CMakeCache.txt:
+	./tools/install-deps.sh --checked
+	CC=clang CXX=clang++ cmake -S . -B $(CHECKED) -G "Unix Makefiles" -DMG_FUZZ=ON $(CMAKE_FLAGS)
+
+checked: $(CHECKED)/CMakeCache.txt
+	./tools/install-deps.sh --checked
+	cmake --build $(CHECKED) -j $(JOBS)
+
+# Unit, scenario and corpus-replay tests under the sanitizers (the end-to-end tests run in
+# `make test`: they drive the same code through a real terminal).
+sanitize: checked
+	cd $(CHECKED) && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+# Each fuzz target for FUZZ_SECONDS, JOBS at a time; new inputs and any crash go under
+# $(CHECKED)/fuzz/.
+fuzz: checked
+	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(CHECKED)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw and GoogleTest; with --test also tmux and the terminal descriptions the end-to-end
-# tests run under. Does nothing when everything is there.
+# tests run under; with --checked clang and its sanitizer and libFuzzer runtimes for the checked
+# build (make sanitize, make fuzz). Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -17,6 +18,12 @@ if [ "${1:-}" = "--test" ]; then
   [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
     [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
   [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+fi
+if [ "${1:-}" = "--checked" ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
+    need+=(libclang-rt-dev)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 

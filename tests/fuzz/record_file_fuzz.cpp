@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/record_file.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void require(bool holds) {
 }
 
 const std::string& scratchFile() {
-    static const std::string path = "/tmp/mudglider-fuzz-" + std::to_string(::getpid()) + ".GL!";
+    static const std::string path = scratchFolder() + "/F.GL!";
     return path;
 }
 

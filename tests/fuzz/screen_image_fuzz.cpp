@@ -12,6 +12,7 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 void require(bool holds) {
@@ -20,7 +21,7 @@ void require(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/mudglider-image-fuzz-" + std::to_string(getpid()) + ".SCN";
+    static const std::string path = scratchFolder() + "/F.SCN";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);
