@@ -4,7 +4,7 @@
 # loader the game's own images), so the inputs it finds never land in the source tree. A crash
 # leaves its input as $BUILD/fuzz/NAME/crash-* and fails the run: copy it into
 # tests/fuzz/regressions/NAME/ once it is fixed, so every build replays it.
-#   tools/run-fuzz.sh BUILD_DIR SECONDS [PARALLEL]
+#   [FUZZ_ONLY="name ..."] tools/run-fuzz.sh BUILD_DIR SECONDS [PARALLEL]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: $0 BUILD_DIR SECONDS [PARALLEL]}" && pwd)
@@ -14,8 +14,10 @@ parallel=${3:-2}
 # The targets that save and load write a file per run: keep those files in memory if we can.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
+# FUZZ_ONLY="name ..." runs only those targets.
 targets=()
 for source in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+if [ -n "${FUZZ_ONLY:-}" ]; then read -ra targets <<<"$FUZZ_ONLY"; fi
 
 run_one() {
     local name=$1 work
