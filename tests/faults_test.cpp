@@ -1,0 +1,475 @@
+// The game's files gone wrong in the middle of play: a saved game cut short at every byte,
+// saved games of every odd kind, screen images that go missing, short or long after start-up,
+// and configuration files that are not the plain readable file the game wrote.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "tests/scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
+const std::string kMissingFile = "It seems you are missing a vital file (GLID?.SCN).";
+constexpr std::uint8_t kMessageAttribute = 0x0F;  // bright white on black
+const std::string kLoadedName = "CUT";            // the name typed at the load prompt
+const std::string kLoadedFile = "CUT.GL!";
+
+// What a load may change, and what a refused load must leave as it was.
+struct PlayerView {
+    std::string name;
+    double money, betHorse, wager;
+    bool operator==(const PlayerView&) const = default;
+};
+struct GameView {
+    int playerCount, oddsAccuracy, paceExponent;
+    std::array<PlayerView, kMaxPlayers> players;
+    std::string returnScreen;
+    int menuCursorRow, winnerIndex;
+    bool operator==(const GameView&) const = default;
+};
+
+GameView viewOf(const GameState& state) {
+    GameView view{state.options.playerCount, state.options.oddsAccuracy, state.options.paceExponent,
+                  {}, state.returnScreen, state.menuCursorRow, state.winnerIndex};
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        const Player& p = state.players[slot];
+        view.players[slot] = {p.name, p.money, p.betHorse, p.wager};
+    }
+    return view;
+}
+
+std::string describe(const GameView& view) {
+    std::string text = std::to_string(view.playerCount) + " players:";
+    for (const PlayerView& p : view.players) text += " [" + p.name + " " + std::to_string(p.money) + "]";
+    return text + " return " + view.returnScreen + " row " + std::to_string(view.menuCursorRow);
+}
+
+// A whole game played to a save, the way a player makes one: two names typed with a quote and
+// a comma, a first race broken off with Esc so both stakes are lost (one with cents), and the
+// game saved from the standings menu. Returns the file the game wrote.
+std::string gameSavedByPlay() {
+    Scenario game;
+    game.withFile("GLID.CFG", "2,50,0\r\n");
+    game.key("N").type("big \"al\" jim").enter().type("\"smith, john\"").enter()
+        .key("N").key("4").type("100").enter().key("7").type("50.5").enter()
+        .key(keys::kEscape)
+        .check([&] {
+            EXPECT_EQ(game.state().players[0].name, "BIG \"AL\" JIM");
+            EXPECT_EQ(game.state().players[1].name, "SMITH, JOHN");
+            EXPECT_EQ(game.state().players[1].money, 949.5);
+        })
+        .key("V").type("ROUND").enter();
+    EXPECT_FALSE(game.run().ended);
+    return game.fileBytes("ROUND.GL!");
+}
+
+const std::string kPlayedSave = "2\r\n\"BIG \"\"AL\"\" JIM\",900\r\n\"SMITH, JOHN\",949.5\r\n";
+
+// Where a load is tried from: the main menu as start-up shows it, or the main menu reached
+// from the standings of a three-player game in progress (by its item, clicked).
+enum class From { StartUp, GameInProgress };
+
+// Goes to the main menu, records what the game and the screen hold there and asks for the load
+// of CUT.GL!.
+void loadFrom(Scenario& game, From from, GameView& before, std::vector<std::string>& screen) {
+    auto record = [&game, &before, &screen] {
+        before = viewOf(game.state());
+        screen = game.screenLines();
+    };
+    if (from == From::StartUp) {
+        game.withFile("GLID.CFG", "4,35,0\r\n");
+        game.check(record).key("l");
+    } else {
+        game.withFile("GLID.CFG", "3,35,0\r\n");
+        game.key("N").type("ann").enter().type("bob").enter().type("cy").enter().key("M")
+            .key(keys::kDown)
+            .check(record)
+            .click(10, 5);
+    }
+    game.type(kLoadedName).enter();
+}
+
+// A refused load: its message at row 5, column 25, the cursor right after it, every other cell
+// of the screen and everything in the game as it was.
+void expectRefused(Scenario& game, const GameView& before, const std::vector<std::string>& screen,
+                   const std::string& label) {
+    SCOPED_TRACE(label);
+    const std::vector<std::string> after = game.screenLines();
+    for (int row = 1; row <= 25; ++row) {
+        if (row == 5) {
+            EXPECT_EQ(after[4], screen[4].substr(0, 24) + kCannotLoad + screen[4].substr(72));
+        } else {
+            EXPECT_EQ(after[row - 1], screen[row - 1]) << "row " << row;
+        }
+    }
+    EXPECT_EQ(game.attribute(5, 25), kMessageAttribute);
+    EXPECT_EQ(game.attribute(5, 72), kMessageAttribute);
+    EXPECT_EQ(game.cursorRow(), 5);
+    EXPECT_EQ(game.cursorColumn(), 73);
+    const GameView now = viewOf(game.state());
+    EXPECT_TRUE(now == before) << "before: " << describe(before) << "\nafter:  " << describe(now);
+}
+
+TEST(TruncatedSave, EveryPrefixIsRefusedUnlessItStillReadsAsAWholeGame) {
+    const std::string save = gameSavedByPlay();
+    ASSERT_EQ(save, kPlayedSave);
+    // The last money item is the only place a cut leaves a file that still reads: the end of
+    // the file ends the number, so each digit cut off gives a smaller sum, and the missing line
+    // end is never looked for. Anywhere else an item the count asks for is gone.
+    const std::size_t lastMoney = save.rfind("949.5");
+    const std::vector<std::pair<std::size_t, double>> readsAs = {
+        {lastMoney + 1, 9}, {lastMoney + 2, 94}, {lastMoney + 3, 949},
+        {lastMoney + 4, 949}, {lastMoney + 5, 949.5}, {lastMoney + 6, 949.5},
+    };
+    ASSERT_EQ(readsAs.back().first, save.size() - 1);
+    for (const From from : {From::StartUp, From::GameInProgress}) {
+        for (std::size_t length = 0; length < save.size(); ++length) {
+            const std::string label = std::string(from == From::StartUp ? "start-up" : "in a game") +
+                                      ", first " + std::to_string(length) + " bytes";
+            std::optional<double> money;
+            for (const auto& [cut, sum] : readsAs) {
+                if (cut == length) money = sum;
+            }
+            Scenario game;
+            game.withFile(kLoadedFile, save.substr(0, length));
+            GameView before{};
+            std::vector<std::string> screen;
+            loadFrom(game, from, before, screen);
+            bool answered = false;
+            game.check([&] {
+                answered = true;
+                if (!money) return expectRefused(game, before, screen, label);
+                SCOPED_TRACE(label);
+                const GameView now = viewOf(game.state());
+                EXPECT_EQ(now.playerCount, 2);
+                EXPECT_EQ(now.players[0].name, "BIG \"AL\" JIM");
+                EXPECT_EQ(now.players[0].money, 900);
+                EXPECT_EQ(now.players[1].name, "SMITH, JOHN");
+                EXPECT_EQ(now.players[1].money, *money);
+                EXPECT_EQ(now.players[2], before.players[2]);  // beyond the count: untouched
+                EXPECT_EQ(now.returnScreen, "WINNER");
+                EXPECT_EQ(now.oddsAccuracy, 35);
+                if (*money < 50) {
+                    // Less than $50 read back puts the player out at once, as after a race.
+                    EXPECT_EQ(game.text(11, 17, 42), "IT LOOKS LIKE SMITH, JOHN HAS LOST ALL HIS");
+                    return;
+                }
+                EXPECT_EQ(game.text(13, 39, 12), "BIG \"AL\" JIM");
+                EXPECT_EQ(game.text(14, 39, 11), "SMITH, JOHN");
+                EXPECT_EQ(game.text(13, 58, 6), "$ 900 ");
+                EXPECT_EQ(game.text(4, 24, 3), "\xAE--");  // the standings menu is running
+            });
+            EXPECT_FALSE(game.run().ended) << label;
+            EXPECT_TRUE(answered) << label;
+            EXPECT_EQ(game.fileBytes(kLoadedFile), save.substr(0, length)) << label;
+        }
+    }
+}
+
+// Makes the saved game "BAD.GL!" in the scenario's folder.
+using MakeFile = std::function<void(const fs::path& file)>;
+
+MakeFile holding(std::string bytes) {
+    return [bytes](const fs::path& file) {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    };
+}
+
+// A file every read of which fails for real, root or not: the process's own memory from
+// address 0, which is never mapped.
+void linkToUnreadableMemory(const fs::path& file) {
+    fs::create_symlink("/proc/self/mem", file);
+}
+
+std::string record(const std::string& name, const std::string& money) {
+    return "\"" + name + "\"," + money + "\r\n";
+}
+
+struct Loaded {
+    std::vector<std::pair<std::string, double>> players;
+    bool broke = false;  // the last of them holds less than $50 and is put out at once
+};
+
+TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
+    const std::string longName(100000, 'W');
+    const std::string oddBytes = std::string("A\r\nB\x1a" "C\0D", 8);
+    std::string junk(1 << 20, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 131 % 251);
+    struct Case {
+        const char* label;
+        MakeFile make;
+        std::optional<Loaded> loaded;  // none: refused
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, std::nullopt},
+        {"a file whose reads fail", linkToUnreadableMemory, std::nullopt},
+        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.GL!", file); },
+         std::nullopt},
+        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         std::nullopt},
+        {"a picture", holding(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + junk.substr(0, 500)),
+         std::nullopt},
+        {"nothing but zero bytes", holding(std::string(4096, '\0')), std::nullopt},
+        {"line feeds without carriage returns", holding("2\n\"A\",100\n\"B\",200\n"), std::nullopt},
+        {"count 0.5 reads as 0", holding("0.5\r\n" + record("A", "100")), std::nullopt},
+        {"count 2.5 reads as 2", holding("2.5\r\n" + record("A", "100") + record("B", "200")),
+         Loaded{{{"A", 100}, {"B", 200}}}},
+        {"count 3.5 reads as 4", holding("3.5\r\n" + record("A", "1") + record("B", "2") + record("C", "3")),
+         std::nullopt},
+        {"count 5.5 reads as 6",
+         holding("5.5\r\n" + record("A", "100") + record("B", "100") + record("C", "100") +
+                 record("D", "100") + record("E", "100") + record("F", "100")),
+         std::nullopt},
+        {"five players",
+         holding("5\r\n" + record("A", "100") + record("B", "200") + record("C", "300") +
+                 record("D", "400") + record("E", "500")),
+         Loaded{{{"A", 100}, {"B", 200}, {"C", 300}, {"D", 400}, {"E", 500}}}},
+        {"money that is no number reads as 0", holding("1\r\n" + record("A", "abc")),
+         Loaded{{{"A", 0}}, true}},
+        {"negative money", holding("2\r\n" + record("A", "100") + record("B", "-5")),
+         Loaded{{{"A", 100}, {"B", -5}}, true}},
+        {"money with words after it", holding("1\r\n" + record("A", "250 DOLLARS")), Loaded{{{"A", 250}}}},
+        {"the largest money", holding("1\r\n" + record("A", "1.79769313486231D+308")),
+         Loaded{{{"A", 1.79769313486231e308}}}},
+        {"extra records and a megabyte of junk after them",
+         holding("1\r\n" + record("A", "100") + record("B", "200") + junk), Loaded{{{"A", 100}}}},
+        {"a name of 255 bytes", holding("1\r\n" + record(std::string(255, 'N'), "100")),
+         Loaded{{{std::string(255, 'N'), 100}}}},
+        {"five names of 100000 bytes",
+         holding("5\r\n" + record(longName, "100") + record(longName, "100") + record(longName, "100") +
+                 record(longName, "100") + record(longName, "100")),
+         Loaded{{{longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}}}},
+        {"line ends, Ctrl+Z and a zero byte inside a name", holding("1\r\n" + record(oddBytes, "100")),
+         Loaded{{{oddBytes, 100}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scenario game;
+        game.beforeFirstScreen([](GameState& state) {
+            for (int slot = 0; slot < kMaxPlayers; ++slot) {
+                state.players[slot] = {"OLD " + std::to_string(slot), 777.0 + slot, 3, 0};
+            }
+        });
+        c.make(fs::path(game.folder()) / "BAD.GL!");
+        GameView before{};
+        std::vector<std::string> screen;
+        bool answered = false;
+        game.check([&] {
+                before = viewOf(game.state());
+                screen = game.screenLines();
+            })
+            .key("L").type("BAD").enter()
+            .check([&] {
+                answered = true;
+                if (!c.loaded) return expectRefused(game, before, screen, c.label);
+                const GameView now = viewOf(game.state());
+                const auto& players = c.loaded->players;
+                ASSERT_EQ(now.playerCount, static_cast<int>(players.size()));
+                for (std::size_t slot = 0; slot < players.size(); ++slot) {
+                    EXPECT_EQ(now.players[slot].name, players[slot].first) << "slot " << slot;
+                    EXPECT_EQ(now.players[slot].money, players[slot].second) << "slot " << slot;
+                }
+                for (std::size_t slot = players.size(); slot < kMaxPlayers; ++slot) {
+                    EXPECT_EQ(now.players[slot], before.players[slot]) << "slot " << slot;
+                }
+                EXPECT_EQ(now.returnScreen, "WINNER");
+                if (c.loaded->broke) {
+                    EXPECT_EQ(game.text(11, 17, 14), "IT LOOKS LIKE ");
+                    EXPECT_EQ(game.text(11, 31, 1), players.back().first.substr(0, 1));
+                } else {
+                    EXPECT_EQ(game.text(4, 24, 3), "\xAE--");  // the standings menu is running
+                }
+            });
+        if (c.loaded && !c.loaded->broke) {
+            // And play goes on from there: a setting still steps.
+            game.key("A").check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 55); });
+        }
+        EXPECT_FALSE(game.run().ended);
+        EXPECT_TRUE(answered);
+    }
+}
+
+// Runs `body` in a child process as the user nobody when this one is root, since root reads a
+// file whatever its permissions say. Returns the child's exit status (0 when `body` found
+// everything as expected), or none when root could not be given up.
+constexpr int kCannotDropRoot = 77;
+std::optional<int> inChildWithoutRoot(const std::function<bool()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            std::_Exit(kCannotDropRoot);
+        }
+        std::_Exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    if (WEXITSTATUS(status) == kCannotDropRoot) return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+// In the child there is no test framework to report to: a failed expectation is written to
+// standard error and makes the child's status 1.
+bool expectInChild(bool holds, const std::string& what) {
+    if (!holds) std::fprintf(stderr, "not so: %s\n", what.c_str());
+    return holds;
+}
+
+TEST(WithoutReadPermission, ASavedGameIsRefusedAndAConfigurationFileEndsTheProgramNamingIt) {
+    // A saved game the player may not read is one that cannot be loaded.
+    const std::optional<int> save = inChildWithoutRoot([] {
+        Scenario game;
+        game.withFile("GLID.CFG", "2,50,10\r\n").withFile("LOCKED.GL!", kPlayedSave);
+        ::chmod((fs::path(game.folder()) / "LOCKED.GL!").c_str(), 0);
+        game.beforeFirstScreen([](GameState& state) { state.players[0] = {"OLD", 777, 0, 0}; });
+        bool ok = true;
+        game.key("L").type("LOCKED").enter().check([&] {
+            ok = expectInChild(game.text(5, 25, 48) == kCannotLoad, "the load's message") &&
+                 expectInChild(game.state().options.playerCount == 2, "the player count kept") &&
+                 expectInChild(game.state().players[0].name == "OLD", "the first name kept");
+        });
+        return expectInChild(!game.run().ended, "the game goes on") && ok;
+    });
+    if (!save) GTEST_SKIP() << "root could not become the user nobody, and root reads any file";
+    EXPECT_EQ(*save, 0);
+
+    // A configuration file that can be neither read nor written leaves the game no way on; one
+    // that can be written but not read is read again after the defaults and still fails.
+    struct Case {
+        const char* label;
+        mode_t mode;
+        const char* finalText;
+    };
+    const Case cases[] = {
+        {"no permissions", 0, "Cannot write GLID.CFG: Path/File access error"},
+        {"write only", 0200, "Cannot read GLID.CFG: Path/File access error"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<int> config = inChildWithoutRoot([&] {
+            Scenario game;
+            game.withFile("GLID.CFG", "3,47,13\r\n");
+            ::chmod((fs::path(game.folder()) / "GLID.CFG").c_str(), c.mode);
+            const ScenarioResult result = game.run();
+            return expectInChild(result.ended && result.isError, "an error ending") &&
+                   expectInChild(result.finalText == c.finalText, "the report: " + result.finalText);
+        });
+        ASSERT_TRUE(config.has_value());
+        EXPECT_EQ(*config, 0) << c.label;
+    }
+}
+
+// Screen images changed while the game runs. Each route reaches a point where its screen has
+// been drawn once and the game waits for the input that draws it again (or for the first time,
+// after other images were drawn); the image is changed there.
+struct ImageRoute {
+    const char* file;
+    std::function<void(Scenario&)> toIt;    // start-up to the wait before the draw
+    std::function<void(Scenario&)> drawIt;  // the input that draws the screen
+};
+
+enum class ImageFault { None, Missing, Truncated, Oversized };
+
+struct ImageRun {
+    ScenarioResult result;
+    bool changed = false;  // the game got as far as the change
+    bool drawn = false;    // and on past the screen's draw
+    std::vector<std::string> screen;
+};
+
+ImageRun runRoute(const ImageRoute& route, ImageFault fault) {
+    ImageRun run;
+    Scenario game;
+    game.withFile("GLID.CFG", "1,50,0\r\n");
+    route.toIt(game);
+    game.check([&] {
+        run.changed = true;
+        const fs::path image = fs::path(game.folder()) / route.file;
+        const std::string bytes = game.fileBytes(route.file);
+        switch (fault) {
+        case ImageFault::None: break;
+        case ImageFault::Missing: fs::remove(image); break;
+        case ImageFault::Truncated: game.withFile(route.file, bytes.substr(0, 7 + 3999)); break;
+        case ImageFault::Oversized:
+            // Another whole image after the data: not a byte of it may reach the screen.
+            game.withFile(route.file, bytes + game.fileBytes(route.file == std::string("GLID3.SCN")
+                                                                 ? "GLID1.SCN"
+                                                                 : "GLID3.SCN"));
+            break;
+        }
+    });
+    route.drawIt(game);
+    game.check([&] {
+        run.drawn = true;
+        run.screen = game.screenLines();
+    });
+    run.result = game.run();
+    if (run.result.ended) run.screen = game.screenLines();
+    return run;
+}
+
+TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore) {
+    auto newGame = [](Scenario& game) { game.key("N").type("ann").enter(); };
+    auto firstRace = [newGame](Scenario& game) {
+        newGame(game);
+        // The race polls the keyboard: the key that goes on must wait for the finish.
+        game.key("N").key("4").type("50").enter().check([] {}).key(keys::kSpace);
+    };
+    const ImageRoute routes[] = {
+        {"GLID3.SCN", [](Scenario& game) { game.key("Q"); }, [](Scenario& game) { game.key("N"); }},
+        {"GLID5.SCN", [](Scenario& game) { game.key("Q").key("N"); },
+         [](Scenario& game) { game.key("Q"); }},
+        {"GLID1.SCN", [newGame](Scenario& game) { newGame(game); game.key("Q"); },
+         [](Scenario& game) { game.key("N"); }},
+        {"GLID4.SCN", firstRace, [](Scenario& game) { game.key("N"); }},
+        {"GLID2.SCN", [firstRace](Scenario& game) { firstRace(game); game.key("N").key("4").type("50"); },
+         [](Scenario& game) { game.enter(); }},
+    };
+    for (const ImageRoute& route : routes) {
+        const ImageRun reference = runRoute(route, ImageFault::None);
+        ASSERT_TRUE(reference.drawn) << route.file;
+        ASSERT_FALSE(reference.result.ended) << route.file;
+        for (const ImageFault fault : {ImageFault::Missing, ImageFault::Truncated, ImageFault::Oversized}) {
+            const char* kind = fault == ImageFault::Missing     ? "missing"
+                               : fault == ImageFault::Truncated ? "one byte short"
+                                                                : "with another image after it";
+            SCOPED_TRACE(std::string(route.file) + " " + kind);
+            const ImageRun run = runRoute(route, fault);
+            EXPECT_TRUE(run.changed);
+            if (fault == ImageFault::Oversized) {
+                EXPECT_FALSE(run.result.ended);
+                EXPECT_TRUE(run.drawn);
+                EXPECT_EQ(run.screen, reference.screen);
+                continue;
+            }
+            EXPECT_FALSE(run.drawn);  // the program ended at the draw, not later
+            EXPECT_TRUE(run.result.ended);
+            EXPECT_FALSE(run.result.isError);
+            EXPECT_EQ(run.result.status, 0);
+            EXPECT_EQ(run.result.finalText, kMissingFile);
+            // The screen the game leaves: blank but for the message on row 1.
+            std::vector<std::string> blank(25, std::string(80, ' '));
+            blank[0] = kMissingFile + std::string(80 - kMissingFile.size(), ' ');
+            EXPECT_EQ(run.screen, blank);
+        }
+    }
+}
+
+}  // namespace
