@@ -309,11 +309,15 @@ FileResult openForWriting(std::string_view fileName) {
 
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    struct stat link {};
     if (replacing) {
         // A directory or a device is not ours to replace, nor is a file we may not write.
         if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
             return FileResult::PathFileAccessError;
         }
+    } else if (errno == ELOOP && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // A link that leads round in a circle is broken, as one that leads nowhere: the new
+        // file takes the link's place.
     } else if (errno != ENOENT) {
         const FileResult failure = nameFailure(errno);
         return failure == FileResult::FileNotFound ? FileResult::PathFileAccessError : failure;

@@ -472,4 +472,79 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
     }
 }
 
+// Configuration files that are not the plain readable file the game wrote.
+TEST(OddConfigFile, IsReplacedByTheDefaultsKeptOrEndsTheProgramNamingIt) {
+    enum class Outcome { Defaults, Kept, CannotWrite };
+    const std::size_t kHuge = 2 << 20;
+    struct Case {
+        const char* label;
+        MakeFile make;
+        Outcome outcome;
+        std::int16_t kept[3] = {};
+    };
+    const fs::path elsewhere = "other.cfg";  // a file beside it that a link may point to
+    const Case cases[] = {
+        {"a file whose reads fail", linkToUnreadableMemory, Outcome::Defaults},
+        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.cfg", file); },
+         Outcome::Defaults},
+        {"a link to a bad file",
+         [elsewhere](const fs::path& file) {
+             holding("9,9,9\r\n")(file.parent_path() / elsewhere);
+             fs::create_symlink(elsewhere, file);
+         },
+         Outcome::Defaults},
+        {"a link to itself", [](const fs::path& file) { fs::create_symlink("GLID.CFG", file); },
+         Outcome::Defaults},
+        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         Outcome::CannotWrite},
+        {"a huge file after good values", holding("3,47,13\r\n" + std::string(kHuge, 'x')), Outcome::Kept,
+         {3, 47, 13}},
+        {"a huge number", holding(std::string(kHuge, '1')), Outcome::Defaults},
+        {"a huge run of spaces", holding(std::string(kHuge, ' ')), Outcome::Defaults},
+        {"nothing but zero bytes", holding(std::string(4096, '\0')), Outcome::Defaults},
+        {"line feeds without carriage returns", holding("3\n47\n13\n"), Outcome::Defaults},
+        {"a byte-order mark first", holding("\xEF\xBB\xBF" "3,47,13\r\n"), Outcome::Defaults},
+        {"Ctrl+Z first", holding("\x1a" "3,47,13\r\n"), Outcome::Defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scenario game;
+        const fs::path config = fs::path(game.folder()) / "GLID.CFG";
+        c.make(config);
+        const std::string before = c.outcome == Outcome::Kept ? game.fileBytes("GLID.CFG") : "";
+        const std::string other = game.fileExists(elsewhere) ? game.fileBytes(elsewhere) : "";
+        std::optional<std::vector<std::string>> shown;
+        game.check([&] { shown = game.screenLines(); });
+        const ScenarioResult result = game.run();
+        if (c.outcome == Outcome::CannotWrite) {
+            EXPECT_TRUE(result.ended);
+            EXPECT_TRUE(result.isError);
+            EXPECT_EQ(result.finalText, "Cannot write GLID.CFG: Path/File access error");
+            EXPECT_FALSE(shown.has_value());
+            continue;
+        }
+        EXPECT_FALSE(result.ended);
+        ASSERT_TRUE(shown.has_value());
+        const Options& options = game.state().options;
+        if (c.outcome == Outcome::Kept) {
+            EXPECT_EQ(options.playerCount, c.kept[0]);
+            EXPECT_EQ(options.oddsAccuracy, c.kept[1]);
+            EXPECT_EQ(options.paceExponent, c.kept[2]);
+            EXPECT_TRUE(game.fileBytes("GLID.CFG") == before);
+            continue;
+        }
+        EXPECT_EQ(options.playerCount, 1);
+        EXPECT_EQ(options.oddsAccuracy, 50);
+        EXPECT_EQ(options.paceExponent, 10);
+        EXPECT_EQ((*shown)[3].substr(12, 3), " 1 ");
+        EXPECT_EQ((*shown)[5].substr(12, 4), " 50 ");
+        EXPECT_EQ((*shown)[7].substr(12, 4), " 10 ");
+        // The file itself is replaced: a link is not followed to write somewhere else.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config)));
+        EXPECT_EQ(game.fileBytes("GLID.CFG"), "1,50,10\r\n");
+        EXPECT_EQ(game.fileExists(elsewhere) ? game.fileBytes(elsewhere) : "", other);
+        EXPECT_FALSE(game.fileExists("gone.cfg"));
+    }
+}
+
 }  // namespace
