@@ -181,7 +181,7 @@ TEST(TruncatedSave, EveryPrefixIsRefusedUnlessItStillReadsAsAWholeGame) {
     }
 }
 
-// Makes the saved game "BAD.GL!" in the scenario's folder.
+// Puts a file, or whatever stands in its place, at the given path.
 using MakeFile = std::function<void(const fs::path& file)>;
 
 MakeFile holding(std::string bytes) {
@@ -340,7 +340,7 @@ TEST(WithoutReadPermission, ASavedGameIsRefusedAndAConfigurationFileEndsTheProgr
         game.withFile("GLID.CFG", "2,50,10\r\n").withFile("LOCKED.GL!", kPlayedSave);
         ::chmod((fs::path(game.folder()) / "LOCKED.GL!").c_str(), 0);
         game.beforeFirstScreen([](GameState& state) { state.players[0] = {"OLD", 777, 0, 0}; });
-        bool ok = true;
+        bool ok = false;
         game.key("L").type("LOCKED").enter().check([&] {
             ok = expectInChild(game.text(5, 25, 48) == kCannotLoad, "the load's message") &&
                  expectInChild(game.state().options.playerCount == 2, "the player count kept") &&
