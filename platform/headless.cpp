@@ -55,6 +55,9 @@ platform::InputEvent takeEvent() {
 }  // namespace
 
 void setScript(std::vector<Step> steps) { script.assign(steps.begin(), steps.end()); }
+void appendScript(std::vector<Step> steps) {
+    for (Step& step : steps) script.push_back(std::move(step));
+}
 void setTimeOfDay(double secondsSinceMidnight) { clockTime = secondsSinceMidnight; }
 void setPointerPresent(bool present) { pointerDevice = present; }
 const Counters& counters() { return counts; }

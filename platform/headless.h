@@ -32,6 +32,9 @@ struct Step {
 struct ScriptEnd {};
 
 void setScript(std::vector<Step> steps);
+// Adds steps at the end of the script. A check may call it while the game runs, so a long
+// scenario can build its script as it goes instead of all in advance.
+void appendScript(std::vector<Step> steps);
 void setTimeOfDay(double secondsSinceMidnight);
 void setPointerPresent(bool present);
 
