@@ -3,6 +3,7 @@
 #include "console/record_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,13 +105,40 @@ struct Writer {
     }
 };
 
-// The one open file of the game.
+// Held from the temporary file's creation until it is renamed or removed. A write past the
+// file size limit then fails as a full disk does instead of ending the program, and a signal
+// that ends the program waits until the save is over, so no temporary file is left behind.
+struct WriteGuard {
+    struct sigaction previousSizeAction {};
+    sigset_t previousMask{};
+
+    WriteGuard() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previousSizeAction);
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previousMask);
+    }
+    ~WriteGuard() {
+        ::sigaction(SIGXFSZ, &previousSizeAction, nullptr);
+        ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);  // a signal held meanwhile acts now
+    }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+};
+
+// The one open file of the game. The guard outlives the writer it covers.
+std::optional<WriteGuard> writeGuard;
 std::optional<Reader> reader;
 std::optional<Writer> writer;
 
 void abandonOpenFile() {
     reader.reset();
     writer.reset();
+    writeGuard.reset();
 }
 
 FileResult writeFailure(int error) {
@@ -324,9 +352,11 @@ FileResult openForWriting(std::string_view fileName) {
     }
 
     std::string temporary;
+    writeGuard.emplace();
     const int fd = createTemporary(directory, temporary);
     if (fd < 0) {
         const int error = errno;
+        writeGuard.reset();
         if (error == ENOSPC || error == EDQUOT) return FileResult::DiskFull;
         return nameFailure(error) == FileResult::BadFileName ? FileResult::BadFileName
                                                              : FileResult::PathFileAccessError;
@@ -420,6 +450,7 @@ FileResult closeFile() {
         syncDirectory(out.directory);
     }
     writer.reset();  // removes the temporary file if it is still there
+    writeGuard.reset();
     return result;
 }
 
