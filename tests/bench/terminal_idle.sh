@@ -1,7 +1,8 @@
 #!/bin/bash
-# Whole-process measures of the terminal back end under tmux: CPU used by the test card and by
-# the game's main menu sitting idle for a while (from /proc/<pid>/stat, user + system time),
-# and key-to-screen latency as tmux itself shows it (send-keys, then the pane read back).
+# Whole-process measures of the terminal back end under tmux: CPU used by the test card sitting
+# idle for a while (from /proc/<pid>/stat, user + system time), key-to-screen latency as tmux
+# itself shows it (send-keys, then the pane read back), then game_idle.sh: the game's idle CPU
+# in each of its waiting screens.
 #   tests/bench/terminal_idle.sh BUILD_DIR [SECONDS]     (default 10)
 set -u
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR [SECONDS]}" && pwd)
@@ -72,8 +73,8 @@ tmux_latency() {
 }
 
 idle_cpu "test card (blinking)" "$BUILD/mudglider-termcheck" "Esc twice leaves"
-if [ -x "$BUILD/mudglider" ] && [ -d "$BUILD/run" ]; then
-    cp -r "$BUILD/run" "$WORK/run"
-    idle_cpu "game main menu" "cd run && $BUILD/mudglider" "New game"
-fi
 tmux_latency 50
+# The game itself, in every screen that waits.
+if [ -x "$BUILD/mudglider" ] && [ -d "$BUILD/run" ]; then
+    bash "$(dirname "$0")/game_idle.sh" "$BUILD" "$SECONDS_IDLE"
+fi
