@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,8 @@ public:
     void step() {
         if (stopped_) return;
         noteStack();
-        switch (expected_) {
+        const Place place = expected_;
+        switch (place) {
         case Place::MainMenu: atMainMenu(); break;
         case Place::Standings: atStandings(); break;
         case Place::QuitDialog: atQuitDialog(); break;
@@ -212,8 +214,10 @@ public:
         case Place::BrokeMessage: atBrokeMessage(); break;
         }
         if (::testing::Test::HasFailure()) {
-            ADD_FAILURE() << "stopped at the " << placeName(expected_) << " after " << figures_.races
-                          << " races";
+            std::string screen;
+            for (const std::string& line : game_.screenLines()) screen += line + "\n";
+            ADD_FAILURE() << "stopped at the " << placeName(place) << " after " << figures_.races
+                          << " races; the screen:\n" << screen;
             stopped_ = true;
         }
     }
@@ -249,6 +253,7 @@ private:
 
     // ---- the script ----
     void hand(Segment& segment, Place next) {
+        if (::testing::Test::HasFailure()) return;  // the game stops here; step() says where
         segment.steps.push_back(checkStep([this] { step(); }));
         headless::appendScript(std::move(segment.steps));
         expected_ = next;
@@ -330,13 +335,22 @@ private:
         model_.playerCount = up ? model_.playerCount % kMaxPlayers + 1 : (model_.playerCount + 3) % kMaxPlayers + 1;
     }
 
+    // The menu's screen is drawn anew with its arrow on the given row.
+    void redrawn(int cursorRow) {
+        model_.cursorRow = cursorRow;
+        dirtyRows_.clear();
+    }
+    bool clean(int row) const { return dirtyRows_.count(row) == 0; }
+
     // ---- checks shared by the menus ----
     void expectMenu(int first) {
         GameState& state = game_.state();
         EXPECT_EQ(state.menuCursorRow, model_.cursorRow);
-        EXPECT_EQ(game_.text(model_.cursorRow, 24, 3), kMenuArrow) << "arrow on row " << model_.cursorRow;
+        if (clean(model_.cursorRow)) {
+            EXPECT_EQ(game_.text(model_.cursorRow, 24, 3), kMenuArrow) << "arrow on row " << model_.cursorRow;
+        }
         for (int row = first; row <= first + 12; row += 2) {
-            if (row != model_.cursorRow) {
+            if (row != model_.cursorRow && clean(row)) {
                 EXPECT_EQ(game_.text(row, 24, 3), "   ") << "row " << row;
             }
         }
@@ -344,8 +358,12 @@ private:
         EXPECT_EQ(state.options.paceExponent, model_.paceExponent);
         const std::string accuracy = integerScreenForm(model_.oddsAccuracy);
         const std::string pace = integerScreenForm(model_.paceExponent);
-        EXPECT_EQ(game_.text(6, 13, static_cast<int>(accuracy.size())), accuracy);
-        EXPECT_EQ(game_.text(8, 13, static_cast<int>(pace.size())), pace);
+        if (clean(6)) {
+            EXPECT_EQ(game_.text(6, 13, static_cast<int>(accuracy.size())), accuracy);
+        }
+        if (clean(8)) {
+            EXPECT_EQ(game_.text(8, 13, static_cast<int>(pace.size())), pace);
+        }
         EXPECT_TRUE(pointerShown());
         EXPECT_EQ(pointerVisibility(), 0);
         if (!pendingMessage_.empty()) {
@@ -383,7 +401,9 @@ private:
         EXPECT_EQ(state.returnScreen, "MAIN");
         EXPECT_EQ(state.options.playerCount, model_.playerCount);
         const std::string count = integerScreenForm(model_.playerCount);
-        EXPECT_EQ(game_.text(4, 13, static_cast<int>(count.size())), count);
+        if (clean(4)) {
+            EXPECT_EQ(game_.text(4, 13, static_cast<int>(count.size())), count);
+        }
         for (const Player& player : state.players) EXPECT_EQ(player.wager, 0);
         expectMenu(2);
         model_.wager = {};
@@ -420,7 +440,7 @@ private:
             segment.enter();
             for (double& money : model_.money) money = kStartingMoney;
             model_.names[0].clear();
-            model_.cursorRow = 2;
+            redrawn(2);
             hand(segment, Place::MainMenu);
             return;
         }
@@ -438,6 +458,7 @@ private:
                 typed = randomWord(1, 18, true);
                 stored = typed;
             }
+            badTextReply(segment, 11);
             segment.type(typed);
             segment.enter();
             model_.names[static_cast<std::size_t>(slot)] = upper(stored.substr(0, 14));
@@ -454,7 +475,19 @@ private:
             model_.won[static_cast<std::size_t>(slot)] = model_.betHorse[static_cast<std::size_t>(slot)] == model_.winnerIndex + 1;
             model_.amount[static_cast<std::size_t>(slot)] = 0;
         }
-        model_.cursorRow = 4;
+        redrawn(4);
+    }
+
+    // Now and then a line that does not read as one text (a comma outside double quotes): the
+    // game says "Redo from start" on the second row below the prompt and asks again on the
+    // third, over the screen, which stays so until it is drawn again.
+    void badTextReply(Segment& segment, int promptRow) {
+        if (!chance(0.03)) return;
+        ++figures_.badReplies;
+        dirtyRows_.insert(promptRow + 2);
+        dirtyRows_.insert(promptRow + 3);
+        segment.type(randomWord(1, 5, false) + ", " + randomWord(1, 5, false));
+        segment.enter();
     }
 
     std::string saveName() {
@@ -481,6 +514,7 @@ private:
         } else {
             do typed = "NO" + std::to_string(between(0, 999999)); while (model_.saves.count(fileNameOf(typed)));
         }
+        badTextReply(segment, 5);
         segment.type(typed);
         segment.enter();
         if (!known) {
@@ -521,7 +555,7 @@ private:
             segment.click(between(11, 16), between(9, 33));
             break;
         }
-        model_.cursorRow = quitReturn_ == Place::MainMenu ? 2 : 4;
+        redrawn(quitReturn_ == Place::MainMenu ? 2 : 4);
         hand(segment, quitReturn_);
     }
 
@@ -556,7 +590,7 @@ private:
             openQuitDialog(segment, 16, 4, 16, Place::Standings);
         } else {
             chooseLine(segment, 'M', 10, 4, 16);
-            model_.cursorRow = 2;
+            redrawn(2);
             hand(segment, Place::MainMenu);
         }
     }
@@ -570,13 +604,17 @@ private:
             EXPECT_EQ(player.name, model_.names[k]) << "slot " << slot;
             EXPECT_EQ(player.money, model_.money[k]) << "slot " << slot;
             const auto nameLength = static_cast<int>(model_.names[k].size());
-            EXPECT_EQ(game_.text(3 + slot, 44, nameLength), model_.names[k]) << "slot " << slot;
-            EXPECT_EQ(game_.text(13 + slot, 39, nameLength), model_.names[k]) << "slot " << slot;
-            EXPECT_EQ(game_.text(3 + slot, 59, 1), model_.won[k] ? "+" : "-") << "slot " << slot;
             const std::string amount = "$" + numberScreenForm(model_.amount[k]);
-            EXPECT_EQ(game_.text(3 + slot, 62, static_cast<int>(amount.size())), amount) << "slot " << slot;
             const std::string money = "$" + numberScreenForm(model_.money[k]);
-            EXPECT_EQ(game_.text(13 + slot, 58, static_cast<int>(money.size())), money) << "slot " << slot;
+            if (clean(3 + slot)) {
+                EXPECT_EQ(game_.text(3 + slot, 44, nameLength), model_.names[k]) << "slot " << slot;
+                EXPECT_EQ(game_.text(3 + slot, 59, 1), model_.won[k] ? "+" : "-") << "slot " << slot;
+                EXPECT_EQ(game_.text(3 + slot, 62, static_cast<int>(amount.size())), amount) << "slot " << slot;
+            }
+            if (clean(13 + slot)) {
+                EXPECT_EQ(game_.text(13 + slot, 39, nameLength), model_.names[k]) << "slot " << slot;
+                EXPECT_EQ(game_.text(13 + slot, 58, static_cast<int>(money.size())), money) << "slot " << slot;
+            }
         }
     }
 
@@ -594,6 +632,7 @@ private:
         }
         ++figures_.saves;
         const std::string typed = saveName();
+        badTextReply(segment, 11);
         segment.type(typed);
         segment.enter();
         SavedGame saved;
@@ -791,7 +830,7 @@ private:
             }
         }
         checkTotal_ = true;
-        model_.cursorRow = 4;
+        redrawn(4);
         hand(segment, brokeSlot_ >= 0 ? Place::BrokeMessage : Place::Standings);
     }
 
@@ -829,7 +868,7 @@ private:
         } else {
             segment.key(" ");
         }
-        model_.cursorRow = 2;
+        redrawn(2);
         hand(segment, Place::MainMenu);
     }
 
@@ -861,6 +900,7 @@ private:
     std::string pendingFile_;
     int messageRow_ = 0, messageColumn_ = 0;
     std::vector<std::string> savePool_;
+    std::set<int> dirtyRows_;  // rows a "Redo from start" wrote over
 
 };
 
