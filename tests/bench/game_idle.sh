@@ -102,6 +102,28 @@ CURRENT="the main menu"
 wait_until 'cells_read 8 13 " 0 " && screen_text | grep -qF "Save config"' "the main menu" 10 || give_up
 idle "main menu"
 
+# The same menu with the left button held down on no menu line, and with the terminal too small
+# for the game: both wait for the next event.
+CURRENT="the main menu with the left button held"
+mouse 0 50 20 M
+sleep 0.2
+idle "main menu, button held"
+# The press was seen: a menu key waits for its release.
+tm send-keys q
+sleep 0.3
+if screen_text | grep -qF "DO YOU REALLY WANT TO QUIT?"; then fail "the held button was not seen"; fi
+mouse 0 50 20 m
+wait_for "DO YOU REALLY WANT TO QUIT?" || give_up
+tm send-keys n
+wait_for "Save config" || give_up
+
+CURRENT="the main menu on a small terminal"
+tm resize-window -x 70 -y 20
+wait_for "Please enlarge it." || give_up
+idle "main menu, terminal small"
+tm resize-window -x 80 -y 25
+wait_for "Save config" || give_up
+
 CURRENT="the quit dialog"
 tm send-keys q
 wait_for "DO YOU REALLY WANT TO QUIT?" || give_up
@@ -139,6 +161,11 @@ CURRENT="the betting board"
 tm send-keys n
 wait_for "'S TURN" || give_up
 idle "betting board"
+CURRENT="the betting board with the left button held"
+mouse 0 5 24 M  # below the boxes: it picks no horse
+sleep 0.2
+idle "betting board, button held"
+mouse 0 5 24 m
 
 CURRENT="the wager prompt"
 tm send-keys 1

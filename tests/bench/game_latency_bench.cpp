@@ -2,8 +2,10 @@
 // is written into the pty and the time until the frame that shows its effect has been read is
 // taken, many times over. Two keys: Down, which moves the blinking cursor arrow (the frame that
 // draws the arrow's new row counts, in either phase of its blink), and P, which steps the player
-// count (the frame that writes the new digit counts).
-//   game_latency_bench [ROUNDS] [TERM]     (default 300 of each key, xterm-256color)
+// count (the frame that writes the new digit counts). Then Esc during a race, which breaks it off:
+// the time until the standings screen has been drawn. A lone Esc is told from the start of a key's
+// sequence by the terminal's escape delay (25 ms), so that figure holds the delay.
+//   game_latency_bench [ROUNDS] [RACES] [TERM]     (default 300 of each key, 15 races, xterm-256color)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,7 +61,8 @@ void printSpread(const char* what, const std::vector<double>& microseconds, int 
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-    const char* term = argc > 2 ? argv[2] : "xterm-256color";
+    const int races = argc > 2 ? std::max(0, std::min(std::atoi(argv[2]), 15)) : 15;
+    const char* term = argc > 3 ? argv[3] : "xterm-256color";
     ptygame::GameFolder folder("1,50,10\r\n");
     GameProcess game;
     if (!folder.ok() || !game.start(folder.path(), term) ||
@@ -97,5 +100,37 @@ int main(int argc, char** argv) {
         }
     }
     printSpread("P steps the player count", setting, settingMissed);
+    if (races == 0) return arrowMissed + settingMissed == 0 ? 0 : 1;
+
+    // Back to one player, a new game, then races of $50 each broken off: fifteen leave $250.
+    while (!game.screen().reads(kPlayerCountRow, 13, " 1 ")) {
+        if (timeKey(game, "p", {kPlayerCountRow, kPlayerDigitColumn, 0}) < 0) break;
+    }
+    game.send("n");
+    bool ready = game.waitForText("Player one's name?");
+    game.send("LATENCY\r");
+    ready = ready && game.waitUntil([](const ScreenModel& s) { return s.reads(13, 39, "LATENCY"); }, 5000);
+    std::vector<double> breakOff;
+    for (int race = 0; ready && race < races; ++race) {
+        game.settle(20);
+        game.send("n");
+        ready = game.waitForText("'S TURN");
+        game.send("1");
+        ready = ready && game.waitForText("How much shall you wager?");
+        game.send("50\r");
+        ready = ready && game.waitForText("AND THEY'RE OFF!");
+        game.settle(5, 200);  // a few passes of the race
+        const auto sent = Clock::now();
+        game.send("\x1b");
+        ready = ready && game.waitForText(" Wins!");
+        if (ready) breakOff.push_back(ptygame::microsecondsBetween(sent, Clock::now()));
+    }
+    if (!ready) {
+        std::printf("could not measure: a race broken off with Esc\n%s", game.screen().dump().c_str());
+        return 1;
+    }
+    const ptygame::Spread s = ptygame::spreadOf(breakOff);
+    std::printf("%-34s %zu races: median %5.1f ms, 90%% %5.1f ms, min %5.1f ms, max %5.1f ms\n",
+                "Esc breaks a race off", s.count, s.median / 1000, s.p90 / 1000, s.min / 1000, s.max / 1000);
     return arrowMissed + settingMissed == 0 ? 0 : 1;
 }

@@ -39,6 +39,7 @@ struct RaceFigures {
     std::vector<double> passFrames;  // the frames after it, in bytes
     long long writeCalls = 0;      // the game's write calls over the race
     long long bytesWritten = 0;    // what the kernel counted them as
+    double cpuSeconds = 0;         // the game's CPU time over the race, by the scheduler's clock
 };
 
 const GameProcess* shown = nullptr;  // the game whose screen a failure shows
@@ -85,6 +86,7 @@ bool runRace(GameProcess& game, RaceFigures& race) {
     for (std::size_t i = 1; i < frames.size(); ++i) race.passFrames.push_back(static_cast<double>(frames[i]));
     race.writeCalls = after.writeCalls - before.writeCalls;
     race.bytesWritten = after.bytesWritten - before.bytesWritten;
+    race.cpuSeconds = after.scheduledSeconds - before.scheduledSeconds;
 
     game.send(" ");
     if (!game.waitForText(" Wins!")) return fail("the standings after the race");
@@ -97,10 +99,11 @@ void printRace(const char* name, const RaceFigures& race) {
     const double frames = static_cast<double>(race.passFrames.size() + 1);
     std::printf("%-7s %6.2f s  %5zu frames (%5.0f/s)  first frame %5zu B  pass frames: mean %5.1f B, "
                 "median %4.0f B, max %4.0f B  |  %7.0f B/s  |  %lld writes (%.3f per frame), "
-                "kernel counted %lld B, pty gave %lld B\n",
+                "kernel counted %lld B, pty gave %lld B  |  CPU %.3f s (%.1f %%)\n",
                 name, race.seconds, race.passFrames.size() + 1, frames / race.seconds, race.firstFrame,
                 pass.mean, pass.median, pass.max, static_cast<double>(race.bytes) / race.seconds,
-                race.writeCalls, static_cast<double>(race.writeCalls) / frames, race.bytesWritten, race.bytes);
+                race.writeCalls, static_cast<double>(race.writeCalls) / frames, race.bytesWritten, race.bytes,
+                race.cpuSeconds, 100 * race.cpuSeconds / race.seconds);
 }
 
 }  // namespace
@@ -148,16 +151,18 @@ int main(int argc, char** argv) {
         all.passFrames.insert(all.passFrames.end(), race.passFrames.begin(), race.passFrames.end());
         all.writeCalls += race.writeCalls;
         all.bytesWritten += race.bytesWritten;
+        all.cpuSeconds += race.cpuSeconds;
     }
     if (races > 1) {
         // The first-frame figure here is the largest of the races'.
         const double frames = static_cast<double>(all.passFrames.size() + races);
         const ptygame::Spread pass = ptygame::spreadOf(all.passFrames);
         std::printf("all     %6.2f s  %5.0f frames (%5.0f/s)  first frame %5zu B  pass frames: mean %5.1f B, "
-                    "median %4.0f B, max %4.0f B  |  %7.0f B/s  |  %lld writes (%.3f per frame)\n",
+                    "median %4.0f B, max %4.0f B  |  %7.0f B/s  |  %lld writes (%.3f per frame)  |  CPU %.3f s (%.1f %%)\n",
                     all.seconds, frames, frames / all.seconds, all.firstFrame, pass.mean, pass.median,
                     pass.max, static_cast<double>(all.bytes) / all.seconds, all.writeCalls,
-                    static_cast<double>(all.writeCalls) / frames);
+                    static_cast<double>(all.writeCalls) / frames, all.cpuSeconds,
+                    100 * all.cpuSeconds / all.seconds);
     }
     return 0;
 }

@@ -24,6 +24,7 @@ constexpr const char* kDefaultConfig = "1,50,10\r\n";
 struct StartUp {
     double firstOutput = -1;  // microseconds to the first bytes (the terminal taken over)
     double mainMenu = -1;     // microseconds to the whole main menu
+    long long bytes = 0;      // what the game had sent by then
 };
 
 StartUp timeStartUp(const GameFolder& folder, const char* term) {
@@ -36,6 +37,7 @@ StartUp timeStartUp(const GameFolder& folder, const char* term) {
     if (!game.start(folder.path(), term)) return result;
     if (game.waitUntil([](const ScreenModel& s) { return ptygame::mainMenuShown(s, " 10 "); }, 10000)) {
         result.mainMenu = ptygame::microsecondsBetween(forked, Clock::now());
+        result.bytes = game.bytesRead();
     }
     return result;
 }
@@ -54,7 +56,7 @@ bool measure(const char* name, int runs, bool withConfig, const char* term) {
         std::printf("could not measure: a folder with the screen images (build the run_folder target)\n");
         return false;
     }
-    std::vector<double> first, menu;
+    std::vector<double> first, menu, bytes;
     for (int run = 0; run < runs; ++run) {
         if (!withConfig) folder.removeConfig();
         StartUp once = timeStartUp(folder, term);
@@ -68,12 +70,13 @@ bool measure(const char* name, int runs, bool withConfig, const char* term) {
         }
         first.push_back(once.firstOutput / 1000);
         menu.push_back(once.mainMenu / 1000);
+        bytes.push_back(static_cast<double>(once.bytes));
     }
     const ptygame::Spread m = ptygame::spreadOf(menu);
     const ptygame::Spread f = ptygame::spreadOf(first);
     std::printf("%-32s %zu runs: main menu drawn after median %.2f ms (min %.2f, 90%% %.2f, max %.2f); "
-                "first output after median %.2f ms\n",
-                name, m.count, m.median, m.min, m.p90, m.max, f.median);
+                "first output after median %.2f ms; %.0f B sent by then\n",
+                name, m.count, m.median, m.min, m.p90, m.max, f.median, ptygame::spreadOf(bytes).median);
     return true;
 }
 
