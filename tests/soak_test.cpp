@@ -335,6 +335,12 @@ private:
         model_.playerCount = up ? model_.playerCount % kMaxPlayers + 1 : (model_.playerCount + 3) % kMaxPlayers + 1;
     }
 
+    // Each choice in its own statement, so a seed replays the same run whatever the compiler.
+    void clickAnywhere(Segment& segment, bool right) {
+        const int row = between(1, 25);
+        segment.click(row, between(1, 80), right);
+    }
+
     // The menu's screen is drawn anew with its arrow on the given row.
     void redrawn(int cursorRow) {
         model_.cursorRow = cursorRow;
@@ -451,7 +457,8 @@ private:
                 // an empty name is taken for any player but the first
             } else if (chance(0.08)) {
                 // Between double quotes a name may hold a comma.
-                const std::string inner = randomWord(1, 7, false) + ", " + randomWord(1, 8, false);
+                const std::string surname = randomWord(1, 7, false);
+                const std::string inner = surname + ", " + randomWord(1, 8, false);
                 typed = "\"" + inner + "\"";
                 stored = inner;
             } else {
@@ -486,7 +493,8 @@ private:
         ++figures_.badReplies;
         dirtyRows_.insert(promptRow + 2);
         dirtyRows_.insert(promptRow + 3);
-        segment.type(randomWord(1, 5, false) + ", " + randomWord(1, 5, false));
+        const std::string first = randomWord(1, 5, false);
+        segment.type(first + ", " + randomWord(1, 5, false));
         segment.enter();
     }
 
@@ -552,7 +560,8 @@ private:
             break;
         default:
             ++figures_.clicks;
-            segment.click(between(11, 16), between(9, 33));
+            const int row = between(11, 16);
+            segment.click(row, between(9, 33));
             break;
         }
         redrawn(quitReturn_ == Place::MainMenu ? 2 : 4);
@@ -810,10 +819,10 @@ private:
             if (model_.won[k]) model_.money[k] += model_.amount[k];
         }
         Segment segment;
-        if (chance(0.1)) segment.click(between(1, 25), between(1, 80), true);  // the right button does not end it
+        if (chance(0.1)) clickAnywhere(segment, true);  // the right button does not end the wait
         if (chance(0.3)) {
             ++figures_.clicks;
-            segment.click(between(1, 25), between(1, 80));
+            clickAnywhere(segment, false);
         } else {
             segment.key(chance(0.5) ? "x" : keys::kEnter);
         }
@@ -864,7 +873,7 @@ private:
         Segment segment;
         if (chance(0.3)) {
             ++figures_.clicks;
-            segment.click(between(1, 25), between(1, 80));
+            clickAnywhere(segment, false);
         } else {
             segment.key(" ");
         }
