@@ -130,39 +130,44 @@ for entry in "${CONFIG_CASES[@]}"; do
     quit_game
 done
 
-CURRENT="configuration: a folder named GLID.CFG"
-fresh_run_folder
-rm -f "$RUN/GLID.CFG"
-mkdir "$RUN/GLID.CFG"
-start_pane 80 25 tmux-256color "cd run && $GAME"
-expect_error_report '^mudglider: Cannot write GLID\.CFG: .+'
-[ -d "$RUN/GLID.CFG" ] || fail "the folder named GLID.CFG is gone"
-expect_no_temporary_files
-
-if [ "$CAN_DROP" -eq 1 ]; then
-    CURRENT="configuration: a file the player may not read"
-    fresh_run_folder
-    printf '3,47,13\r\n' >"$RUN/GLID.CFG"
-    player_owns_run_folder
-    chmod 000 "$RUN/GLID.CFG"
-    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
-    expect_error_report '^mudglider: Cannot (read|write) GLID\.CFG: .+'
-    chmod 600 "$RUN/GLID.CFG"
-    bytes_are "$RUN/GLID.CFG" $'3,47,13\r\n' "the unreadable file left as it was"
-    expect_no_temporary_files
-
-    # A folder the player may not write: with no configuration the defaults cannot be written.
-    CURRENT="a read-only folder without a configuration file"
+# A configuration the game can neither read nor replace: the start-up error report, and what
+# stood there left as it was.
+# name | who runs the game (player: an ordinary user) | commands run in the folder beforehand
+SPECIAL_CONFIG_CASES=(
+    "a folder named GLID.CFG||mkdir GLID.CFG"
+    "a named pipe named GLID.CFG||mkfifo GLID.CFG"
+    "a file the player may not read|player|printf '3,47,13\\r\\n' >GLID.CFG; chmod 000 GLID.CFG"
+    "a read-only file holding bad values|player|printf '9,47,13\\r\\n' >GLID.CFG; chmod 444 GLID.CFG"
+    "a read-only folder without a configuration file|player|chmod 555 ."
+)
+config_state() {
+    (cd "$RUN" && ls -A | sort && stat -c '%F %a' GLID.CFG 2>/dev/null &&
+        { [ ! -f GLID.CFG ] || cksum <GLID.CFG; })
+}
+for entry in "${SPECIAL_CONFIG_CASES[@]}"; do
+    IFS='|' read -r name who setup <<<"$entry"
+    CURRENT="configuration: $name"
+    if [ "$who" = player ] && [ "$CAN_DROP" -eq 0 ]; then continue; fi
     fresh_run_folder
     rm -f "$RUN/GLID.CFG"
-    player_owns_run_folder
-    chmod 555 "$RUN"
-    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
-    expect_error_report '^mudglider: Cannot write GLID\.CFG: .+'
+    prefix=""
+    if [ "$who" = player ]; then
+        player_owns_run_folder
+        prefix=$AS_PLAYER
+    fi
+    (cd "$RUN" && eval "$setup")
+    config_state >"$WORK/config.before"
+    start_pane 80 25 tmux-256color "cd run && $prefix $GAME"
+    expect_error_report '^mudglider: Cannot (read|write) GLID\.CFG: .+'
+    config_state >"$WORK/config.after"
+    if ! cmp -s "$WORK/config.before" "$WORK/config.after"; then
+        fail "the folder changed: $(diff "$WORK/config.before" "$WORK/config.after" | tr '\n' ' ')"
+    fi
     chmod 755 "$RUN"
-    [ -e "$RUN/GLID.CFG" ] && fail "a configuration file appeared in the read-only folder"
     expect_no_temporary_files
+done
 
+if [ "$CAN_DROP" -eq 1 ]; then
     # With a good configuration the game plays in a read-only folder until something must be
     # written: saving the settings there ends the program with the report.
     CURRENT="a read-only folder, the settings saved"
