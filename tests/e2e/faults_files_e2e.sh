@@ -132,8 +132,10 @@ done
 
 # A configuration the game can neither read nor replace: the start-up error report, and what
 # stood there left as it was.
-# name | who runs the game (player: an ordinary user) | commands run in the folder beforehand
+# name | how the game runs (player: as an ordinary user; full: on a full disk) | commands run
+# in the folder beforehand
 SPECIAL_CONFIG_CASES=(
+    "no configuration file on a full disk|full|:"
     "a folder named GLID.CFG||mkdir GLID.CFG"
     "a named pipe named GLID.CFG||mkfifo GLID.CFG"
     "a file the player may not read|player|printf '3,47,13\\r\\n' >GLID.CFG; chmod 000 GLID.CFG"
@@ -151,6 +153,7 @@ for entry in "${SPECIAL_CONFIG_CASES[@]}"; do
     fresh_run_folder
     rm -f "$RUN/GLID.CFG"
     prefix=""
+    if [ "$who" = full ]; then prefix="ulimit -f 0 &&"; fi
     if [ "$who" = player ]; then
         player_owns_run_folder
         prefix=$AS_PLAYER
