@@ -28,6 +28,13 @@ exit_status() {
     screen_text | sed -n 's/^EXIT=\([0-9]*\).*/\1/p' | head -n 1
 }
 
+# What the shell writes after the game comes out in the terminal's own colours.
+expect_shell_colours() {
+    local row
+    row=$(screen_text | grep -n '^EXIT=' | head -n 1 | cut -d: -f1)
+    expect_eq "$(cell_colours "$row" 1)$(cell_colours "$row" 6)" "----" "the colours after the game"
+}
+
 # ---- the places a signal meets the game ----------------------------------------------------
 to_menu() { wait_for "Welcome to the track!" 10; }
 to_name_prompt() {
@@ -97,6 +104,7 @@ signal_case() {  # PLACE SIGNAL
     status=$(exit_status) || return
     expect_eq "$status" "${STATUS[$signal]}" "the status the shell saw"
     expect_terminal_restored
+    expect_shell_colours
     if screen_text | grep -qF "Welcome to the track!"; then fail "the game's screen is still showing"; fi
     folder_state >"$WORK/state.after"
     if ! cmp -s "$WORK/state.before" "$WORK/state.after"; then
