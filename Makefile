@@ -5,6 +5,7 @@ CMAKE_FLAGS ?=
 # The checked build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets.
 CHECKED ?= build-checked
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= $(JOBS)
 
 .PHONY: all build play test bench sanitize fuzz checked clean
 
@@ -41,10 +42,10 @@ checked: $(CHECKED)/CMakeCache.txt
 sanitize: checked
 	cd $(CHECKED) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
-# Each fuzz target for FUZZ_SECONDS, JOBS at a time; new inputs and any crash go under
+# Each fuzz target for FUZZ_SECONDS, FUZZ_PARALLEL at a time; new inputs and any crash go under
 # $(CHECKED)/fuzz/.
 fuzz: checked
-	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(JOBS)
+	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf $(BUILD) $(CHECKED)
