@@ -95,10 +95,11 @@ choose_load_game() {
     ARROW_ROW=10
 }
 
-raise_pace_twice() {
-    tm send-keys s
-    wait_true "the pace raised to 5" 10 field_reads 8 " 5 " || give_up
-    tm send-keys S
+# The letter in either case.
+RAISES=0
+raise_pace() {
+    RAISES=$((RAISES + 1))
+    if [ $((RAISES % 2)) -eq 1 ]; then tm send-keys s; else tm send-keys S; fi
 }
 
 # A key other than Esc is read and dropped: the race goes on.
@@ -117,7 +118,7 @@ quit_from_main_menu() {
     tm send-keys Up
     expect_quit_dialog 11
     tm send-keys Enter
-    expect_main_menu 2 100 10
+    expect_main_menu 2 100 15
     tm send-keys q
     expect_quit_dialog 9
     tm send-keys Enter

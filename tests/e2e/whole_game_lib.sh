@@ -382,7 +382,7 @@ save_game() {  # TYPED MONEY1 MONEY2
 #   choose_save_game            standings: save the game
 #   quit_from_standings         standings: quit, then the answer that quits
 #   choose_load_game ATTEMPT    main menu: load (attempt 1 and 2); sets ARROW_ROW
-#   raise_pace_twice            standings: pace up by 5, twice
+#   raise_pace                  standings: pace up by 5
 #   while_the_race_runs         the race in progress, before Esc breaks it off
 #   go_on_after_broke           the broke player's message: a key or a click
 #   quit_from_main_menu         main menu: quit, refuse, quit again and confirm
@@ -504,9 +504,11 @@ play_whole_game() {
     save_game "${SAVE_TYPED:0:8}" "$money1" "$money2"
 
     CURRENT="session 2: a slower race, everything staked, broken off"
-    raise_pace_twice
-    PACE=10
-    wait_cells 8 13 " 10 " || give_up
+    # Pace 15: the earliest finish is some 2,000 passes, eight seconds, away.
+    for PACE in 5 10 15; do
+        raise_pace
+        wait_cells 8 13 " $PACE " || give_up
+    done
     expect_eq "$(cell_colours 8 14)" 74 "the colours of the raised pace"
     next_race
     expect_board_turn "$PLAYER1" first
@@ -516,7 +518,7 @@ play_whole_game() {
     pick_horse 1
     stake "$money2" 50
     wait_true "the race track" 10 track_shown || give_up
-    # At pace 10 a race lasts thousands of passes; wait for a horse to have moved off the start.
+    # Wait for a horse to have moved off the start.
     wait_true "a horse past the start" 10 horse_past_start || give_up
     expect_lane_colours
     while_the_race_runs
@@ -542,7 +544,7 @@ play_whole_game() {
     go_on_after_broke
 
     CURRENT="session 2: back in the main menu"
-    expect_main_menu 2 100 10
+    expect_main_menu 2 100 15
     quit_from_main_menu
     expect_farewell
 

@@ -79,10 +79,10 @@ choose_load_game() {
     ARROW_ROW=2
 }
 
-raise_pace_twice() {
-    click 8 5
-    wait_true "the pace raised to 5" 10 field_reads 8 " 5 " || give_up
-    click 8 22
+RAISES=0
+raise_pace() {
+    RAISES=$((RAISES + 1))
+    click 8 $((RAISES % 2 ? 5 : 22))
 }
 
 # The race reads no pointer: a click on the track changes nothing and the race goes on.
@@ -107,7 +107,7 @@ quit_from_main_menu() {
     click 14 5
     expect_quit_dialog 9
     click 16 33  # the stay field's bottom right corner
-    expect_main_menu 2 100 10
+    expect_main_menu 2 100 15
     click 14 22
     expect_quit_dialog 9
     quick_click 9 31
