@@ -150,18 +150,18 @@ void writeRaw(const std::string& text) {
 }
 
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
-// signal handlers use it too. Mouse reports already on their way are read and dropped so the
-// shell never sees them.
+// signal handlers use it too. Mouse reports already on their way (the release of the click
+// that quit) are read and dropped so the shell never sees them; that happens before echo is
+// switched back on, or the terminal would echo them onto the screen first.
 void giveTerminalBack() {
     if (t.fd < 0) return;
     writeRaw(t.restoreText);
-    ::tcsetattr(t.fd, TCSADRAIN, &t.original);
     char discard[256];
     pollfd in{t.fd, POLLIN, 0};
     for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
         if ((in.revents & POLLIN) == 0 || ::read(t.fd, discard, sizeof discard) <= 0) break;
     }
-    ::tcflush(t.fd, TCIFLUSH);
+    ::tcsetattr(t.fd, TCSAFLUSH, &t.original);  // also drops what came in after the last read
 }
 
 // Raw input, the alternate screen, keypad and mouse modes: the terminal as the game uses it.

@@ -75,9 +75,7 @@ money() { awk "BEGIN { v = $1; s = sprintf(\"%.10g\", v); sub(/^0\\./, \".\", s)
 
 # SGR mouse reports of a whole click of the left or the right button at a screen cell.
 click() { mouse 0 "$2" "$1" M; mouse 0 "$2" "$1" m; }
-# A quick click: the press and its release reach the game in one read. The quit answer is
-# given so, since the game ends on the press and no longer asks for mouse reports by the time
-# a separate release would come.
+# A quick click: the press and its release reach the game in one read.
 quick_click() {
     local hex
     hex=$(printf '\033[<0;%d;%dM\033[<0;%d;%dm' "$2" "$1" "$2" "$1" | od -An -tx1 | tr -s ' \n' ' ')

@@ -71,7 +71,9 @@ choose_save_game() { click 12 3; }
 quit_from_standings() {
     click 16 3
     expect_quit_dialog 9
-    quick_click 9 33  # the quit field's right end
+    # The game ends on the press, while the release is still on its way: that report must
+    # be dropped, neither echoed onto the normal screen nor left for the shell.
+    click 9 33  # the quit field's right end
 }
 
 choose_load_game() {
@@ -102,7 +104,7 @@ go_on_after_broke() {
     fi
 }
 
-# A click on the stay field, then on the quit field's left end.
+# A click on the stay field, then a quick one on the quit field's left end.
 quit_from_main_menu() {
     click 14 5
     expect_quit_dialog 9
