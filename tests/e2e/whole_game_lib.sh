@@ -403,7 +403,7 @@ play_whole_game() {
     expect_blinking_arrow 2 24 "«--"
     expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
         "the game holds the terminal"
-    expect_file "$RUN/GLID.CFG" '1,50,10\r\n' "the configuration read at start-up"
+    expect_file "$RUN/GLID.CFG" '1,50,10\r\n' "GLID.CFG after start-up (written with the defaults when missing)"
 
     CURRENT="session 1: two players, odds accuracy 100, pace 0, settings saved"
     setup_settings

@@ -2,7 +2,8 @@
 # A whole two-player game in a real terminal with every choice made by a pointer click (xterm
 # SGR mouse reports): the menu lines, the right button on the settings, the horse boxes of the
 # board, the quit dialog's answers and the waits for a key or a click. Only the names, the
-# wagers and the file names are typed. The game starts with no settings file, as on a first run.
+# wagers and the file names are typed, and the Esc that breaks a race off, since the race reads
+# no pointer. The game starts with no settings file, as on a first run.
 source "$(dirname "$0")/whole_game_lib.sh" "$1"
 
 START_WITHOUT_CONFIG=1
