@@ -84,6 +84,26 @@ quick_click() {
 }
 right_click() { mouse 2 "$2" "$1" M; mouse 2 "$2" "$1" m; }
 
+# The pointer's mark: the cell under the pointer drawn with its colours inverted, while the
+# game shows the pointer and once the terminal has reported a motion. A motion report with no
+# button held moves the pointer without a click. The checks use cells whose colours the game
+# itself draws, and run only where POINTER_MARKS is 1 (the game played by the pointer).
+point_at() { mouse 35 "$2" "$1" M; }
+inverted() { printf '%X%X' $((0x${1:0:1} ^ 7)) $((${1:1:1} ^ 7)); }
+colours_are() { [ "$(cell_colours "$1" "$2")" = "$3" ]; }
+expect_pointer() {  # shown|hidden ROW COL COLOURS_OF_THE_CELL
+    [ "${POINTER_MARKS:-0}" = 1 ] || return 0
+    local state=$1 row=$2 column=$3 colours=$4
+    point_at "$row" "$column"
+    if [ "$state" = shown ]; then
+        wait_true "the pointer's mark at row $row, column $column" 10 \
+            colours_are "$row" "$column" "$(inverted "$colours")"
+    else
+        sleep 0.3  # nothing changes on the screen when it works
+        expect_eq "$(cell_colours "$row" "$column")" "$colours" "the colours under the hidden pointer"
+    fi
+}
+
 start_game() {
     start_pane 80 25 tmux-256color "cd run && $GAME"
 }
@@ -414,16 +434,21 @@ play_whole_game() {
     expect_snap 8 13 " 0 " 74 "the pace field"
     expect_menu_arrow "$ARROW_ROW" "$MENU_ROWS_MAIN"
     ACCURACY=100 PACE=0
+    expect_pointer shown 4 14 74
 
     CURRENT="session 1: a new game with two typed names"
     choose_new_game
+    wait_cells 11 17 "Player one's name?" || give_up
+    expect_pointer hidden 10 30 F0
     enter_name "Player one's name?   " "$PLAYER1_TYPED"
     enter_name "Player two's name?   " "$PLAYER2"
     expect_standings "Mud Glider" 40 "$PLAYER1" - 0 1000 "$PLAYER2" - 0 1000
+    expect_pointer shown 6 14 74
 
     CURRENT="session 1: the betting board"
     next_race
     expect_board_turn "$PLAYER1" first
+    expect_pointer shown 5 26 E0
     favourites
     pick_horse "$FAVOURITE1"
     stake 1000 100 1000.01
@@ -433,6 +458,7 @@ play_whole_game() {
 
     CURRENT="session 1: the race"
     race_to_the_finish
+    expect_pointer hidden 5 2 40
     go_on_after_finish
     CURRENT="session 1: the payout"
     local mark1 amount1 money1 mark2 amount2 money2
@@ -539,10 +565,12 @@ play_whole_game() {
     expect_snap 4 24 "   " "" "no menu arrow under the message"
     expect_eq "$(snap_colours 4 24 3)" "707070" "the colours where the menu arrow would stand"
     expect_eq "$(pane_format '#{cursor_flag}')" 0 "no cursor mark on the message"
+    expect_pointer hidden 10 30 F0
     go_on_after_broke
 
     CURRENT="session 2: back in the main menu"
     expect_main_menu 2 100 15
+    expect_pointer shown 4 14 74
     quit_from_main_menu
     expect_farewell
 

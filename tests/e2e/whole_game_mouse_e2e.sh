@@ -7,6 +7,7 @@
 source "$(dirname "$0")/whole_game_lib.sh" "$1"
 
 START_WITHOUT_CONFIG=1
+POINTER_MARKS=1
 
 field_reads() { cells_read "$1" 13 "$2"; }
 
@@ -64,6 +65,7 @@ go_on_after_finish() {
 quit_and_stay_in_standings() {
     click 16 22
     expect_quit_dialog 9
+    expect_pointer shown 9 35 A0
     click 11 9  # the stay field's top left corner
 }
 
