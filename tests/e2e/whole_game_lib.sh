@@ -210,7 +210,7 @@ expect_standings() {
 
 # ---- the betting board -------------------------------------------------------------------------
 
-# Horse n's cursor cell, odds cell, and a cell inside its pointer box.
+# Horse n's cursor cell and odds cell on the board.
 cursor_cell() { if [ "$1" -le 5 ]; then echo "$((4 * $1)) 16"; else echo "$((4 * ($1 - 5))) 63"; fi; }
 odds_cell() { if [ "$1" -le 5 ]; then echo "$((4 * $1 + 1)) 25"; else echo "$((4 * ($1 - 5) + 1)) 47"; fi; }
 
