@@ -8,24 +8,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 GAME="$BUILD/mudglider"
 need "$GAME"
 
-# Every later step builds on the one before it: once one step has failed, stop there.
-give_up() {
-    echo "giving up after: $CURRENT"
-    FAILURES=$((FAILURES + 1))
-    finish
-}
 
-# The pane read once, so that several cells come from the same moment.
-snapshot() { screen_text >"$WORK/snapshot"; }
-snap_cells() {
-    local row=$1 column=$2 length=$3 line
-    line=$(sed -n "${row}p" "$WORK/snapshot")
-    printf '%s' "${line:column-1:length}"
-}
-trimmed() { sed 's/^ *//; s/ *$//' <<<"$1"; }
-
-# True when the cells from a row and column read the text.
-cells_read() { [ "$(cells_text "$1" "$2" "${#3}")" = "$3" ]; }
 
 rm -rf "$WORK/run"
 cp -r "$BUILD/run" "$WORK/run"
@@ -122,27 +105,6 @@ tm send-keys -l '50'
 tm send-keys Enter
 
 CURRENT="the race"
-# A horse at column c shows its dotted trail and the dot of its picture from column 2 to c; the
-# race ends when a horse reaches column 69, and nothing moves after that.
-lanes_finished() {
-    local lane line trail
-    FINISHED=""
-    for lane in 1 2 3 4 5 6 7 8 9; do
-        line=$(sed -n "$((3 + 2 * lane))p" "$WORK/snapshot")
-        trail=${line:1:68}
-        if [ "$trail" = "$(printf '%.0s.' {1..68})" ]; then FINISHED="$FINISHED $lane"; fi
-    done
-    FINISHED=${FINISHED# }
-    [ -n "$FINISHED" ]
-}
-race_over() {
-    snapshot
-    lanes_finished || return 1
-    sleep 0.1
-    cp "$WORK/snapshot" "$WORK/snapshot.before"
-    snapshot
-    cmp -s "$WORK/snapshot" "$WORK/snapshot.before"
-}
 wait_until race_over "a horse at the finish and the race standing still" 10 || give_up
 lanes_finished
 expect_eq "$(echo "$FINISHED" | wc -w)" 1 "horses shown at the finish (lanes $FINISHED)"

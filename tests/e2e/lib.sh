@@ -137,6 +137,60 @@ mouse() {
     tm send-keys -H $hex
 }
 
+# The pane read once, characters and colours, so that several cells come from one moment:
+# $WORK/snapshot (text rows) and $WORK/snapattrs (colour rows).
+snapshot() {
+    capture
+    "$PANECELLS" text "$PANE_WIDTH" <"$WORK/capture" >"$WORK/snapshot"
+    "$PANECELLS" attrs "$PANE_WIDTH" <"$WORK/capture" >"$WORK/snapattrs"
+}
+# LENGTH cells of the last snapshot from a 1-based row and column, and their colours, two
+# characters a cell, as cell_colours gives them.
+snap_cells() {
+    local row=$1 column=$2 length=$3 line
+    line=$(sed -n "${row}p" "$WORK/snapshot")
+    printf '%s' "${line:column-1:length}"
+}
+snap_colours() {
+    local row=$1 column=$2 length=${3:-1}
+    sed -n "${row}p" "$WORK/snapattrs" | cut -c"$((2 * column - 1))-$((2 * (column + length - 1)))"
+}
+trimmed() { sed 's/^ *//; s/ *$//' <<<"$1"; }
+
+# The race track in the last snapshot: a horse at column c shows its dotted trail and the dot
+# of its picture from column 2 to c; the race ends when a horse reaches column 69, and nothing
+# moves after that. Sets FINISHED to the lanes at the finish.
+lanes_finished() {
+    local lane line dots
+    dots=$(printf '%.0s.' {1..68})
+    FINISHED=""
+    for lane in 1 2 3 4 5 6 7 8 9; do
+        line=$(sed -n "$((3 + 2 * lane))p" "$WORK/snapshot")
+        if [ "${line:1:68}" = "$dots" ]; then FINISHED="$FINISHED $lane"; fi
+    done
+    FINISHED=${FINISHED# }
+    [ -n "$FINISHED" ]
+}
+# A horse at the finish and the track standing still a tenth of a second later.
+race_over() {
+    snapshot
+    lanes_finished || return 1
+    sleep 0.1
+    cp "$WORK/snapshot" "$WORK/snapshot.before"
+    snapshot
+    cmp -s "$WORK/snapshot" "$WORK/snapshot.before"
+}
+
+# True when the cells from a row and column read the text.
+cells_read() { [ "$(cells_text "$1" "$2" "${#3}")" = "$3" ]; }
+
+# Every later step builds on the one before it: once one step has failed, stop there.
+give_up() {
+    echo "giving up after: $CURRENT"
+    FAILURES=$((FAILURES + 1))
+    finish
+}
+
 finish() {
     if [ "$FAILURES" -ne 0 ]; then
         echo "$FAILURES check(s) failed"

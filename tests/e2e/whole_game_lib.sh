@@ -8,32 +8,7 @@ GAME="$BUILD/mudglider"
 need "$GAME" awk od cmp
 RUN="$WORK/run"
 
-# Every later step builds on the one before it: once one step has failed, stop there.
-give_up() {
-    echo "giving up after: $CURRENT"
-    FAILURES=$((FAILURES + 1))
-    finish
-}
-
-# The pane read once, characters and colours, so that several cells come from one moment.
-snapshot() {
-    capture
-    "$PANECELLS" text "$PANE_WIDTH" <"$WORK/capture" >"$WORK/snapshot"
-    "$PANECELLS" attrs "$PANE_WIDTH" <"$WORK/capture" >"$WORK/snapattrs"
-}
-snap_cells() {
-    local row=$1 column=$2 length=$3 line
-    line=$(sed -n "${row}p" "$WORK/snapshot")
-    printf '%s' "${line:column-1:length}"
-}
-# The colours of LENGTH cells, two characters a cell, as cell_colours gives them.
-snap_colours() {
-    local row=$1 column=$2 length=${3:-1}
-    sed -n "${row}p" "$WORK/snapattrs" | cut -c"$((2 * column - 1))-$((2 * (column + length - 1)))"
-}
 repeat() { local text=$1 count=$2 out=""; while [ "$count" -gt 0 ]; do out+=$text; count=$((count - 1)); done; printf '%s' "$out"; }
-trimmed() { sed 's/^ *//; s/ *$//' <<<"$1"; }
-cells_read() { [ "$(cells_text "$1" "$2" "${#3}")" = "$3" ]; }
 
 # Runs a command (no eval) until it succeeds, at most a timeout in seconds.
 wait_true() {
@@ -289,26 +264,6 @@ HORSE_COLOURS=("" 40 10 20 50 80 30 70 60 F0)
 
 track_shown() { cells_read 2 25 "MUD GLIDER  ·  AND THEY'RE OFF!"; }
 
-# A horse at column c shows its dotted trail and the dot of its picture from column 2 to c; the
-# race ends when a horse reaches column 69, and nothing moves after that.
-lanes_finished() {
-    local lane line
-    FINISHED=""
-    for lane in 1 2 3 4 5 6 7 8 9; do
-        line=$(sed -n "$((3 + 2 * lane))p" "$WORK/snapshot")
-        if [ "${line:1:68}" = "$(repeat . 68)" ]; then FINISHED="$FINISHED $lane"; fi
-    done
-    FINISHED=${FINISHED# }
-    [ -n "$FINISHED" ]
-}
-race_over() {
-    snapshot
-    lanes_finished || return 1
-    sleep 0.1
-    cp "$WORK/snapshot" "$WORK/snapshot.before"
-    snapshot
-    cmp -s "$WORK/snapshot" "$WORK/snapshot.before"
-}
 # Every lane: the trail and the picture in the horse's own colour on black.
 expect_lane_colours() {
     local lane row line column
