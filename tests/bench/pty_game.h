@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal_cp437.h"
+
 namespace ptygame {
 
 using Clock = std::chrono::steady_clock;
@@ -65,7 +67,7 @@ public:
     std::string text(int row, int column = 1, int length = -1) const {
         if (length < 0) length = columns_ - column + 1;
         std::string out;
-        for (int c = column; c < column + length && c <= columns_; ++c) appendUtf8(out, glyph(row, c));
+        for (int c = column; c < column + length && c <= columns_; ++c) terminal::appendUtf8(out, glyph(row, c));
         return out;
     }
 
@@ -94,24 +96,6 @@ private:
         row = std::clamp(row, 1, rows_);
         column = std::clamp(column, 1, columns_);
         return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
-    }
-
-    static void appendUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     void put(char32_t c) {
