@@ -54,19 +54,11 @@ idle() {
         'BEGIN { printf "%-26s idle %ss: %.3f CPU-s by stat (%d ticks of 1/%d s), %.5f s by schedstat, %5d wake-ups  [%s]\n", n, s, t / hz, t, hz, ns / 1e9, w, v }'
 }
 
-# True when some lane shows a horse at the finish: its top row ends in columns 75 and 76.
+# True when the race screen shows a horse at the finish.
 horse_at_finish() {
-    local row line
-    screen_text >"$WORK/screen"
-    grep -qF "AND THEY'RE OFF!" "$WORK/screen" || return 1
-    for row in 5 7 9 11 13 15 17 19 21; do
-        line=$(sed -n "${row}p" "$WORK/screen")
-        [ "${line:74:2}" = "┘▀" ] && return 0
-    done
-    return 1
+    snapshot
+    grep -qF "AND THEY'RE OFF!" "$WORK/snapshot" && lanes_finished
 }
-
-cells_read() { [ "$(cells_text "$1" "$2" "${#3}")" = "$3" ]; }
 
 # From the standings menu: a race with the player's whole purse on horse 1, to its finish.
 race_all_in() {

@@ -59,18 +59,10 @@ to_wager_prompt() {
     tm send-keys -l 5  # half a wager typed
     wait_until 'screen_text | grep -q "wager? \$5 "' "the half wager in the prompt"
 }
-# True while the race screen is up and no horse has reached the finish: a horse at the finish
-# shows a dotted trail over the whole lane, columns 2 to 69.
+# True while the race screen is up and no horse has reached the finish.
 race_running() {
-    local lane line dots
-    dots=$(printf '%.0s.' {1..68})
-    screen_text >"$WORK/snapshot"
-    grep -qF "AND THEY'RE OFF!" "$WORK/snapshot" || return 1
-    for lane in 1 2 3 4 5 6 7 8 9; do
-        line=$(sed -n "$((3 + 2 * lane))p" "$WORK/snapshot")
-        [ "${line:1:68}" = "$dots" ] && return 1
-    done
-    return 0
+    snapshot
+    grep -qF "AND THEY'RE OFF!" "$WORK/snapshot" && ! lanes_finished
 }
 # Some horse has left the start: the race is moving, not waiting.
 race_moving() {
