@@ -4,6 +4,7 @@
 
 #include "console/input.h"
 #include "console/keyboard.h"
+#include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/waits.h"
@@ -74,14 +75,21 @@ Entry runRace(GameState& state) {
     for (;;) {
         if (int winner = drawHorses(state); winner >= 0) {
             finishRace(state, winner);
+            // Only a press made once the finish is on the screen ends the wait.
+            pumpInput();
+            absorbQueuedPointerEvents();
             waitForKeyOrClick();
             // A press that ended the wait is still held: the standings menu lets it go first.
             pollPointer(state);
             return Entry::showStandings;
         }
         for (int horse = 0; horse < kHorseCount; ++horse) moveHorse(state, horse);
-        // One key per pass: Esc breaks the race off, every other key is dropped.
-        if (pollKey() == keys::kEscape) {
+        // One key per pass: Esc breaks the race off, every other key is dropped. The race reads
+        // no pointer, so clicks made meanwhile are taken as done with, not kept for the wait at
+        // the finish or for the standings menu.
+        const bool escape = pollKey() == keys::kEscape;
+        absorbQueuedPointerEvents();
+        if (escape) {
             breakOffRace(state);
             return Entry::showStandings;
         }

@@ -274,3 +274,35 @@ TEST_F(RaceScreen, TheClickAfterTheFinishDoesNotActOnTheStandings) {
         });
     EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
 }
+
+// The race reads no pointer: clicks made while the horses run, here on the cell where the
+// standings' main menu line will stand, neither skip the wait at the finish nor act on the
+// standings menu afterwards, whether the race is run to the end or broken off with Esc.
+TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
+    const Outcome expected = simulate(0, kStartSeed, kRaceTime);
+    for (bool brokenOff : {false, true}) {
+        SCOPED_TRACE(brokenOff ? "broken off" : "run to the finish");
+        Scenario one;
+        one.at(kRaceTime).beforeFirstScreen([=](GameState& state) {
+            prepareRace(state, 0, kStartSeed);
+            state.players[0].name = "ANN";
+            state.players[0].money = 900;
+        });
+        for (int n = 0; n < 3; ++n) one.click(10, 5);
+        if (brokenOff) {
+            one.key(keys::kEscape);
+        } else {
+            one.check([&] {
+                // Still waiting at the finish, the last picture on the screen.
+                EXPECT_EQ(one.state().winnerIndex, expected.winner);
+                EXPECT_EQ(one.text(5 + 2 * expected.winner, 69, 8), kHorseGlyphTop);
+            }).key("X");
+        }
+        one.check([&] {
+            EXPECT_NE(one.state().returnScreen, "MAIN");
+            EXPECT_EQ(one.text(4, 24, 3), "\xAE--");
+            EXPECT_EQ(one.text(3, 44, 3), "ANN");
+        });
+        EXPECT_FALSE(one.runFrom(Entry::runRace).ended);
+    }
+}
