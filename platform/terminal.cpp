@@ -344,7 +344,10 @@ void hideCursor(std::string& out) {
 // A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
 void showTooSmall(std::string& out) {
     clearAll(out);
-    hideCursor(out);
+    // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
+    // from a line being typed would sit at the end of the message.
+    out += t.caps.hideCursor;
+    t.shownShape = CursorShape::Hidden;
     std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
                        std::to_string(t.columns) + " x " + std::to_string(t.rows) +
                        ". Please enlarge it.";

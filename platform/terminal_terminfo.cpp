@@ -2,6 +2,8 @@
 // the back end keeps its own front buffer so that a frame leaves in one write).
 #include "platform/terminal_terminfo.h"
 
+#include <cstdlib>
+
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
@@ -48,6 +50,13 @@ std::string cursorPattern;  // cup
 }  // namespace
 
 bool loadCapabilities(int fd, Capabilities& caps, std::string& error) {
+    // Without a type the library only says that it found no database, which sends the player
+    // looking in the wrong place.
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        error = "the terminal type is not set (set TERM)";
+        return false;
+    }
     int status = 0;
     if (setupterm(nullptr, fd, &status) != OK) {
         error = status == 0 ? "this terminal type is not known here (check TERM)"

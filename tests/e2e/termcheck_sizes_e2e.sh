@@ -97,4 +97,21 @@ tm send-keys Escape Escape
 wait_for "EXIT=0"
 expect_terminal_restored
 
+CURRENT="cursor mark shown when the terminal shrinks"
+start_pane 80 25 tmux-256color "$TERMCHECK"
+wait_for "Esc twice leaves"
+tm send-keys F2
+wait_for "Cursor: underline"
+wait_until '[ "$(pane_format "#{cursor_flag}")" = 1 ]' "the cursor mark shown" 3
+tm resize-window -x 70 -y 25
+wait_for "70 x 25"
+expect_eq "$(pane_format '#{cursor_flag}')" 0 "no cursor over the message"
+tm resize-window -x 80 -y 25
+wait_for "Esc twice leaves"
+wait_until '[ "$(pane_format "#{cursor_flag} #{cursor_x} #{cursor_y}")" = "1 74 17" ]' \
+    "the cursor mark back in its place" 3
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_terminal_restored
+
 finish

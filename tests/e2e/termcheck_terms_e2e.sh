@@ -1,7 +1,7 @@
 #!/bin/bash
 # The test card under more terminal descriptions: xterm and linux (8 colours, bright by bold;
 # linux has no alternate screen and names no mouse), xterm-256color, and vt100 (no colour,
-# padding delays in its strings, which must never show as text).
+# padding delays in its strings, which must never show as text); and none at all.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GLYPHS_192="192 └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧ ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀"
@@ -38,6 +38,15 @@ for term in xterm linux xterm-256color vt100; do
     else
         expect_terminal_restored
     fi
+done
+
+# With no terminal type at all the card does not start, and says that TERM is what is missing.
+for how in "env -u TERM" "env TERM="; do
+    CURRENT="$how"
+    start_pane 80 25 xterm-256color "$how $TERMCHECK"
+    wait_for "EXIT=1" || continue
+    wait_for "mudglider-termcheck: the terminal type is not set (set TERM)"
+    expect_eq "$(pane_format '#{alternate_on}')" 0 "the terminal never taken over"
 done
 
 finish
