@@ -2,9 +2,14 @@
 // the program with the missing-file message when the file cannot be loaded.
 #include "console/screen_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -27,14 +32,38 @@ unsigned word(const std::array<char, kHeaderBytes>& header, int at) {
            static_cast<unsigned>(static_cast<unsigned char>(header[at + 1])) << 8;
 }
 
+// The open file, closed on every way out.
+struct OpenFile {
+    int fd = -1;
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
+bool readExactly(int fd, char* into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // Reads the header and its data; the file is closed when this returns. Nothing when the file
-// cannot be opened, is short, or names a place outside the cell buffer: an image may only
-// ever write the screen.
+// cannot be opened, is not a plain file (a named pipe would wait for a writer for ever), is
+// short, or names a place outside the cell buffer: an image may only ever write the screen.
 std::optional<LoadedImage> readImage(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) return std::nullopt;
+    OpenFile file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::array<char, kHeaderBytes> header{};
-    if (!file.read(header.data(), kHeaderBytes)) return std::nullopt;
+    if (!readExactly(file.fd, header.data(), kHeaderBytes)) return std::nullopt;
     LoadedImage image;
     image.destination = static_cast<long>(word(header, 1)) * 16 + word(header, 3) -
                         kCellBufferAddress;
@@ -42,7 +71,8 @@ std::optional<LoadedImage> readImage(const std::string& fileName) {
     if (image.destination < 0 || image.destination + image.length > kScreenBytes) {
         return std::nullopt;
     }
-    if (!file.read(reinterpret_cast<char*>(image.data.data()), image.length)) {
+    if (!readExactly(file.fd, reinterpret_cast<char*>(image.data.data()),
+                     static_cast<std::size_t>(image.length))) {
         return std::nullopt;
     }
     return image;

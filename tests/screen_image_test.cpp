@@ -1,14 +1,21 @@
 // Screen images: the loader's copy and its missing-file ending, and the image tool's sources
 // and files, which must turn into each other byte for byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "console/program_end.h"
 #include "console/screen.h"
@@ -171,6 +178,31 @@ TEST_F(ImageFolder, AFileThatCannotBeLoadedEndsTheProgramWithTheMissingFileMessa
     expectMissingFileEnding(path("GLID5.SCN"));
     SCOPED_TRACE("a folder");
     expectMissingFileEnding(folder.string());
+}
+
+TEST_F(ImageFolder, ANamedPipeEndsTheProgramAtOnceInsteadOfWaitingForAWriter) {
+    const std::string pipe = path("GLID3.SCN");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Should the load wait on the pipe, this opens and closes its other end after two seconds,
+    // so the test fails instead of hanging.
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !loaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!loaded) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    prepareConsole();
+    expectMissingFileEnding(pipe);
+    loaded = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "the load waited for something to write into the pipe";
 }
 
 TEST_F(ImageFolder, AHeaderPointingOutsideTheScreenWritesNothing) {
