@@ -83,13 +83,15 @@ private:
 };
 
 // A file open for writing: every byte goes to a temporary file beside the target, which
-// replaces the target only in commit(). Destroying it uncommitted removes the temporary file,
-// so a program that ends with the file open leaves the old file as it was.
+// replaces the target only in closeFile(). Destroying it uncommitted removes the temporary
+// file, so a program that ends with the file open leaves the old file as it was. Only in a
+// folder that refuses new files is an existing, writable target written in place.
 struct Writer {
     int fd = -1;
     std::string temporaryPath;
     std::string targetPath;
     std::string directory;
+    bool inPlace = false;  // writing the target itself: the folder takes no temporary file
     FileResult failure = FileResult::Ok;  // the first failure; every later call returns it
 
     Writer() = default;
@@ -353,7 +355,16 @@ FileResult openForWriting(std::string_view fileName) {
 
     std::string temporary;
     writeGuard.emplace();
-    const int fd = createTemporary(directory, temporary);
+    int fd = createTemporary(directory, temporary);
+    bool inPlace = false;
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && replacing) {
+        // A folder that takes no new files, holding a file we may write (a shared install's
+        // GLID.CFG): the file itself is emptied and written, as there is no other way to keep
+        // the new record.
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        inPlace = fd >= 0;
+        if (!inPlace) errno = EACCES;
+    }
     if (fd < 0) {
         const int error = errno;
         writeGuard.reset();
@@ -362,10 +373,11 @@ FileResult openForWriting(std::string_view fileName) {
                                                              : FileResult::PathFileAccessError;
     }
     // The new file keeps the permissions of the one it replaces.
-    if (replacing) ::fchmod(fd, old.st_mode & 07777);
+    if (replacing && !inPlace) ::fchmod(fd, old.st_mode & 07777);
     writer.emplace();
     writer->fd = fd;
     writer->temporaryPath = temporary;
+    writer->inPlace = inPlace;
     writer->targetPath = target;
     writer->directory = directory;
     return FileResult::Ok;
@@ -439,7 +451,8 @@ FileResult closeFile() {
         out.fd = -1;
         if (::close(fd) != 0) result = writeFailure(errno);
     }
-    if (result == FileResult::Ok && ::rename(out.temporaryPath.c_str(), out.targetPath.c_str()) != 0) {
+    if (result == FileResult::Ok && !out.inPlace &&
+        ::rename(out.temporaryPath.c_str(), out.targetPath.c_str()) != 0) {
         const int error = errno;
         if (error == ENOSPC || error == EDQUOT) result = FileResult::DiskFull;
         else if (nameFailure(error) == FileResult::BadFileName) result = FileResult::BadFileName;

@@ -1,7 +1,8 @@
 // Record files: lines of comma-separated items (integers, doubles, quoted texts) ended by
 // CR LF, as the configuration file and saved games keep them. One file is open at a time.
 // Writing goes to a temporary file in the same folder that replaces the target only when
-// closeFile has written and flushed every byte.
+// closeFile has written and flushed every byte; only a folder that takes no new files has an
+// existing, writable target written in place.
 #pragma once
 
 #include <cstdint>

@@ -376,6 +376,42 @@ TEST(WithoutReadPermission, ASavedGameIsRefusedAndAConfigurationFileEndsTheProgr
     }
 }
 
+// A folder the player may not add files to, holding files the player may write (a shared
+// install): the settings and an existing save are written in place, and a save under a new
+// name is refused while the game goes on.
+TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
+    const std::optional<int> status = inChildWithoutRoot([] {
+        Scenario game;
+        game.withFile("GLID.CFG", "1,47,13\r\n").withFile("OLD.GL!", kPlayedSave);
+        if (::chmod(game.folder().c_str(), 0555) != 0) return expectInChild(false, "chmod");
+        bool checked = false;
+        game.key("P").key("C").check([&] {
+            checked = expectInChild(game.fileBytes("GLID.CFG") == "2,47,13\r\n", "GLID.CFG saved");
+        });
+        game.key("N").type("ANN").enter().enter();
+        game.key("V").type("OLD").enter().check([&] {
+            checked = checked &&
+                      expectInChild(game.text(11, 30, 10) == "FILE SAVED", "the save's message") &&
+                      expectInChild(game.fileBytes("OLD.GL!").rfind("2\r\n\"ANN\",1000\r\n", 0) == 0,
+                                    "the save written: " + game.fileBytes("OLD.GL!"));
+        });
+        game.key("V").type("NEW").enter().check([&] {
+            checked = checked &&
+                      expectInChild(game.text(11, 30, 12) == "ILLEGAL NAME", "a new save refused") &&
+                      expectInChild(!fs::exists(fs::path(game.folder()) / "NEW.GL!"), "no new file");
+        });
+        const bool goesOn = expectInChild(!game.run().ended, "the game goes on");
+        ::chmod(game.folder().c_str(), 0755);  // so the folder can be cleared away
+        for (const auto& entry : fs::directory_iterator(game.folder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".mudglider", 0) == 0) return expectInChild(false, "left behind: " + name);
+        }
+        return goesOn && checked;
+    });
+    if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
+    EXPECT_EQ(*status, 0);
+}
+
 // Screen images changed while the game runs. Each route reaches a point where its screen has
 // been drawn once and the game waits for the input that draws it again (or for the first time,
 // after other images were drawn); the image is changed there.

@@ -171,8 +171,8 @@ for entry in "${SPECIAL_CONFIG_CASES[@]}"; do
 done
 
 if [ "$CAN_DROP" -eq 1 ]; then
-    # With a good configuration the game plays in a read-only folder until something must be
-    # written: saving the settings there ends the program with the report.
+    # With a good configuration the game plays in a read-only folder: the settings file the
+    # player may write is written in place, since the folder takes no temporary file.
     CURRENT="a read-only folder, the settings saved"
     fresh_run_folder
     printf '3,47,13\r\n' >"$RUN/GLID.CFG"
@@ -181,6 +181,28 @@ if [ "$CAN_DROP" -eq 1 ]; then
     start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
     if wait_for "Welcome to the track!" 10; then
         expect_eq "$(menu_settings)" "3 47 13" "the settings read from the read-only folder"
+        tm send-keys p c
+        wait_until 'grep -q "^4,47,13" "$RUN/GLID.CFG"' "the settings saved in place"
+        tm send-keys q
+        wait_for "DO YOU REALLY WANT TO QUIT?"
+        tm send-keys y
+        wait_for "EXIT=0"
+        expect_terminal_restored
+    fi
+    chmod 755 "$RUN"
+    bytes_are "$RUN/GLID.CFG" $'4,47,13\r\n' "the configuration written in place"
+    expect_no_temporary_files
+
+    # The same folder with a GLID.CFG the player may not write: saving the settings ends the
+    # program with the report.
+    CURRENT="a read-only folder and file, the settings saved"
+    fresh_run_folder
+    printf '3,47,13\r\n' >"$RUN/GLID.CFG"
+    player_owns_run_folder
+    chmod 444 "$RUN/GLID.CFG"
+    chmod 555 "$RUN"
+    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
+    if wait_for "Welcome to the track!" 10; then
         tm send-keys c
         expect_error_report '^mudglider: Cannot write GLID\.CFG: .+'
     fi
