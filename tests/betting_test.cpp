@@ -29,6 +29,13 @@ struct Cell {
 Cell cursorCell(int horse) { return horse <= 5 ? Cell{4 * horse, 16} : Cell{4 * (horse - 5), 63}; }
 Cell oddsCell(int horse) { return horse <= 5 ? Cell{4 * horse + 1, 25} : Cell{4 * (horse - 5) + 1, 47}; }
 
+// One player, ANN, holding $1000.
+void onePlayer(GameState& state) {
+    state.options.playerCount = 1;
+    state.players[0].name = "ANN";
+    state.players[0].money = 1000;
+}
+
 // A check that does nothing: the key before it is taken before the click after it, since the
 // game reads the pointer before the keyboard in every pass.
 void settled() {}
@@ -105,11 +112,7 @@ TEST_F(BettingBoard, CursorKeysFollowTheRing) {
     for (const Case& c : cases) {
         SCOPED_TRACE("from horse " + std::to_string(c.from) + " to " + std::to_string(c.to));
         Scenario one;
-        one.beforeFirstScreen([](GameState& state) {
-            state.options.playerCount = 1;
-            state.players[0].name = "ANN";
-            state.players[0].money = 1000;
-        });
+        one.beforeFirstScreen(onePlayer);
         // Down walks the ring from horse 1 to the starting horse.
         for (int step = 1; step < c.from; ++step) one.key(keys::kDown);
         one.key(c.key).check([&] {
@@ -210,11 +213,7 @@ TEST_F(BettingBoard, KeysThatPickAHorse) {
     for (const Case& c : cases) {
         SCOPED_TRACE("picks horse " + std::to_string(c.picked));
         Scenario one;
-        one.beforeFirstScreen([](GameState& state) {
-            state.options.playerCount = 1;
-            state.players[0].name = "ANN";
-            state.players[0].money = 1000;
-        });
+        one.beforeFirstScreen(onePlayer);
         for (const std::string& key : c.keys) one.key(key);
         one.check([&] {
             EXPECT_EQ(one.state().players[0].betHorse, c.picked);
@@ -263,11 +262,7 @@ TEST_F(BettingBoard, ClicksOnTheBoxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row) + " column " + std::to_string(c.column));
         Scenario one;
-        one.beforeFirstScreen([](GameState& state) {
-            state.options.playerCount = 1;
-            state.players[0].name = "ANN";
-            state.players[0].money = 1000;
-        });
+        one.beforeFirstScreen(onePlayer);
         one.click(c.row, c.column, c.button).check([&] {
             EXPECT_EQ(one.state().players[0].betHorse, c.picked);
             EXPECT_EQ(one.text(24, 15, 9) == "You have ", c.picked != 0);
