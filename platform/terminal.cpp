@@ -1,6 +1,7 @@
 // The terminal back end: the 80 x 25 cell buffer drawn on the controlling terminal through
-// ncursesw's terminfo layer, keys and mouse reports read back from it. A front buffer of what
-// the terminal shows is kept so that each frame sends only the cells that changed, in one write.
+// ncursesw's terminfo layer, keys and mouse reports read back from it. What the terminal shows
+// is kept cell by cell, so that each frame sends only the cells that changed, in one write; the
+// output never blocks the game, and frames wait while the terminal has not read the ones before.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -23,6 +24,8 @@
 
 #include "platform/platform.h"
 #include "platform/terminal_cp437.h"
+#include "platform/terminal_flow.h"
+#include "platform/terminal_frame.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_stats.h"
 #include "platform/terminal_terminfo.h"
@@ -39,7 +42,11 @@ constexpr int kEscapeDelayMs = 25;
 // Blinking cells are drawn and blanked in turn; the terminal's own blink attribute is
 // ignored by too many terminals to rely on.
 constexpr int kBlinkPhaseMs = 500;
-constexpr std::uint16_t kUnknownCell = 0xFFFF;  // front-buffer entry the terminal may not show
+// How long stopping waits for the answers to status requests still on their way, so that they
+// never reach the shell.
+constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
+// How long giving the terminal back waits, at most, for the terminal to take what is left.
+constexpr int kRestoreWaitMs = 2000;
 
 // Button-event tracking with SGR reports: presses, releases and drags, at any column.
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
@@ -72,16 +79,13 @@ struct Terminal {
     CursorMark cursor;
     bool pointerShown = false;
     bool frameBlinks = false;      // some cell of the last frame blinks
-    bool blinkVisible = true;      // the blink phase the front buffer was drawn in
+    bool blinkVisible = true;      // the blink phase the terminal's cells were drawn in
 
-    std::array<std::uint16_t, kCells> front{};  // glyph and attribute the terminal shows
-    bool penKnown = false;         // the terminal's current colours are those below
-    int penForeground = -1;
-    int penBackground = -1;
-    bool penBold = false;
-    int atRow = -1;                // where the terminal's cursor is, -1 when not known
-    int atColumn = -1;
+    terminal::TerminalView view;   // what the terminal shows, and its cursor and colours
     CursorShape shownShape = CursorShape::Hidden;
+    bool frameWaiting = false;     // the newest frame is not yet sent (the terminal is behind)
+    std::string unsent;            // output the terminal has not taken yet (it was not writable)
+    terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
     terminal::PointerTracker tracker;
@@ -115,39 +119,49 @@ std::int64_t monotonicMicroseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-void writeAll(const char* data, std::size_t size) {
-    if (t.fd < 0 || size == 0) return;
-    ++t.stats.writes;
-    while (size > 0) {
-        ssize_t sent = ::write(t.fd, data, size);
+// Writes what the terminal takes now without waiting; the rest waits in t.unsent for the
+// terminal to be writable.
+void flushUnsent() {
+    while (!t.unsent.empty()) {
+        ssize_t sent = ::write(t.fd, t.unsent.data(), t.unsent.size());
         if (sent < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd out{t.fd, POLLOUT, 0};
-                ::poll(&out, 1, 100);
-                continue;
-            }
-            return;  // the terminal has gone; nothing more can be shown
+            if (errno != EAGAIN && errno != EWOULDBLOCK) t.unsent.clear();  // the terminal has gone
+            return;
         }
         t.stats.bytes += sent;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        t.unsent.erase(0, static_cast<std::size_t>(sent));
     }
 }
 
-void writeAll(const std::string& text) { writeAll(text.data(), text.size()); }
+void send(const std::string& text) {
+    if (t.fd < 0 || text.empty()) return;
+    ++t.stats.writes;
+    terminal::noteSent(t.flow, static_cast<long long>(text.size()), monotonicMicroseconds());
+    t.unsent += text;
+    flushUnsent();
+}
 
-void writeRaw(const std::string& text) {
-    const char* data = text.c_str();
-    std::size_t left = text.size();
+// Writes all of it, waiting a bounded time for a terminal that is slow to take it (the output is
+// non-blocking). Only async-signal-safe calls.
+void writeRaw(const char* data, std::size_t left) {
+    int waited = 0;
     while (left > 0) {
         ssize_t sent = ::write(t.fd, data, left);
         if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waited < kRestoreWaitMs) {
+            pollfd out{t.fd, POLLOUT, 0};
+            ::poll(&out, 1, 50);
+            waited += 50;
+            continue;
+        }
         if (sent <= 0) break;
         data += sent;
         left -= static_cast<std::size_t>(sent);
     }
 }
+
+void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
 
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
 // signal handlers use it too. Mouse reports already on their way (the release of the click
@@ -282,58 +296,15 @@ void updateGeometry() {
     t.messageShown = false;
 }
 
-// The terminal's colour number for a PC colour: the PC counts blue as 1 and red as 4, ANSI
-// the other way round.
-int terminalColour(int pc) {
-    if (t.caps.dosColourOrder) return pc;
-    return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-}
-
-void setPen(std::string& out, std::uint8_t attribute) {
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
-    bool bold = false;
-    if (t.caps.colours < 16) {  // bright foregrounds by bold
-        bold = (foreground & 8) != 0;
-        foreground &= 7;
-    }
-    int wantForeground = terminalColour(foreground);
-    int wantBackground = terminalColour(background);
-    if (!t.penKnown || (t.penBold && !bold)) {
-        out += t.caps.resetAttributes;
-        t.penKnown = true;
-        t.penBold = false;
-        t.penForeground = t.penBackground = -1;
-    }
-    if (bold && !t.penBold) {
-        out += t.caps.bold;
-        t.penBold = true;
-    }
-    if (t.caps.colours == 0) return;
-    if (t.penForeground != wantForeground) {
-        out += t.caps.foreground[wantForeground];
-        t.penForeground = wantForeground;
-    }
-    if (t.penBackground != wantBackground) {
-        out += t.caps.background[wantBackground];
-        t.penBackground = wantBackground;
-    }
-}
-
-void moveTo(std::string& out, int row, int column) {
-    if (t.atRow == row && t.atColumn == column) return;
-    out += terminal::cursorTo(row, column);
-    t.atRow = row;
-    t.atColumn = column;
-}
-
-void clearAll(std::string& out) {
-    out += t.caps.resetAttributes;
-    out += t.caps.originalColours;
-    out += t.caps.clearScreen;
-    t.penKnown = false;
-    t.atRow = t.atColumn = -1;
-    t.front.fill(kUnknownCell);
+terminal::Layout layout() {
+    terminal::Layout where;
+    where.caps = &t.caps;
+    where.utf8 = t.utf8;
+    where.rows = t.rows;
+    where.columns = t.columns;
+    where.originRow = t.originRow;
+    where.originColumn = t.originColumn;
+    return where;
 }
 
 void hideCursor(std::string& out) {
@@ -343,7 +314,7 @@ void hideCursor(std::string& out) {
 
 // A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
 void showTooSmall(std::string& out) {
-    clearAll(out);
+    terminal::clearTerminal(out, layout(), t.view);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
     // from a line being typed would sit at the end of the message.
     out += t.caps.hideCursor;
@@ -375,7 +346,7 @@ void showTooSmall(std::string& out) {
         out += terminal::cursorTo(top + static_cast<int>(i), column);
         out += shown;
     }
-    t.atRow = t.atColumn = -1;
+    terminal::forgetView(t.view);
     t.messageShown = true;
 }
 
@@ -383,77 +354,101 @@ bool blinkPhaseVisible(std::int64_t nowMicroseconds) {
     return (nowMicroseconds / 1000 / kBlinkPhaseMs) % 2 == 0;
 }
 
-// Sends what differs between the last frame and what the terminal shows, in one write.
-void render() {
-    std::string out;
-    if (!t.fits) {
-        if (!t.messageShown) showTooSmall(out);
-        writeAll(out);
-        return;
-    }
-    if (t.needFullRedraw) {
-        clearAll(out);
-        t.needFullRedraw = false;
-    }
-    if (t.haveFrame) {
-        t.blinkVisible = blinkPhaseVisible(monotonicMicroseconds());
-        int mark = t.pointerShown && t.motionSeen
-                       ? (t.markRow - 1) * platform::kColumns + (t.markColumn - 1)
-                       : -1;
-        bool cornerWraps = t.caps.autoMargins && !t.caps.lateWrap;
-        bool blinks = false;
-        for (int i = 0; i < kCells; ++i) {
-            std::uint8_t glyph = t.cells[2 * i];
-            std::uint8_t attribute = t.cells[2 * i + 1];
-            if (attribute & 0x80) {
-                blinks = true;
-                if (!t.blinkVisible) glyph = ' ';
-                attribute &= 0x7F;
-            }
-            if (i == mark) attribute ^= 0x77;  // the classic inverted pointer cell
-            auto shown = static_cast<std::uint16_t>(glyph | attribute << 8);
-            if (t.front[i] == shown) continue;
-            t.front[i] = shown;
-            int row = t.originRow + i / platform::kColumns;
-            int column = t.originColumn + i % platform::kColumns;
-            // Where writing the last cell would scroll the terminal, that cell stays blank.
-            if (cornerWraps && row == t.rows - 1 && column == t.columns - 1) continue;
-            moveTo(out, row, column);
-            setPen(out, attribute);
-            terminal::appendGlyph(out, glyph, t.utf8);
-            t.atColumn = column + 1 < t.columns ? column + 1 : -1;
-            if (t.atColumn < 0) t.atRow = -1;
+// The cells as the terminal should show them now: blinking cells in the current phase, and the
+// pointer's mark where the pointer is.
+void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
+    t.blinkVisible = blinkPhaseVisible(monotonicMicroseconds());
+    int mark = t.pointerShown && t.motionSeen ? (t.markRow - 1) * platform::kColumns + (t.markColumn - 1) : -1;
+    bool blinks = false;
+    for (int i = 0; i < kCells; ++i) {
+        std::uint8_t glyph = t.cells[2 * i];
+        std::uint8_t attribute = t.cells[2 * i + 1];
+        if (attribute & 0x80) {
+            blinks = true;
+            if (!t.blinkVisible) glyph = ' ';
+            attribute &= 0x7F;
         }
-        t.frameBlinks = blinks;
+        if (i == mark) attribute ^= 0x77;  // the classic inverted pointer cell
+        wanted[i] = terminal::shownCell(glyph, attribute);
     }
+    t.frameBlinks = blinks;
+}
+
+// The text cursor: hidden, or shown in its shape on its cell.
+void drawCursorMark(std::string& out) {
     CursorShape want = t.haveFrame ? t.cursor.shape : CursorShape::Hidden;
     if (want == CursorShape::Hidden) {
         hideCursor(out);
-    } else {
-        int row = t.originRow + std::clamp(t.cursor.row, 1, platform::kRows) - 1;
-        int column = t.originColumn + std::clamp(t.cursor.column, 1, platform::kColumns) - 1;
-        if (want != t.shownShape) {
-            const std::string& shape =
-                want == CursorShape::Block ? t.caps.blockShape : t.caps.underlineShape;
-            // Shown first: cnorm may reset what the shape set (xterm's stops the blinking), and
-            // some terminals' cvvis does not show a hidden cursor on its own.
-            out += t.caps.showCursor;
-            if (!shape.empty()) {
-                out += shape;
-            } else if (want == CursorShape::Block) {
-                out += t.caps.blockCursor;
-            }
-            t.shownShape = want;
-        }
-        moveTo(out, row, column);
+        return;
     }
-    writeAll(out);
+    int row = t.originRow + std::clamp(t.cursor.row, 1, platform::kRows) - 1;
+    int column = t.originColumn + std::clamp(t.cursor.column, 1, platform::kColumns) - 1;
+    if (want != t.shownShape) {
+        const std::string& shape = want == CursorShape::Block ? t.caps.blockShape : t.caps.underlineShape;
+        // Shown first: cnorm may reset what the shape set (xterm's stops the blinking), and
+        // some terminals' cvvis does not show a hidden cursor on its own.
+        out += t.caps.showCursor;
+        if (!shape.empty()) {
+            out += shape;
+        } else if (want == CursorShape::Block) {
+            out += t.caps.blockCursor;
+        }
+        t.shownShape = want;
+    }
+    terminal::placeCursor(out, layout(), t.view, row, column);
+}
+
+// Sends what differs between the newest frame and what the terminal shows, as one frame, when
+// the terminal has read enough of what went before; otherwise the frame waits.
+void render() {
+    if (t.fd < 0) return;
+    if (!t.unsent.empty() || !terminal::mayDraw(t.flow)) {
+        t.frameWaiting = true;
+        return;
+    }
+    t.frameWaiting = false;
+    std::string out;
+    if (!t.fits) {
+        if (!t.messageShown) showTooSmall(out);
+    } else {
+        if (t.needFullRedraw) {
+            terminal::clearTerminal(out, layout(), t.view);
+            t.needFullRedraw = false;
+        }
+        if (t.haveFrame) {
+            std::array<std::uint16_t, kCells> wanted;
+            wantedCells(wanted);
+            terminal::drawCells(out, layout(), t.view, wanted.data());
+        }
+        drawCursorMark(out);
+    }
+    if (out.empty()) return;
+    std::int64_t now = monotonicMicroseconds();
+    terminal::noteSent(t.flow, static_cast<long long>(out.size()), now);
+    if (terminal::wantsRequest(t.flow, now)) {
+        out += terminal::kStatusRequest;
+        terminal::noteSent(t.flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(t.flow, now);
+    }
+    ++t.stats.writes;
+    t.unsent += out;
+    flushUnsent();
+}
+
+// A frame that waited goes out once the terminal has caught up.
+void renderIfWaiting() {
+    if (t.frameWaiting) render();
 }
 
 std::int64_t escapeDeadline() { return t.pendingSince + kEscapeDelayMs * 1000; }
 
 void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
+        if (item.kind == terminal::Decoded::Kind::Status) {
+            terminal::noteAnswer(t.flow, monotonicMicroseconds());
+            renderIfWaiting();
+            continue;
+        }
         if (item.kind == terminal::Decoded::Kind::Key) {
             if (!t.fits) continue;  // the game is not on the terminal: typing is not for it
             InputEvent event;
@@ -493,9 +488,36 @@ void handleResize() {
     while (::read(t.wakeRead, drain, sizeof drain) > 0) {
     }
     t.shownShape = CursorShape::Hidden;  // the terminal may have been taken anew (continued)
-    t.atRow = t.atColumn = -1;
+    t.view.row = t.view.column = -1;
     updateGeometry();
     render();
+}
+
+// Before the terminal is given back: what waits to be written goes, and the answers to status
+// requests still on their way are read, so that none reaches the shell as typed text.
+void finishOutput() {
+    std::int64_t end = monotonicMicroseconds() + kLastAnswersWaitMicroseconds;
+    std::vector<terminal::Decoded> decoded;
+    for (;;) {
+        std::int64_t now = monotonicMicroseconds();
+        bool answersDue = !t.flow.requests.empty() && !t.flow.silent;
+        if ((t.unsent.empty() && !answersDue) || now >= end) return;
+        terminal::checkAnswers(t.flow, now);
+        pollfd watched{t.fd, static_cast<short>(t.unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0};
+        if (::poll(&watched, 1, static_cast<int>((end - now + 999) / 1000)) <= 0) continue;
+        if (watched.revents & POLLOUT) flushUnsent();
+        if (watched.revents & (POLLHUP | POLLERR)) return;
+        if (watched.revents & POLLIN) {
+            char buffer[256];
+            ssize_t got = ::read(t.fd, buffer, sizeof buffer);
+            if (got <= 0) return;
+            terminal::feed(t.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+            for (const terminal::Decoded& item : decoded) {
+                if (item.kind == terminal::Decoded::Kind::Status) terminal::noteAnswer(t.flow, monotonicMicroseconds());
+            }
+            decoded.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -511,7 +533,8 @@ void start() {
         // The locale asked for is not installed: its name still says what the terminal speaks.
         t.utf8 = terminal::localeNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     }
-    t.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: a slow terminal never holds the game inside a write.
+    t.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (t.fd < 0) throw std::runtime_error("there is no terminal to play in (/dev/tty)");
     std::string error;
     if (!terminal::loadCapabilities(t.fd, t.caps, error) || ::tcgetattr(t.fd, &t.original) != 0) {
@@ -544,6 +567,10 @@ void start() {
     t.enterText = t.caps.enterScreen + t.caps.keypadOn + t.caps.hideCursor;
     if (t.pointerAvailable) t.enterText += kMouseOn;
     t.shownShape = CursorShape::Hidden;
+    t.flow = terminal::OutputFlow{};
+    t.unsent.clear();
+    t.frameWaiting = false;
+    terminal::forgetView(t.view);
     active = 1;
     installHandlers();
     holdStandardError();
@@ -555,6 +582,7 @@ void start() {
 
 void stop() {
     if (!active) return;
+    finishOutput();
     restoreTerminal();
     removeHandlers();
     if (t.stderrCapture >= 0) ::close(t.stderrCapture);
@@ -603,6 +631,9 @@ InputEvent nextEvent(int waitMilliseconds) {
         if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != blinkPhaseVisible(now)) {
             render();
         }
+        // A terminal that stopped answering is sent every frame from now on.
+        std::int64_t answerDeadline = terminal::checkAnswers(t.flow, now);
+        renderIfWaiting();
         // The longest sleep that misses nothing: the caller's bound, the end of the escape
         // delay, the next blink phase. A terminal too small holds the game until it grows.
         std::int64_t sleepUntil = -1;
@@ -618,13 +649,20 @@ InputEvent nextEvent(int waitMilliseconds) {
             std::int64_t phase = std::int64_t{kBlinkPhaseMs} * 1000;
             sooner((now / phase + 1) * phase);
         }
+        if (answerDeadline >= 0 && t.frameWaiting) sooner(answerDeadline);
         int timeout = -1;
         if (sleepUntil >= 0) {
             timeout = static_cast<int>(std::max<std::int64_t>(0, (sleepUntil - now + 999) / 1000));
         }
-        pollfd watched[2] = {{t.fd, POLLIN, 0}, {t.wakeRead, POLLIN, 0}};
+        // The output that waits goes on while the game waits for input.
+        short events = t.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
+        pollfd watched[2] = {{t.fd, events, 0}, {t.wakeRead, POLLIN, 0}};
         int count = ::poll(watched, t.wakeRead >= 0 ? 2 : 1, timeout);
         if (count < 0 && errno != EINTR) return {};
+        if (count > 0 && (watched[0].revents & POLLOUT)) {
+            flushUnsent();
+            if (t.unsent.empty()) renderIfWaiting();
+        }
         if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
         if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             if (!readTerminal()) {
@@ -657,7 +695,7 @@ std::int64_t steadyMicroseconds() {
 bool pointerPresent() { return t.pointerAvailable; }
 
 void beep() {
-    if (active) writeAll(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
+    if (active) send(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
 }
 
 }  // namespace platform

@@ -16,13 +16,16 @@ constexpr char kEsc = '\x1b';
 constexpr std::size_t kLongestSequence = 48;
 
 struct Output {
-    std::vector<Decoded>* events;  // null while bytes are only being skipped
+    std::vector<Decoded>* events;
+    bool skipping = false;  // the rest of a sequence given up on: only a status answer counts
     void key(std::string text) const {
-        if (events != nullptr) events->push_back(Decoded{Decoded::Kind::Key, std::move(text), {}});
+        if (!skipping) events->push_back(Decoded{Decoded::Kind::Key, std::move(text), {}});
     }
     void mouse(const MouseReport& report) const {
-        if (events != nullptr) events->push_back(Decoded{Decoded::Kind::Mouse, {}, report});
+        if (!skipping) events->push_back(Decoded{Decoded::Kind::Mouse, {}, report});
     }
+    // Still counted when skipping: output waits on it, and it was never the player's.
+    void status() const { events->push_back(Decoded{Decoded::Kind::Status, {}, {}}); }
 };
 
 // The numeric parameters of a sequence; an empty one is -1.
@@ -113,6 +116,10 @@ void csiSequence(std::string_view params, char final, const Output& out) {
         if (v.size() == 3 && v[0] >= 32 && v[1] >= 1 && v[2] >= 1) {
             out.mouse(legacyMouse(v[0] - 32, v[1], v[2]));
         }
+        return;
+    }
+    if (final == 'n') {  // a device status report: 0 all is well, 3 a fault; either answers
+        if (v.size() == 1 && (v[0] == 0 || v[0] == 3)) out.status();
         return;
     }
     std::string key;
@@ -260,7 +267,7 @@ int decodeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
 void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out) {
     if (!decoder.abandoned.empty()) {
         std::string joined = decoder.abandoned + std::string(bytes);
-        int used = decodeAt(decoder, joined, Output{nullptr});
+        int used = decodeAt(decoder, joined, Output{&out, true});
         std::size_t skipped = used == 0 ? joined.size() : static_cast<std::size_t>(used);
         skipped = skipped > decoder.abandoned.size() ? skipped - decoder.abandoned.size() : 0;
         decoder.abandoned = used == 0 && joined.size() <= kLongestSequence ? joined : std::string();

@@ -24,7 +24,8 @@ struct MouseReport {
 };
 
 struct Decoded {
-    enum class Kind { Key, Mouse } kind = Kind::Key;
+    // Status: the terminal's answer to a device status request, never a key.
+    enum class Kind { Key, Mouse, Status } kind = Kind::Key;
     std::string key;  // the key text: one code-page-437 byte, or byte 0 and a scan code
     MouseReport mouse;
 };

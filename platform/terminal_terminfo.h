@@ -24,6 +24,22 @@ struct Capabilities {
     std::string bold;
     std::string clearScreen;
     std::string beepSound;      // bel
+    // Cursor movement, for the cheapest way from one changed cell to the next.
+    std::string right;          // cuf1: one column right
+    std::string left;           // cub1: one column left
+    std::string down;           // cud1: one row down, same column
+    std::string up;             // cuu1: one row up
+    std::string carriageReturn; // cr: to the first column
+    std::string eraseLine;      // el: blanks from the cursor to the end of the row
+    // Patterns with parameters, for terminal::parameterised (empty when the terminal has none).
+    std::string cursorPattern;  // cup: row, column
+    std::string rightPattern;   // cuf: n columns right
+    std::string leftPattern;    // cub
+    std::string downPattern;    // cud
+    std::string upPattern;      // cuu
+    std::string columnPattern;  // hpa: to a column of the row
+    std::string rowPattern;     // vpa: to a row, same column
+    std::string erasePattern;   // ech: n blanks from the cursor, which stays
     std::string foreground[16];  // setaf (or setf), by the terminal's own colour number
     std::string background[8];
     int colours = 0;             // 0 when the terminal shows no colour at all
@@ -31,6 +47,7 @@ struct Capabilities {
     bool lateWrap = false;       // xenl: ...but only when another character follows
     bool dosColourOrder = false; // setf/setb number colours the PC way (blue 1, red 4)
     bool mouse = false;          // the description names a mouse (kmous)
+    bool backColourErase = false; // bce: erased cells take the current background
     std::vector<std::pair<std::string, std::string>> keys;  // key string, key text
 };
 
@@ -38,5 +55,8 @@ struct Capabilities {
 bool loadCapabilities(int fd, Capabilities& caps, std::string& error);
 // The sequence that puts the cursor at a 0-based terminal cell.
 std::string cursorTo(int row, int column);
+// A pattern of the description filled in with one or two numbers, without padding; empty when
+// the pattern is.
+std::string parameterised(const std::string& pattern, int a, int b = 0);
 
 }  // namespace terminal

@@ -43,14 +43,24 @@ inline std::string besideMe(const char* name) {
     return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-// The cells the game has drawn, as a terminal of the game's size would show them. Each cell also
-// keeps the number of the chunk that last wrote it, so a frame that rewrites a cell with what it
-// already showed (a blinking cell in its dark phase, say) still counts as drawing it.
+// The colours a cell is shown in, in the terminal's colour numbers (-1: its default).
+struct CellPen {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool operator==(const CellPen&) const = default;
+};
+
+// The cells the game has drawn, as a terminal of the game's size would show them, with their
+// colours (erased cells take the current background, as on a terminal with back-colour erase).
+// Each cell also keeps the number of the chunk that last wrote it, so a frame that rewrites a
+// cell with what it already showed (a blinking cell in its dark phase, say) still counts as
+// drawing it.
 class ScreenModel {
 public:
     ScreenModel(int rows = 25, int columns = 80)
         : rows_(rows), columns_(columns), glyphs_(static_cast<std::size_t>(rows * columns), U' '),
-          writtenBy_(static_cast<std::size_t>(rows * columns), -1) {}
+          pens_(static_cast<std::size_t>(rows * columns)), writtenBy_(static_cast<std::size_t>(rows * columns), -1) {}
 
     // Takes one chunk of output; the cells it writes are marked with the chunk's number.
     void feed(std::string_view bytes) {
@@ -61,6 +71,10 @@ public:
     long chunk() const { return chunk_; }
     // 1-based row and column, as the game counts them.
     char32_t glyph(int row, int column) const { return glyphs_[index(row, column)]; }
+    CellPen pen(int row, int column) const { return pens_[index(row, column)]; }
+    // The cursor, 0-based; a column of the terminal's width is a wrap pending after the last one.
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }
     long writtenBy(int row, int column) const { return writtenBy_[index(row, column)]; }
 
     // The cells of one row from a column on, as UTF-8.
@@ -105,6 +119,7 @@ private:
         }
         std::size_t at = static_cast<std::size_t>(row_ * columns_ + column_);
         glyphs_[at] = c;
+        pens_[at] = pen_;
         writtenBy_[at] = chunk_;
         ++column_;
     }
@@ -112,6 +127,26 @@ private:
     void erase(int from, int to) {  // cell indexes, to exclusive
         for (int i = std::max(from, 0); i < std::min(to, rows_ * columns_); ++i) {
             glyphs_[static_cast<std::size_t>(i)] = U' ';
+            pens_[static_cast<std::size_t>(i)] = CellPen{-1, pen_.background, false};
+        }
+    }
+
+    void setPen() {
+        for (std::size_t i = 0; i < parameters_.size(); ++i) {
+            int v = parameters_[i];
+            if (v == 0) pen_ = CellPen{};
+            else if (v == 1) pen_.bold = true;
+            else if (v == 22) pen_.bold = false;
+            else if (v >= 30 && v <= 37) pen_.foreground = v - 30;
+            else if (v == 39) pen_.foreground = -1;
+            else if (v >= 40 && v <= 47) pen_.background = v - 40;
+            else if (v == 49) pen_.background = -1;
+            else if (v >= 90 && v <= 97) pen_.foreground = v - 90 + 8;
+            else if (v >= 100 && v <= 107) pen_.background = v - 100 + 8;
+            else if ((v == 38 || v == 48) && i + 2 < parameters_.size() && parameters_[i + 1] == 5) {
+                (v == 38 ? pen_.foreground : pen_.background) = parameters_[i + 2];
+                i += 2;
+            }
         }
     }
 
@@ -150,6 +185,7 @@ private:
             break;
         }
         case 'X': erase(here, here + std::min(parameter(0, 1), columns_ - column_)); break;
+        case 'm': setPen(); break;
         default: break;  // colours, modes, cursor shape: nothing the cells hold
         }
     }
@@ -166,6 +202,9 @@ private:
                 state_ = State::Osc;
             } else if (c == '(' || c == ')' || c == '*' || c == '+' || c == '#') {
                 state_ = State::Charset;
+            } else if (c == 'M') {  // reverse index: a row up (the game never asks it on the top row)
+                row_ = std::max(row_ - 1, 0);
+                state_ = State::Ground;
             } else {
                 state_ = State::Ground;  // ESC 7, ESC 8, ESC =, ESC >: nothing on the cells
             }
@@ -202,6 +241,8 @@ private:
             state_ = State::Escape;
         } else if (c == '\r') {
             column_ = 0;
+        } else if (c == 0x0E || c == 0x0F) {
+            // shifts between character sets: nothing on the cells
         } else if (c == '\n') {
             if (row_ < rows_ - 1) ++row_;
         } else if (c == '\b') {
@@ -229,7 +270,9 @@ private:
     int rows_;
     int columns_;
     std::vector<char32_t> glyphs_;
+    std::vector<CellPen> pens_;
     std::vector<long> writtenBy_;
+    CellPen pen_;
     long chunk_ = 0;
     int row_ = 0;
     int column_ = 0;

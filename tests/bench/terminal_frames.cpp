@@ -1,7 +1,9 @@
 // Bytes sent to the terminal per frame: a full redraw of a colourful screen, a frame that
 // changes one cell (its glyph only, and its glyph and colours), and a frame that changes
 // nothing, for the game's terminal back end and, as the yardstick, for plain ncurses drawing
-// the same frames. Each runs in a pty of its own; the bytes are counted as they arrive there.
+// the same frames. Each runs in a pty of its own; the bytes are counted as they arrive there,
+// and status requests are answered as a terminal answers them (the back end sends one now and
+// then, to learn how far the terminal has read; its bytes are counted too).
 //   terminal_frames_bench [TERM]      (default xterm-256color)
 #include <poll.h>
 #include <pty.h>
@@ -57,22 +59,28 @@ void mark() {
     if (write(toParent, &byte, 1) != 1 || read(fromParent, &byte, 1) != 1) _exit(3);
 }
 
+// The back end reads the terminal's answers while the game waits for input.
+void markAnswered() {
+    for (int i = 0; i < 3; ++i) platform::nextEvent(10);
+    mark();
+}
+
 void runBackEnd() {
     Frame frame = sampleFrame();
     platform::CursorMark hidden;
     platform::start();
-    mark();  // started
+    markAnswered();  // started
     platform::present(frame.data(), hidden, false);
-    mark();  // full redraw
+    markAnswered();  // full redraw
     frame[(12 * 80 + 40) * 2] = '#';
     platform::present(frame.data(), hidden, false);
-    mark();  // one glyph
+    markAnswered();  // one glyph
     frame[(12 * 80 + 40) * 2] = 0xDB;
     frame[(12 * 80 + 40) * 2 + 1] = 0x4E;
     platform::present(frame.data(), hidden, false);
-    mark();  // one glyph with new colours
+    markAnswered();  // one glyph with new colours
     platform::present(frame.data(), hidden, false);
-    mark();  // nothing changed
+    markAnswered();  // nothing changed
     terminal::OutputStats stats = terminal::outputStats();
     // What an unchanged frame costs the game: the race presents every pass.
     constexpr int kCalls = 200000;
@@ -152,12 +160,21 @@ std::vector<long> measure(void (*side)(), const char* term, std::string& childRe
     std::vector<long> atMarks;
     long bytes = 0;
     char buffer[65536];
+    std::string tail;  // the last bytes read, for a request split over two reads
+    auto take = [&](ssize_t got) {
+        bytes += got;
+        tail.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t at = tail.find("\x1b[5n"); at != std::string::npos; at = tail.find("\x1b[5n", at + 4)) {
+            if (write(master, "\x1b[0n", 4) != 4) break;
+        }
+        if (tail.size() > 3) tail.erase(0, tail.size() - 3);
+    };
     for (;;) {
         pollfd fds[2] = {{master, POLLIN, 0}, {up[0], POLLIN, 0}};
         if (poll(fds, 2, 2000) <= 0) break;
         if (fds[0].revents & POLLIN) {
             ssize_t got = read(master, buffer, sizeof buffer);
-            if (got > 0) bytes += got;
+            if (got > 0) take(got);
             continue;
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) break;
@@ -169,7 +186,7 @@ std::vector<long> measure(void (*side)(), const char* term, std::string& childRe
             while (poll(&rest, 1, 50) > 0 && (rest.revents & POLLIN)) {
                 ssize_t got = read(master, buffer, sizeof buffer);
                 if (got <= 0) break;
-                bytes += got;
+                take(got);
             }
             atMarks.push_back(bytes);
             if (write(down[1], &byte, 1) != 1) break;

@@ -1,0 +1,75 @@
+// The output window: frames may go while the bytes in flight stay under what the terminal reads
+// in a fraction of a second at the rate its answers show.
+#include "platform/terminal_flow.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+bool mayDraw(const OutputFlow& flow) {
+    if (flow.silent) return true;
+    return inFlight(flow) == 0 || inFlight(flow) < flow.window;
+}
+
+bool wantsRequest(const OutputFlow& flow, std::int64_t now) {
+    if (inFlight(flow) == 0) return false;
+    if (flow.silent) {
+        // Asking again now and then, in case the terminal was only slow.
+        return flow.requests.empty() || now - flow.requests.back().sentAt >= kAnswerWaitMicroseconds;
+    }
+    if (!flow.requests.empty()) return false;
+    long long uncovered = flow.sent - flow.confirmed;
+    return uncovered * 2 >= flow.window || !mayDraw(flow);
+}
+
+void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
+    if (bytes <= 0) return;
+    if (flow.firstUncovered < 0) flow.firstUncovered = now;
+    flow.sent += bytes;
+}
+
+void noteRequest(OutputFlow& flow, std::int64_t now) {
+    StatusRequest request;
+    request.mark = flow.sent;
+    request.sentAt = now;
+    request.coverFrom = flow.firstUncovered < 0 ? now : flow.firstUncovered;
+    long long ahead = flow.sent - flow.confirmed;
+    std::int64_t transfer = flow.rate > 0 ? static_cast<std::int64_t>(2e6 * static_cast<double>(ahead) / flow.rate) : 0;
+    request.deadline = now + kAnswerWaitMicroseconds + transfer;
+    flow.firstUncovered = -1;
+    flow.requests.push_back(request);
+    while (flow.requests.size() > kRequestsRemembered) flow.requests.pop_front();
+}
+
+void noteAnswer(OutputFlow& flow, std::int64_t now) {
+    if (flow.requests.empty()) {  // an answer to a request already forgotten
+        flow.silent = false;
+        return;
+    }
+    StatusRequest request = flow.requests.front();
+    flow.requests.pop_front();
+    long long read = request.mark - flow.confirmed;
+    // The terminal read these bytes in the time since it could have begun on them.
+    std::int64_t began = std::max(request.coverFrom, flow.lastAnswerAt);
+    double seconds = static_cast<double>(now - began) / 1e6;
+    if (read > 0 && seconds > 0) {
+        double sample = static_cast<double>(read) / std::max(seconds, 1e-4);
+        flow.rate = flow.rate <= 0 || sample > flow.rate ? sample : 0.75 * flow.rate + 0.25 * sample;
+        flow.window = std::clamp(static_cast<long long>(flow.rate * kQueueSeconds), 0LL, kLargestWindow);
+    }
+    flow.confirmed = std::max(flow.confirmed, request.mark);
+    flow.lastAnswerAt = now;
+    flow.silent = false;
+}
+
+std::int64_t checkAnswers(OutputFlow& flow, std::int64_t now) {
+    if (flow.requests.empty() || flow.silent) return -1;
+    const StatusRequest& oldest = flow.requests.front();
+    if (now >= oldest.deadline) {
+        flow.silent = true;
+        return -1;
+    }
+    return oldest.deadline;
+}
+
+}  // namespace terminal
