@@ -12,14 +12,15 @@ bool mayDraw(const OutputFlow& flow) {
 }
 
 bool wantsRequest(const OutputFlow& flow, std::int64_t now) {
-    if (inFlight(flow) == 0) return false;
+    long long uncovered = flow.sent - std::max(flow.lastMark, flow.confirmed);
+    if (uncovered <= 0) return false;
     if (flow.silent) {
         // Asking again now and then, in case the terminal was only slow.
         return flow.requests.empty() || now - flow.requests.back().sentAt >= kAnswerWaitMicroseconds;
     }
-    if (!flow.requests.empty()) return false;
-    long long uncovered = flow.sent - flow.confirmed;
-    return uncovered * 2 >= flow.window || !mayDraw(flow);
+    // Several requests may be on their way, so that answers keep coming however long the round
+    // trip; output that waits for an answer must always have one coming.
+    return uncovered * 4 >= flow.window || (!mayDraw(flow) && flow.requests.empty());
 }
 
 void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
@@ -31,10 +32,13 @@ void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
 void noteRequest(OutputFlow& flow, std::int64_t now) {
     StatusRequest request;
     request.mark = flow.sent;
+    flow.lastMark = flow.sent;
     request.sentAt = now;
     request.coverFrom = flow.firstUncovered < 0 ? now : flow.firstUncovered;
     long long ahead = flow.sent - flow.confirmed;
-    std::int64_t transfer = flow.rate > 0 ? static_cast<std::int64_t>(2e6 * static_cast<double>(ahead) / flow.rate) : 0;
+    // Time for the output ahead of it at the rate seen, and at least at the slowest link played on.
+    double rate = std::max(flow.rate, kSlowestRate);
+    auto transfer = static_cast<std::int64_t>(2e6 * static_cast<double>(ahead) / rate);
     request.deadline = now + kAnswerWaitMicroseconds + transfer;
     flow.firstUncovered = -1;
     flow.requests.push_back(request);

@@ -21,6 +21,8 @@ constexpr long long kLargestWindow = 2048;
 // An answer that has not come this long after its request (plus the time the output ahead of
 // it takes at the rate seen) is taken as never coming.
 constexpr std::int64_t kAnswerWaitMicroseconds = 1'000'000;
+// The slowest link the time-out allows for (a 9600-baud line), in bytes per second.
+constexpr double kSlowestRate = 960;
 // Unanswered requests remembered, so that late answers are matched to the right ones.
 constexpr std::size_t kRequestsRemembered = 8;
 
@@ -34,6 +36,7 @@ struct StatusRequest {
 struct OutputFlow {
     long long sent = 0;       // bytes handed to the terminal so far
     long long confirmed = 0;  // of those, bytes the terminal has said it read
+    long long lastMark = 0;   // bytes sent up to the newest request
     std::deque<StatusRequest> requests;  // unanswered, oldest first
     std::int64_t firstUncovered = -1;    // when the first byte after the last request was sent
     std::int64_t lastAnswerAt = -1;
@@ -46,7 +49,8 @@ inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.conf
 
 // Whether a frame may be sent now.
 bool mayDraw(const OutputFlow& flow);
-// Whether a status request should follow the output just sent.
+// Whether a status request should follow the output just sent (or go on its own, when output
+// waits for an answer none of the requests on their way would bring).
 bool wantsRequest(const OutputFlow& flow, std::int64_t now);
 // Counts bytes sent (a status request included).
 void noteSent(OutputFlow& flow, long long bytes, std::int64_t now);

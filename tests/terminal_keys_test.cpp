@@ -142,6 +142,46 @@ TEST(TerminalKeys, AHalfReadSequenceNeverBecomesTypedCharacters) {
     EXPECT_EQ(keys("\xff\xe4\xb8\x80z"), (std::vector<std::string>{"z"}));
 }
 
+// The terminal's answer to a status request is taken out of the input: never a key, and never
+// at the cost of an Esc the player typed, in whatever pieces it arrives.
+TEST(TerminalKeys, StatusAnswersAreCountedAndNeverKeys) {
+    auto statuses = [](const std::vector<Decoded>& decoded) {
+        return std::count_if(decoded.begin(), decoded.end(),
+                             [](const Decoded& d) { return d.kind == Decoded::Kind::Status; });
+    };
+    struct Case {
+        const char* bytes;
+        std::vector<std::string> keys;
+        long answers;
+    };
+    const Case cases[] = {
+        {"\x1b[0n", {}, 1},
+        {"a\x1b[0nb\x1b[0n", {"a", "b"}, 2},
+        {"\x1b\x1b[0n", {"\x1b"}, 1},   // Esc typed just before the answer came
+        {"\x1b[0n\x1b", {}, 1},          // ...and just after: still pending, see below
+        {"\x1b[3n", {}, 1},               // a terminal reporting a fault has still read the request
+        {"\x1b[5n\x1b[?6n", {}, 0},      // other reports are skipped, not counted
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::vector<Decoded> decoded = decode(decoder, c.bytes);
+        EXPECT_EQ(keysOf(decoded), c.keys) << c.bytes;
+        EXPECT_EQ(statuses(decoded), c.answers) << c.bytes;
+    }
+
+    KeyDecoder decoder;
+    std::vector<Decoded> out = decode(decoder, "\x1b[0n\x1b");
+    terminal::flushPending(decoder, out);  // the Esc after the answer is the Esc key
+    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"\x1b"}));
+    // An answer split in two: the piece given up on at the delay still counts when the rest comes.
+    out = decode(decoder, "\x1b[0");
+    terminal::flushPending(decoder, out);
+    EXPECT_TRUE(out.empty());
+    out = decode(decoder, "nq");
+    EXPECT_EQ(statuses(out), 1);
+    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"q"}));
+}
+
 TEST(TerminalKeys, TheTerminalDescriptionNamesItsOwnSequences) {
     KeyDecoder decoder;
     decoder.terminfoKeys = {{"\x1b[25~", ext(59)}, {"\x1bOw", ext(71)}};
