@@ -95,11 +95,12 @@ struct Terminal {
     std::int64_t pauseStarted = 0;
 
     terminal::OutputStats stats;
-    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH and SIGTSTP
+    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH, SIGTSTP and SIGCONT
 };
 
 Terminal t;
 volatile std::sig_atomic_t active = 0;  // the terminal is the game's and must be given back
+volatile std::sig_atomic_t continues = 0;  // how many continue signals have arrived
 
 // Every signal whose default action ends the program, but those a debugger or a profiler
 // uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
@@ -107,7 +108,7 @@ constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, S
                                   SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
-static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
+static_assert(kFatalSignalCount + 3 <= 32, "room for the previous actions");
 
 std::int64_t monotonicMicroseconds() {
     timespec now{};
@@ -150,12 +151,23 @@ void writeRaw(const std::string& text) {
 }
 
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
-// signal handlers use it too. Mouse reports already on their way (the release of the click
-// that quit) are read and dropped so the shell never sees them; that happens before echo is
-// switched back on, or the terminal would echo them onto the screen first.
-void giveTerminalBack() {
+// signal handlers use it too.
+//
+// When the game ends, mouse reports already on their way (the release of the click that quit)
+// are read and dropped so the shell never sees them; that happens before echo is switched back
+// on, or the terminal would echo them onto the screen first. When the game is only being
+// stopped nothing here waits: input already typed is dropped and the settings change at once,
+// so the stop follows as soon as it can (a continue sent meanwhile must not be lost).
+enum class Leaving { forGood, forAWhile };
+
+void giveTerminalBack(Leaving leaving) {
     if (t.fd < 0) return;
     writeRaw(t.restoreText);
+    if (leaving == Leaving::forAWhile) {
+        ::tcflush(t.fd, TCIFLUSH);
+        ::tcsetattr(t.fd, TCSANOW, &t.original);
+        return;
+    }
     char discard[256];
     pollfd in{t.fd, POLLIN, 0};
     for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
@@ -173,7 +185,7 @@ void takeTerminal() {
 void restoreTerminal() {
     if (!active) return;
     active = 0;
-    giveTerminalBack();
+    giveTerminalBack(Leaving::forGood);
     if (t.savedStderr >= 0) {
         ::dup2(t.savedStderr, STDERR_FILENO);
         if (t.stderrCapture >= 0 && ::lseek(t.stderrCapture, 0, SEEK_SET) == 0) {
@@ -188,11 +200,14 @@ void restoreTerminal() {
 
 // Suspended from outside (kill -TSTP; the keyboard cannot, raw input has no signal keys): the
 // terminal is given back while the game is stopped and taken again when it continues; the
-// resize pipe then has the whole screen redrawn.
+// resize pipe then has the whole screen redrawn. A continue that arrives before the stop (sent
+// right after the suspend) means the game goes on: stopping then would wait for a continue
+// that has already come and gone.
 void onSuspend(int) {
     int saved = errno;
-    if (active) giveTerminalBack();
-    ::kill(::getpid(), SIGSTOP);
+    std::sig_atomic_t continuesBefore = continues;
+    if (active) giveTerminalBack(Leaving::forAWhile);
+    if (continues == continuesBefore) ::kill(::getpid(), SIGSTOP);
     if (active) {
         takeTerminal();
         char byte = 'c';
@@ -202,6 +217,8 @@ void onSuspend(int) {
     }
     errno = saved;
 }
+
+void onContinue(int) { continues = continues + 1; }
 
 void onFatalSignal(int signal) {
     restoreTerminal();
@@ -239,12 +256,18 @@ void installHandlers() {
     sigemptyset(&suspend.sa_mask);
     suspend.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &suspend, &t.previous[kFatalSignalCount + 1]);
+    struct sigaction resume{};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, &t.previous[kFatalSignalCount + 2]);
 }
 
 void removeHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
     sigaction(SIGWINCH, &t.previous[kFatalSignalCount], nullptr);
     sigaction(SIGTSTP, &t.previous[kFatalSignalCount + 1], nullptr);
+    sigaction(SIGCONT, &t.previous[kFatalSignalCount + 2], nullptr);
 }
 
 // Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
