@@ -65,6 +65,7 @@ struct Terminal {
     int originColumn = 0;
     bool fits = true;              // the whole 80 x 25 screen fits on the terminal
     bool messageShown = false;     // the "too small" message is on the terminal
+    bool quitAsked = false;        // a quit key was typed on that message
     bool needFullRedraw = true;
 
     std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
@@ -364,7 +365,8 @@ void hideCursor(std::string& out) {
     t.shownShape = CursorShape::Hidden;
 }
 
-// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
+// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
+// and how to leave without enlarging it.
 void showTooSmall(std::string& out) {
     clearAll(out);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
@@ -373,7 +375,7 @@ void showTooSmall(std::string& out) {
     t.shownShape = CursorShape::Hidden;
     std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
                        std::to_string(t.columns) + " x " + std::to_string(t.rows) +
-                       ". Please enlarge it.";
+                       ". Please enlarge it, or press Q or Esc to quit.";
     std::vector<std::string> lines;
     std::string line;
     std::size_t width = static_cast<std::size_t>(t.columns);
@@ -475,10 +477,19 @@ void render() {
 
 std::int64_t escapeDeadline() { return t.pendingSince + kEscapeDelayMs * 1000; }
 
+// Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
+bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
+
 void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
         if (item.kind == terminal::Decoded::Kind::Key) {
-            if (!t.fits) continue;  // the game is not on the terminal: typing is not for it
+            // The game is not on the terminal: typing is not for it, but the keys that
+            // leave end the program, as the message says (a terminal too small to grow, the
+            // common 80 x 24 among them, must not hold the player).
+            if (!t.fits) {
+                if (isQuitKey(item.key)) t.quitAsked = true;
+                continue;
+            }
             InputEvent event;
             event.kind = platform::EventKind::Key;
             event.key = item.key;
@@ -590,6 +601,7 @@ void stop() {
     t.fd = -1;
     t.haveFrame = false;
     t.ready.clear();
+    t.quitAsked = false;
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
@@ -611,6 +623,12 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (!active) return {};
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
+        if (t.quitAsked) {
+            t.quitAsked = false;
+            InputEvent event;
+            event.kind = platform::EventKind::Quit;
+            return event;
+        }
         if (t.fits && !t.ready.empty()) {
             InputEvent event = t.ready.front();
             t.ready.pop_front();

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kImageFile = "GLID5.SCN";
-constexpr const char* kFarewell = "Thank you for playing Mud Glider.";
 
 constexpr int kQuitRow = 9;
 constexpr int kStayRow = 11;
@@ -78,11 +77,7 @@ Entry confirmQuit(GameState& state) {
 }
 
 // The farewell stays on the console after the program ends.
-Entry exitGame(GameState&) {
-    resetTextMode();
-    writeLine(kFarewell);
-    endProgram(0, kFarewell);
-}
+Entry exitGame(GameState&) { quitWithFarewell(); }
 
 // Back to the main menu, or to the standings of the last race without settling them again.
 Entry stay(GameState& state) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The game itself in a real terminal: the main menu comes up, Q then Y leaves the farewell line
 # on the normal screen, a click reaches the menu, and a termination signal gives the terminal
-# back too.
+# back too; on a terminal too small for it, the keys that quit end it.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -24,6 +24,23 @@ for term in tmux-256color screen; do
     wait_for "QUIT" || continue
     tm send-keys y
     wait_for "EXIT=0"
+    expect_eq "$(row_text 2 | sed 's/ *$//')" "Thank you for playing Mud Glider." \
+        "the farewell line on the normal screen"
+    expect_terminal_restored
+done
+
+# 80 x 24, the size many terminal windows open at, is too small for the game: the message says
+# how to leave without enlarging it, and each of the keys that quit ends the game with the
+# farewell. Other keys stay dropped.
+for key in q Q Escape C-c; do
+    CURRENT="quit on a terminal of 80 x 24 with $key"
+    fresh_run_folder
+    start_pane 80 24 tmux-256color "cd run && $GAME"
+    wait_for "this one is 80 x 24" 10 || continue
+    wait_for "or press Q or Esc to quit." || continue
+    tm send-keys x
+    tm send-keys "$key"
+    wait_for "EXIT=0" || continue
     expect_eq "$(row_text 2 | sed 's/ *$//')" "Thank you for playing Mud Glider." \
         "the farewell line on the normal screen"
     expect_terminal_restored
