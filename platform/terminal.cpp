@@ -139,9 +139,7 @@ void writeAll(const char* data, std::size_t size) {
 
 void writeAll(const std::string& text) { writeAll(text.data(), text.size()); }
 
-void writeRaw(const std::string& text) {
-    const char* data = text.c_str();
-    std::size_t left = text.size();
+void writeRaw(const char* data, std::size_t left) {
     while (left > 0) {
         ssize_t sent = ::write(t.fd, data, left);
         if (sent < 0 && errno == EINTR) continue;
@@ -150,6 +148,8 @@ void writeRaw(const std::string& text) {
         left -= static_cast<std::size_t>(sent);
     }
 }
+
+void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
 
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
 // signal handlers use it too.
@@ -161,9 +161,39 @@ void writeRaw(const std::string& text) {
 // so the stop follows as soon as it can (a continue sent meanwhile must not be lost).
 enum class Leaving { forGood, forAWhile };
 
+// Leaves the cursor at column 1 of a line of its own, so that what is printed next (the
+// farewell, a message, the shell's prompt) is not glued to text the shell left on the line it
+// is put back on. The terminal has no cheap way to say where its cursor is; instead a line's
+// width of blanks is written: from column 1 they end on the same line, from further along they
+// wrap to the next one, and a carriage return then goes to column 1 of whichever line that is.
+// How far the blanks must reach to wrap depends on when the terminal wraps; one that never
+// wraps only gets a new line.
+void startFreshLine() {
+    static constexpr std::array<char, 128> kSpaces = [] {
+        std::array<char, 128> spaces{};
+        spaces.fill(' ');
+        return spaces;
+    }();
+    if (!t.caps.autoMargins) {
+        writeRaw("\r\n", 2);
+        return;
+    }
+    int columns = t.columns;
+    winsize size{};
+    if (::ioctl(t.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    int left = t.caps.lateWrap ? columns : columns - 1;
+    while (left > 0) {
+        int chunk = std::min(left, static_cast<int>(kSpaces.size()));
+        writeRaw(kSpaces.data(), static_cast<std::size_t>(chunk));
+        left -= chunk;
+    }
+    writeRaw("\r", 1);
+}
+
 void giveTerminalBack(Leaving leaving) {
     if (t.fd < 0) return;
     writeRaw(t.restoreText);
+    startFreshLine();
     if (leaving == Leaving::forAWhile) {
         ::tcflush(t.fd, TCIFLUSH);
         ::tcsetattr(t.fd, TCSANOW, &t.original);

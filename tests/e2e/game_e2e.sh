@@ -46,6 +46,31 @@ for key in q Q Escape C-c; do
     expect_terminal_restored
 done
 
+# The shell may leave its cursor after text on its line: what the game prints once the
+# terminal is given back starts a line of its own all the same (and, from column 1, with no
+# blank line before it, as in the cases above).
+CURRENT="the farewell after text the shell left on its line"
+fresh_run_folder
+start_pane 100 30 tmux-256color "printf RED; cd run && $GAME"
+wait_for "New game" 10
+tm send-keys q
+wait_for "QUIT"
+tm send-keys y
+wait_for "EXIT=0"
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "Thank you for playing Mud Glider." "the farewell on the next line"
+expect_terminal_restored
+
+CURRENT="the missing-file message after text the shell left on its line"
+fresh_run_folder
+rm -f "$WORK"/run/*.SCN
+start_pane 80 25 tmux-256color "printf RED; cd run && $GAME"
+wait_for "EXIT=0" 10
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "It seems you are missing a vital file (GLID?.SCN)." \
+    "the message on the next line"
+expect_terminal_restored
+
 CURRENT="a click on Quit, then N"
 fresh_run_folder
 start_pane 80 25 tmux-256color "cd run && $GAME"

@@ -53,6 +53,20 @@ wait_for "EXIT=0"
 expect_terminal_restored
 wait_for "termcheck: a line on standard error"  # shown once the terminal is back
 
+# Standard error held back and the closing line, after text the shell left on its line: each
+# starts a line of its own.
+CURRENT="the lines after the card, behind the shell's text"
+start_pane 80 25 tmux-256color "printf RED; MUDGLIDER_TERMCHECK_TEST=1 $TERMCHECK"
+wait_for "Esc twice leaves"
+tm send-keys F9
+wait_for "Key #1: 0,67"
+tm send-keys Escape Escape
+wait_for "EXIT=0"
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "termcheck: a line on standard error" "standard error on the next line"
+expect_eq "$(row_text 4 | sed 's/ *$//')" "Test card closed after 3 keys and 0 pointer changes." \
+    "the closing line after it"
+
 # The card's process state as /proc shows it: T while it is stopped.
 process_state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1; }
 
