@@ -8,8 +8,6 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 
-enum class Step { Up, Down };
-
 // An action either stays on the menu (no value) or names the screen that follows.
 using MenuAction = std::optional<Entry> (*)(GameState&);
 

@@ -10,7 +10,7 @@
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "screens/betting.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
 #include "tests/scenario.h"
 

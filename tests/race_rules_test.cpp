@@ -1,6 +1,6 @@
 // The race rules: the odds draw, the move of a horse, the finish, the break-off, and the
 // statistics of whole races that the game's settings promise.
-#include "screens/race_rules.h"
+#include "core/race.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "console/input.h"
 #include "console/keyboard.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
 #include "tests/scenario.h"
 
