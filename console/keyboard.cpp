@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/input.h"
+#include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/reading.h"
 #include "console/screen.h"
@@ -162,7 +163,7 @@ struct LineEditor {
 // arrive meanwhile go straight into the pointer's state.
 std::string nextLineKey() {
     std::string key;
-    while (!takeQueuedKey(key)) waitForKey();
+    while (!takeQueuedKey(key)) waitForKey(absorbQueuedPointerEvents);
     return key;
 }
 

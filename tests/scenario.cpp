@@ -8,8 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/input.h"
-#include "console/pointer.h"
+#include "console/console.h"
 #include "console/program_end.h"
 #include "console/record_file.h"
 #include "console/screen.h"
@@ -154,9 +153,7 @@ ScenarioResult Scenario::run() { return runFrom(Entry::showMainMenu); }
 ScenarioResult Scenario::runFrom(Entry first) {
     registerScreens();  // the real entries, whatever an earlier test put in their place
     FolderGuard inFolder(folder_);
-    theConsole = Console{};
-    clearInputQueues();
-    clearPointerState();
+    resetConsole();
     headless::resetCounters();
     headless::setTimeOfDay(startTime_);
     headless::setPointerPresent(pointerPresent_);
