@@ -68,6 +68,20 @@ Scenario& Scenario::at(double timeOfDay) {
     return *this;
 }
 
+Scenario& Scenario::withPlayers(std::vector<Player> players) {
+    playerCount_ = static_cast<int>(players.size());
+    players_ = std::move(players);
+    return *this;
+}
+
+Scenario& Scenario::withPlayers(int count, double money) {
+    std::vector<Player> players;
+    for (const char* name : kPlayerNames) players.push_back({name, money, 0, 0});
+    withPlayers(std::move(players));
+    playerCount_ = count;
+    return *this;
+}
+
 Scenario& Scenario::beforeFirstScreen(std::function<void(GameState&)> tweak) {
     tweak_ = std::move(tweak);
     return *this;
@@ -165,6 +179,10 @@ ScenarioResult Scenario::runFrom(Entry first) {
     try {
         platform::start();
         Entry entry = startUp(state_);
+        if (players_) {
+            state_.options.playerCount = static_cast<std::int16_t>(playerCount_);
+            for (std::size_t slot = 0; slot < players_->size(); ++slot) state_.players[slot] = (*players_)[slot];
+        }
         if (tweak_) tweak_(state_);
         runFlow(state_, first == Entry::showMainMenu ? entry : first);
     } catch (const headless::ScriptEnd&) {
