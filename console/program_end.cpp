@@ -3,18 +3,10 @@
 
 #include <utility>
 
-#include "console/screen.h"
-
 void endProgram(int status, std::string finalText) {
     throw ProgramEnd{status, std::move(finalText), false};
 }
 
 void programError(std::string report) {
     throw ProgramEnd{1, std::move(report), true};
-}
-
-void quitWithFarewell() {
-    resetTextMode();
-    writeLine(kFarewell);
-    endProgram(0, std::string(kFarewell));
 }

@@ -3,10 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-
-// The line the program leaves on the screen when the player quits.
-inline constexpr std::string_view kFarewell = "Thank you for playing Mud Glider.";
 
 struct ProgramEnd {
     int status = 0;         // the process exit status
@@ -19,6 +15,3 @@ struct ProgramEnd {
 // Ends the program with an error report ("Illegal function call", a configuration file that
 // cannot be written, ...). Status 1.
 [[noreturn]] void programError(std::string report);
-// Ends the program as the player's quit does: the console reset with the farewell on it, the
-// farewell as the final line, status 0.
-[[noreturn]] void quitWithFarewell();
