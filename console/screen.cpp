@@ -10,13 +10,12 @@ Console theConsole;
 
 namespace {
 
+constexpr const char* kFarewell = "Thank you for playing Mud Glider.";
 constexpr std::uint8_t kBlank = 32;
 constexpr std::uint8_t kResetAttribute = 7;
 constexpr int kPendingWrapColumn = kScreenColumns + 1;
-constexpr int kRowBytes = kScreenColumns * 2;
-constexpr int kBlinkBit = 128;
-
-int cellOffset(int row, int column) { return kRowBytes * (row - 1) + 2 * (column - 1); }
+constexpr int kBlinkBit = platform::kBlinkBit;
+using platform::cellOffset;
 
 bool insideScreen(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
@@ -150,4 +149,10 @@ std::string rowText(int row, int column, int length) {
     const int last = std::min(kScreenColumns, column + length - 1);
     for (int at = column; at <= last; ++at) text += static_cast<char>(cellCharacter(row, at));
     return text;
+}
+
+void quitWithFarewell() {
+    resetTextMode();
+    writeLine(kFarewell);
+    endProgram(0, kFarewell);
 }

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
-constexpr int kScreenBytes = 4000;
+#include "platform/screen_layout.h"
+
+constexpr int kScreenRows = platform::kRows;
+constexpr int kScreenColumns = platform::kColumns;
+constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
+static_assert(kScreenBytes == platform::kCellBytes, "the console's cells are the screen the platform shows");
 
 struct Console {
     std::array<std::uint8_t, kScreenBytes> cells{};  // character byte, attribute byte, row by row
@@ -44,6 +47,10 @@ void writeNumberLine(double value);
 void writeTextUnfitted(std::string_view text);
 // Ends the line: column 1 of the next row, scrolling the viewport on its bottom row.
 void advanceLine();
+
+// Ends the program as the player's quit does: the screen reset with the farewell on it, the
+// farewell as the final line, status 0.
+[[noreturn]] void quitWithFarewell();
 
 // Cell access for drawing helpers and tests; row 1 to 25, column 1 to 80.
 std::uint8_t cellCharacter(int row, int column);

@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+#include "platform/screen_layout.h"
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr int kCellBytes = kRows * kColumns * 2;
+namespace platform {
 
 // How the text cursor mark is drawn; it is shown only while a line is typed.
 enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
@@ -21,10 +19,12 @@ struct CursorMark {
     CursorShape shape = CursorShape::Hidden;
 };
 
-enum class EventKind : std::uint8_t { None, Key, Pointer };
+enum class EventKind : std::uint8_t { None, Key, Pointer, Quit };
 
 // One input event. A key is its key text: one code-page-437 byte, or byte 0 and the PC scan
 // code. A pointer event is the buttons held after the change and the cell the pointer is on.
+// Quit is the player asking the back end itself to end the program while the game cannot be
+// shown (a key on the terminal's "too small" message): the game ends as a confirmed quit does.
 struct InputEvent {
     EventKind kind = EventKind::None;
     std::string key;
@@ -40,7 +40,7 @@ constexpr int kWaitForever = -1;
 void start();
 // Gives the display back exactly as it was found. Safe to call twice, and from every way out.
 void stop();
-// Shows the 4000-byte cell buffer (character byte, attribute byte, row by row) and the cursor
+// Shows the kCellBytes cell buffer (character byte, attribute byte, row by row) and the cursor
 // mark; pointerShown says whether the pointer mark should be drawn at its cell.
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown);
 // The next input event: waitMilliseconds 0 polls, a positive bound waits at most that long,

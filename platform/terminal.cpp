@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal_cp437.h"
 #include "platform/terminal_flow.h"
 #include "platform/terminal_frame.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_stats.h"
 #include "platform/terminal_terminfo.h"
@@ -36,12 +36,11 @@ using platform::CursorMark;
 using platform::CursorShape;
 using platform::InputEvent;
 
-constexpr int kCells = platform::kRows * platform::kColumns;
+constexpr int kCells = platform::kCellCount;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int kEscapeDelayMs = 25;
-// Blinking cells are drawn and blanked in turn; the terminal's own blink attribute is
-// ignored by too many terminals to rely on.
-constexpr int kBlinkPhaseMs = 500;
+// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
+// terminal's own blink attribute is ignored by too many terminals to rely on.
 // How long stopping waits for the answers to status requests still on their way, so that they
 // never reach the shell.
 constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
@@ -72,6 +71,7 @@ struct Terminal {
     int originColumn = 0;
     bool fits = true;              // the whole 80 x 25 screen fits on the terminal
     bool messageShown = false;     // the "too small" message is on the terminal
+    bool quitAsked = false;        // a quit key was typed on that message
     bool needFullRedraw = true;
 
     std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
@@ -99,11 +99,12 @@ struct Terminal {
     std::int64_t pauseStarted = 0;
 
     terminal::OutputStats stats;
-    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH and SIGTSTP
+    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH, SIGTSTP and SIGCONT
 };
 
 Terminal t;
 volatile std::sig_atomic_t active = 0;  // the terminal is the game's and must be given back
+volatile std::sig_atomic_t continues = 0;  // how many continue signals have arrived
 
 // Every signal whose default action ends the program, but those a debugger or a profiler
 // uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
@@ -111,7 +112,7 @@ constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, S
                                   SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
-static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
+static_assert(kFatalSignalCount + 3 <= 32, "room for the previous actions");
 
 std::int64_t monotonicMicroseconds() {
     timespec now{};
@@ -164,12 +165,53 @@ void writeRaw(const char* data, std::size_t left) {
 void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
 
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
-// signal handlers use it too. Mouse reports already on their way (the release of the click
-// that quit) are read and dropped so the shell never sees them; that happens before echo is
-// switched back on, or the terminal would echo them onto the screen first.
-void giveTerminalBack() {
+// signal handlers use it too.
+//
+// When the game ends, mouse reports already on their way (the release of the click that quit)
+// are read and dropped so the shell never sees them; that happens before echo is switched back
+// on, or the terminal would echo them onto the screen first. When the game is only being
+// stopped nothing here waits: input already typed is dropped and the settings change at once,
+// so the stop follows as soon as it can (a continue sent meanwhile must not be lost).
+enum class Leaving { forGood, forAWhile };
+
+// Leaves the cursor at column 1 of a line of its own, so that what is printed next (the
+// farewell, a message, the shell's prompt) is not glued to text the shell left on the line it
+// is put back on. The terminal has no cheap way to say where its cursor is; instead a line's
+// width of blanks is written: from column 1 they end on the same line, from further along they
+// wrap to the next one, and a carriage return then goes to column 1 of whichever line that is.
+// How far the blanks must reach to wrap depends on when the terminal wraps; one that never
+// wraps only gets a new line.
+void startFreshLine() {
+    static constexpr std::array<char, 128> kSpaces = [] {
+        std::array<char, 128> spaces{};
+        spaces.fill(' ');
+        return spaces;
+    }();
+    if (!t.caps.autoMargins) {
+        writeRaw("\r\n", 2);
+        return;
+    }
+    int columns = t.columns;
+    winsize size{};
+    if (::ioctl(t.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    int left = t.caps.lateWrap ? columns : columns - 1;
+    while (left > 0) {
+        int chunk = std::min(left, static_cast<int>(kSpaces.size()));
+        writeRaw(kSpaces.data(), static_cast<std::size_t>(chunk));
+        left -= chunk;
+    }
+    writeRaw("\r", 1);
+}
+
+void giveTerminalBack(Leaving leaving) {
     if (t.fd < 0) return;
     writeRaw(t.restoreText);
+    startFreshLine();
+    if (leaving == Leaving::forAWhile) {
+        ::tcflush(t.fd, TCIFLUSH);
+        ::tcsetattr(t.fd, TCSANOW, &t.original);
+        return;
+    }
     char discard[256];
     pollfd in{t.fd, POLLIN, 0};
     for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
@@ -187,7 +229,7 @@ void takeTerminal() {
 void restoreTerminal() {
     if (!active) return;
     active = 0;
-    giveTerminalBack();
+    giveTerminalBack(Leaving::forGood);
     if (t.savedStderr >= 0) {
         ::dup2(t.savedStderr, STDERR_FILENO);
         if (t.stderrCapture >= 0 && ::lseek(t.stderrCapture, 0, SEEK_SET) == 0) {
@@ -202,11 +244,14 @@ void restoreTerminal() {
 
 // Suspended from outside (kill -TSTP; the keyboard cannot, raw input has no signal keys): the
 // terminal is given back while the game is stopped and taken again when it continues; the
-// resize pipe then has the whole screen redrawn.
+// resize pipe then has the whole screen redrawn. A continue that arrives before the stop (sent
+// right after the suspend) means the game goes on: stopping then would wait for a continue
+// that has already come and gone.
 void onSuspend(int) {
     int saved = errno;
-    if (active) giveTerminalBack();
-    ::kill(::getpid(), SIGSTOP);
+    std::sig_atomic_t continuesBefore = continues;
+    if (active) giveTerminalBack(Leaving::forAWhile);
+    if (continues == continuesBefore) ::kill(::getpid(), SIGSTOP);
     if (active) {
         takeTerminal();
         char byte = 'c';
@@ -216,6 +261,8 @@ void onSuspend(int) {
     }
     errno = saved;
 }
+
+void onContinue(int) { continues = continues + 1; }
 
 void onFatalSignal(int signal) {
     restoreTerminal();
@@ -253,12 +300,18 @@ void installHandlers() {
     sigemptyset(&suspend.sa_mask);
     suspend.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &suspend, &t.previous[kFatalSignalCount + 1]);
+    struct sigaction resume{};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, &t.previous[kFatalSignalCount + 2]);
 }
 
 void removeHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
     sigaction(SIGWINCH, &t.previous[kFatalSignalCount], nullptr);
     sigaction(SIGTSTP, &t.previous[kFatalSignalCount + 1], nullptr);
+    sigaction(SIGCONT, &t.previous[kFatalSignalCount + 2], nullptr);
 }
 
 // Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
@@ -312,7 +365,8 @@ void hideCursor(std::string& out) {
     t.shownShape = CursorShape::Hidden;
 }
 
-// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
+// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
+// and how to leave without enlarging it.
 void showTooSmall(std::string& out) {
     terminal::clearTerminal(out, layout(), t.view);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
@@ -321,7 +375,7 @@ void showTooSmall(std::string& out) {
     t.shownShape = CursorShape::Hidden;
     std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
                        std::to_string(t.columns) + " x " + std::to_string(t.rows) +
-                       ". Please enlarge it.";
+                       ". Please enlarge it, or press Q or Esc to quit.";
     std::vector<std::string> lines;
     std::string line;
     std::size_t width = static_cast<std::size_t>(t.columns);
@@ -350,25 +404,21 @@ void showTooSmall(std::string& out) {
     t.messageShown = true;
 }
 
-bool blinkPhaseVisible(std::int64_t nowMicroseconds) {
-    return (nowMicroseconds / 1000 / kBlinkPhaseMs) % 2 == 0;
-}
-
 // The cells as the terminal should show them now: blinking cells in the current phase, and the
 // pointer's mark where the pointer is.
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
-    t.blinkVisible = blinkPhaseVisible(monotonicMicroseconds());
+    t.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
     int mark = t.pointerShown && t.motionSeen ? (t.markRow - 1) * platform::kColumns + (t.markColumn - 1) : -1;
     bool blinks = false;
     for (int i = 0; i < kCells; ++i) {
         std::uint8_t glyph = t.cells[2 * i];
         std::uint8_t attribute = t.cells[2 * i + 1];
-        if (attribute & 0x80) {
+        if (platform::blinks(attribute)) {
             blinks = true;
             if (!t.blinkVisible) glyph = ' ';
-            attribute &= 0x7F;
+            attribute &= static_cast<std::uint8_t>(~platform::kBlinkBit);
         }
-        if (i == mark) attribute ^= 0x77;  // the classic inverted pointer cell
+        if (i == mark) attribute = platform::pointerMarked(attribute);
         wanted[i] = terminal::shownCell(glyph, attribute);
     }
     t.frameBlinks = blinks;
@@ -442,6 +492,9 @@ void renderIfWaiting() {
 
 std::int64_t escapeDeadline() { return t.pendingSince + kEscapeDelayMs * 1000; }
 
+// Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
+bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
+
 void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
@@ -450,7 +503,13 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
             continue;
         }
         if (item.kind == terminal::Decoded::Kind::Key) {
-            if (!t.fits) continue;  // the game is not on the terminal: typing is not for it
+            // The game is not on the terminal: typing is not for it, but the keys that
+            // leave end the program, as the message says (a terminal too small to grow, the
+            // common 80 x 24 among them, must not hold the player).
+            if (!t.fits) {
+                if (isQuitKey(item.key)) t.quitAsked = true;
+                continue;
+            }
             InputEvent event;
             event.kind = platform::EventKind::Key;
             event.key = item.key;
@@ -595,6 +654,7 @@ void stop() {
     t.fd = -1;
     t.haveFrame = false;
     t.ready.clear();
+    t.quitAsked = false;
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
@@ -603,7 +663,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
                 t.cursor.row == cursor.row && t.cursor.column == cursor.column &&
                 t.cursor.shape == cursor.shape && t.pointerShown == pointerShown &&
                 !t.needFullRedraw &&
-                (!t.frameBlinks || t.blinkVisible == blinkPhaseVisible(monotonicMicroseconds()));
+                (!t.frameBlinks || t.blinkVisible == platform::blinkPhaseVisible(monotonicMicroseconds()));
     if (same) return;
     std::memcpy(t.cells.data(), cells, t.cells.size());
     t.cursor = cursor;
@@ -616,6 +676,12 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (!active) return {};
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
+        if (t.quitAsked) {
+            t.quitAsked = false;
+            InputEvent event;
+            event.kind = platform::EventKind::Quit;
+            return event;
+        }
         if (t.fits && !t.ready.empty()) {
             InputEvent event = t.ready.front();
             t.ready.pop_front();
@@ -628,7 +694,7 @@ InputEvent nextEvent(int waitMilliseconds) {
             takeDecoded(decoded);
             continue;
         }
-        if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != blinkPhaseVisible(now)) {
+        if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != platform::blinkPhaseVisible(now)) {
             render();
         }
         // A terminal that stopped answering is sent every frame from now on.
@@ -646,8 +712,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         if (terminal::hasPending(t.decoder)) sooner(escapeDeadline());
         if (t.fits && t.haveFrame && t.frameBlinks) {
-            std::int64_t phase = std::int64_t{kBlinkPhaseMs} * 1000;
-            sooner((now / phase + 1) * phase);
+            sooner(platform::nextBlinkPhase(now));
         }
         if (answerDeadline >= 0 && t.frameWaiting) sooner(answerDeadline);
         int timeout = -1;

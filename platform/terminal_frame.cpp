@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
+#include "platform/terminal_glyphs.h"
 
 namespace terminal {
 namespace {
@@ -13,8 +14,8 @@ constexpr std::uint8_t kBlackBackground = 0;
 
 std::uint8_t glyphOf(std::uint16_t cell) { return static_cast<std::uint8_t>(cell & 0xFF); }
 std::uint8_t attributeOf(std::uint16_t cell) { return static_cast<std::uint8_t>(cell >> 8); }
-int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
-bool blank(std::uint8_t glyph) { return kCp437Glyphs[glyph] == U' '; }
+int backgroundOf(std::uint8_t attribute) { return platform::background(attribute); }
+bool blank(std::uint8_t glyph) { return platform::kCp437Glyphs[glyph] == U' '; }
 
 // The terminal's colour number for a PC colour: the PC counts blue as 1 and red as 4, ANSI
 // the other way round.
@@ -24,7 +25,7 @@ int terminalColour(const Capabilities& caps, int pc) {
 }
 
 Pen penFor(const Capabilities& caps, std::uint8_t attribute) {
-    int foreground = attribute & 15;
+    int foreground = platform::foreground(attribute);
     Pen pen;
     pen.known = true;
     if (caps.colours < 16) {  // bright foregrounds by bold
@@ -296,7 +297,7 @@ void drawCells(std::string& out, const Layout& layout, TerminalView& view, const
                 want.background = penFor(caps, attribute).background;
                 changePen(out, caps, view.pen, want);
                 out += erase;
-                std::uint16_t erased = shownCell(kBlank, static_cast<std::uint8_t>(kErasedBit | (attribute & 0x70)));
+                std::uint16_t erased = shownCell(kBlank, static_cast<std::uint8_t>(kErasedBit | (attribute & platform::kBackgroundMask)));
                 for (int j = i; j < i + run; ++j) view.cells[j] = erased;
                 continue;
             }

@@ -14,7 +14,7 @@
 
 namespace terminal {
 
-constexpr int kScreenCells = platform::kRows * platform::kColumns;
+constexpr int kScreenCells = platform::kCellCount;
 
 // A cell as the terminal shows it: glyph | attribute << 8, the blink already resolved (a
 // blinking cell in its dark phase is a blank).

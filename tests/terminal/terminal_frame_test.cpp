@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal_frame.h"
 #include "platform/terminal_terminfo.h"
 #include "tests/bench/pty_game.h"
@@ -108,8 +108,8 @@ void expectShown(const ptygame::ScreenModel& model, const Capabilities& caps, co
         std::uint8_t attribute = static_cast<std::uint8_t>(cells[i] >> 8);
         ptygame::CellPen want = expectedPen(caps, attribute);
         ptygame::CellPen shown = model.pen(row, column);
-        bool blank = terminal::kCp437Glyphs[glyph] == U' ';
-        bool same = model.glyph(row, column) == terminal::kCp437Glyphs[glyph] && shown.background == want.background &&
+        bool blank = platform::kCp437Glyphs[glyph] == U' ';
+        bool same = model.glyph(row, column) == platform::kCp437Glyphs[glyph] && shown.background == want.background &&
                     (blank || (shown.foreground == want.foreground && shown.bold == want.bold));
         if (!same) {
             ++wrong;
