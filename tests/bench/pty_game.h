@@ -1,7 +1,7 @@
 // The real game driven through a pty, for the whole-process benchmarks: the game started in a
 // folder of its own, what it sends read back as it arrives and kept on a small screen model (as
-// much of a terminal as the game's output needs), keys written in, and the process's counters
-// read from /proc. With MG_PTY_TRANSCRIPT=FILE every byte the game sent is also appended to FILE.
+// much of a terminal as the game's output needs, status requests answered as a terminal answers
+// them), keys written in, and the process's counters read from /proc. With MG_PTY_TRANSCRIPT=FILE every byte the game sent is also appended to FILE.
 #pragma once
 
 #include <fcntl.h>
@@ -72,6 +72,10 @@ public:
     // 1-based row and column, as the game counts them.
     char32_t glyph(int row, int column) const { return glyphs_[index(row, column)]; }
     CellPen pen(int row, int column) const { return pens_[index(row, column)]; }
+    // The colours the next glyph is written in.
+    CellPen currentPen() const { return pen_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
     // The cursor, 0-based; a column of the terminal's width is a wrap pending after the last one.
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }
@@ -373,7 +377,28 @@ private:
 struct Chunk {
     Clock::time_point at;
     std::size_t bytes;
+    std::string_view data;  // valid while the chunk is handed over
 };
+
+// Finds the terminal's device status requests in what it reads, as a terminal does, however the
+// reads cut them.
+class StatusRequests {
+public:
+    // How many requests end in these bytes.
+    int count(std::string_view bytes) {
+        int found = 0;
+        for (char c : bytes) {
+            tail_ = (tail_ + c).substr(tail_.size() >= 4 ? 1 : 0);
+            if (tail_ == "\x1b[5n") ++found;
+        }
+        return found;
+    }
+
+private:
+    std::string tail_;
+};
+
+inline constexpr std::string_view kStatusAnswer = "\x1b[0n";
 
 // The game running in a pty of 80 x 25, its output kept on a screen model.
 class GameProcess {
@@ -424,9 +449,10 @@ public:
             ended_ = true;
             return false;
         }
-        Chunk chunk{Clock::now(), static_cast<std::size_t>(got)};
+        Chunk chunk{Clock::now(), static_cast<std::size_t>(got), std::string_view(buffer, static_cast<std::size_t>(got))};
         bytesRead_ += got;
-        screen_.feed(std::string_view(buffer, chunk.bytes));
+        screen_.feed(chunk.data);
+        for (int n = requests_.count(chunk.data); n > 0; --n) send(kStatusAnswer);
         if (watcher_) watcher_(chunk);
         if (const char* transcript = getenv("MG_PTY_TRANSCRIPT")) {  // for looking into a failed run
             if (FILE* file = std::fopen(transcript, "ab")) {
@@ -492,6 +518,7 @@ private:
     bool ended_ = false;
     long long bytesRead_ = 0;
     ScreenModel screen_;
+    StatusRequests requests_;
     std::function<void(const Chunk&)> watcher_;
 };
 
@@ -503,6 +530,136 @@ inline bool mainMenuShown(const ScreenModel& screen, std::string_view paceField)
     return screen.contains("Save config") && screen.reads(8, 13, paceField) && screen.writtenBy(2, 24) > 0 &&
            screen.glyph(25, 1) == U'\u255A' && screen.glyph(25, 79) == U'\u2550';
 }
+
+// The race's finish on the screen: the track's heading, and a horse at the finish column 69,
+// whose picture then ends with the last two glyphs of its top row in columns 75 and 76 (lanes'
+// top rows are 5, 7, ..., 21).
+inline bool aHorseFinished(const ScreenModel& screen) {
+    if (!screen.contains("AND THEY'RE OFF!")) return false;
+    for (int row = 5; row <= 21; row += 2) {
+        if (screen.glyph(row, 75) == U'\u2518' && screen.glyph(row, 76) == U'\u2580') return true;
+    }
+    return false;
+}
+
+// The fewest bytes an xterm-like terminal (xterm-256color) needs to go from one screen to the
+// other: the UTF-8 bytes of every changed cell's glyph; a colour change only where the colour
+// differs from the one the cell before was written in (a blank's foreground does not show), as
+// one sequence ("\x1b[31m", "\x1b[31;44m"); and between changed cells the cheapest of an
+// absolute move, relative moves (forward, back, down, carriage return) or writing the unchanged
+// cells in between again where their colour is the pen's; runs of blanks erased where that is
+// shorter. Written on its own, to check the back end's frames against, not to share its code.
+class FewestBytes {
+public:
+    static long between(const ScreenModel& before, const ScreenModel& after) {
+        FewestBytes cost(before, after);
+        return cost.total();
+    }
+
+private:
+    FewestBytes(const ScreenModel& before, const ScreenModel& after) : before_(before), after_(after) {}
+
+    static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+    static int utf8(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+    int cup(int row, int column) const { return 4 + digits(row + 1) + digits(column + 1); }
+    static int forward(int n) { return n == 1 ? 3 : 3 + digits(n); }
+    static int back(int n) { return std::min(n, 3 + digits(n)); }
+    static int down(int n) { return std::min(n, 3 + digits(n)); }
+    static int column(int c) { return 3 + digits(c + 1); }
+
+    bool same(int row, int column) const {
+        if (before_.glyph(row, column) != after_.glyph(row, column)) return false;
+        CellPen a = before_.pen(row, column);
+        CellPen b = after_.pen(row, column);
+        if (a.background != b.background) return false;
+        return after_.glyph(row, column) == U' ' || (a.foreground == b.foreground && a.bold == b.bold);
+    }
+    static bool fits(const CellPen& pen, const CellPen& cell, bool blank) {
+        return pen.background == cell.background && (blank || (pen.foreground == cell.foreground && pen.bold == cell.bold));
+    }
+    static int penChange(CellPen& pen, const CellPen& cell, bool blank) {
+        int parts = (pen.background != cell.background) + (!blank && pen.foreground != cell.foreground);
+        if (!blank && pen.bold != cell.bold) parts += 1;
+        pen.background = cell.background;
+        if (!blank) {
+            pen.foreground = cell.foreground;
+            pen.bold = cell.bold;
+        }
+        return parts == 0 ? 0 : 3 + parts * 3 - 1;
+    }
+    // Writing the cells of a row from one column up to another again, in the pen; -1 if not all fit.
+    int rewrite(int row, int from, int to, const CellPen& pen) const {
+        int bytes = 0;
+        for (int c = from; c < to; ++c) {
+            if (!fits(pen, after_.pen(row + 1, c + 1), after_.glyph(row + 1, c + 1) == U' ')) return -1;
+            bytes += utf8(after_.glyph(row + 1, c + 1));
+        }
+        return bytes;
+    }
+    int horizontal(int row, int from, int to, const CellPen& pen) const {
+        if (from == to) return 0;
+        if (to < from) return std::min(back(from - to), column(to));
+        int best = std::min(forward(to - from), column(to));
+        int again = rewrite(row, from, to, pen);
+        return again >= 0 ? std::min(best, again) : best;
+    }
+    int move(int row, int column, const CellPen& pen) const {
+        const int columns = after_.columns();
+        int best = cup(row, column);
+        if (row_ < 0) return best;
+        if (column_ >= columns) {  // a wrap pending after the last column
+            if (row == row_ + 1 && column == 0) return 0;
+            return std::min(best, 1 + (row > row_ ? down(row - row_) : 3) + horizontal(row, 0, column, pen));
+        }
+        if (row == row_) return std::min(best, horizontal(row, column_, column, pen));
+        int vertical = row > row_ ? down(row - row_) : 3 + digits(row_ - row);
+        best = std::min(best, vertical + horizontal(row, column_, column, pen));
+        return std::min(best, 1 + vertical + horizontal(row, 0, column, pen));
+    }
+
+    long total() {
+        const int rows = after_.rows();
+        const int columns = after_.columns();
+        CellPen pen = before_.currentPen();
+        row_ = before_.cursorRow();
+        column_ = before_.cursorColumn();
+        long bytes = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (same(r + 1, c + 1)) continue;
+                const char32_t glyph = after_.glyph(r + 1, c + 1);
+                const CellPen cell = after_.pen(r + 1, c + 1);
+                const bool blank = glyph == U' ';
+                if (blank) {  // a run of blanks to the end of the row, or further, may be erased
+                    int end = c;
+                    int changed = 0;
+                    while (end < columns && after_.glyph(r + 1, end + 1) == U' ' &&
+                           after_.pen(r + 1, end + 1).background == cell.background) {
+                        changed += same(r + 1, end + 1) ? 0 : 1;
+                        ++end;
+                    }
+                    int erase = end == columns ? 3 + 2 : 3 + digits(end - c) + forward(end - c);
+                    if (erase < changed) {
+                        bytes += move(r, c, pen) + penChange(pen, cell, true) + (end == columns ? 3 : 3 + digits(end - c));
+                        row_ = r;
+                        column_ = c;
+                        c = end - 1;
+                        continue;
+                    }
+                }
+                bytes += move(r, c, pen) + penChange(pen, cell, blank) + utf8(glyph);
+                row_ = r;
+                column_ = c + 1;
+            }
+        }
+        return bytes;
+    }
+
+    const ScreenModel& before_;
+    const ScreenModel& after_;
+    int row_ = -1;
+    int column_ = -1;
+};
 
 // Median and other points of a sample, which it sorts.
 struct Spread {

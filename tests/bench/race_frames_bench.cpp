@@ -2,9 +2,11 @@
 // default settings (odds accuracy 50, pace 10: a race of several seconds), played from the main
 // menu to the betting board and through a few whole races. Every chunk read from the pty during
 // a race is timed; chunks closer together than a millisecond belong to one frame (the passes are
-// 4 ms apart and each frame leaves the game in one write). The kernel's count of the game's
-// write calls over the same race gives the writes per frame.
-//   race_frames_bench [RACES] [TERM]      (default 3, xterm-256color)
+// 4 ms apart and each frame leaves the game in one write). Each frame is set against the fewest
+// bytes its changes need (ptygame::FewestBytes, for an xterm-like terminal). The kernel's
+// counts over the same race give the writes per frame, and the game's CPU time and wake-ups
+// per second of race.
+//   race_frames_bench [RACES] [TERM] [PACE]      (default 3, xterm-256color, 10)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,22 +23,16 @@ using ptygame::ScreenModel;
 
 constexpr double kSameFrameMicroseconds = 1000;
 constexpr int kLongestRaceMs = 120000;
-
-// Lanes' top rows are 5, 7, ..., 21; a horse at the finish column 69 ends its picture there with
-// the last two glyphs of its top row in columns 75 and 76.
-bool aHorseFinished(const ScreenModel& screen) {
-    if (!screen.contains("AND THEY'RE OFF!")) return false;
-    for (int row = 5; row <= 21; row += 2) {
-        if (screen.glyph(row, 75) == U'\u2518' && screen.glyph(row, 76) == U'\u2580') return true;
-    }
-    return false;
-}
+using ptygame::aHorseFinished;
 
 struct RaceFigures {
     double seconds = 0;            // first frame to last
     long long bytes = 0;           // all frames, the first included
     std::size_t firstFrame = 0;    // the track drawn whole with the horses at the start
     std::vector<double> passFrames;  // the frames after it, in bytes
+    long firstFewest = 0;          // the fewest bytes the first frame could take
+    std::vector<double> ratios;    // each pass frame's bytes / the fewest it could take
+    long long wakeUps = 0;         // the game's wake-ups over the race
     long long writeCalls = 0;      // the game's write calls over the race
     long long bytesWritten = 0;    // what the kernel counted them as
     double cpuSeconds = 0;         // the game's CPU time over the race, by the scheduler's clock
@@ -62,13 +58,25 @@ bool runRace(GameProcess& game, RaceFigures& race) {
     game.settle(50);
 
     std::vector<Chunk> chunks;
-    game.watch([&](const Chunk& chunk) { chunks.push_back(chunk); });
+    std::vector<long> fewest;  // per frame
+    ScreenModel shown = game.screen();
+    ScreenModel frameStart = shown;
+    game.watch([&](const Chunk& chunk) {
+        bool joins = !chunks.empty() && ptygame::microsecondsBetween(chunks.back().at, chunk.at) < kSameFrameMicroseconds;
+        if (!chunks.empty() && !joins) {
+            fewest.push_back(ptygame::FewestBytes::between(frameStart, shown));
+            frameStart = shown;
+        }
+        chunks.push_back(chunk);
+        shown.feed(chunk.data);
+    });
     const ptygame::ProcessCounters before = ptygame::readCounters(game.pid());
     game.send("\r");
     if (!game.waitUntil(aHorseFinished, kLongestRaceMs)) return fail("the finish");
     game.settle(300);  // the finish is the last frame: the game now waits for a key
     const ptygame::ProcessCounters after = ptygame::readCounters(game.pid());
     game.watch({});
+    fewest.push_back(ptygame::FewestBytes::between(frameStart, shown));
 
     std::vector<std::size_t> frames;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -83,7 +91,12 @@ bool runRace(GameProcess& game, RaceFigures& race) {
     if (frames.size() < 2) return fail("the race's frames");
     race.seconds = ptygame::microsecondsBetween(chunks.front().at, chunks.back().at) / 1e6;
     race.firstFrame = frames.front();
-    for (std::size_t i = 1; i < frames.size(); ++i) race.passFrames.push_back(static_cast<double>(frames[i]));
+    race.firstFewest = fewest.front();
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        race.passFrames.push_back(static_cast<double>(frames[i]));
+        if (i < fewest.size() && fewest[i] > 0) race.ratios.push_back(static_cast<double>(frames[i]) / static_cast<double>(fewest[i]));
+    }
+    race.wakeUps = after.wakeUps - before.wakeUps;
     race.writeCalls = after.writeCalls - before.writeCalls;
     race.bytesWritten = after.bytesWritten - before.bytesWritten;
     race.cpuSeconds = after.scheduledSeconds - before.scheduledSeconds;
@@ -96,14 +109,16 @@ bool runRace(GameProcess& game, RaceFigures& race) {
 
 void printRace(const char* name, const RaceFigures& race) {
     const ptygame::Spread pass = ptygame::spreadOf(race.passFrames);
+    const ptygame::Spread ratio = ptygame::spreadOf(race.ratios);
     const double frames = static_cast<double>(race.passFrames.size() + 1);
-    std::printf("%-7s %6.2f s  %5zu frames (%5.0f/s)  first frame %5zu B  pass frames: mean %5.1f B, "
-                "median %4.0f B, max %4.0f B  |  %7.0f B/s  |  %lld writes (%.3f per frame), "
-                "kernel counted %lld B, pty gave %lld B  |  CPU %.3f s (%.1f %%)\n",
+    std::printf("%-7s %6.2f s  %5zu frames (%5.0f/s)  first frame %5zu B (fewest %ld)  pass frames: mean %5.1f B, "
+                "median %4.0f B, max %4.0f B; bytes / fewest median %.3f, p90 %.3f  |  %7.0f B/s  |  "
+                "%lld writes (%.3f per frame)  |  CPU %.4f s per race s, %.0f wake-ups per race s\n",
                 name, race.seconds, race.passFrames.size() + 1, frames / race.seconds, race.firstFrame,
-                pass.mean, pass.median, pass.max, static_cast<double>(race.bytes) / race.seconds,
-                race.writeCalls, static_cast<double>(race.writeCalls) / frames, race.bytesWritten, race.bytes,
-                race.cpuSeconds, 100 * race.cpuSeconds / race.seconds);
+                race.firstFewest, pass.mean, pass.median, pass.max, ratio.median, ratio.p90,
+                static_cast<double>(race.bytes) / race.seconds, race.writeCalls,
+                static_cast<double>(race.writeCalls) / frames, race.cpuSeconds / race.seconds,
+                static_cast<double>(race.wakeUps) / race.seconds);
 }
 
 }  // namespace
@@ -111,9 +126,10 @@ void printRace(const char* name, const RaceFigures& race) {
 int main(int argc, char** argv) {
     const int races = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const char* term = argc > 2 ? argv[2] : "xterm-256color";
+    const int pace = argc > 3 ? std::atoi(argv[3]) : 10;
     std::printf("Bytes to the terminal during a race: the game in a pty of 80 x 25, TERM=%s, "
-                "settings 1 player, odds accuracy 50, pace 10\n", term);
-    ptygame::GameFolder folder("1,50,10\r\n");
+                "settings 1 player, odds accuracy 50, pace %d\n", term, pace);
+    ptygame::GameFolder folder("1,50," + std::to_string(pace) + "\r\n");
     if (!folder.ok()) {
         fail("a folder with the screen images (build the run_folder target)");
         return 1;
@@ -124,7 +140,9 @@ int main(int argc, char** argv) {
         fail("starting the game");
         return 1;
     }
-    if (!game.waitUntil([](const ScreenModel& s) { return ptygame::mainMenuShown(s, " 10 "); }, 10000)) {
+    char paceField[8];
+    std::snprintf(paceField, sizeof paceField, "%3d ", pace);
+    if (!game.waitUntil([&](const ScreenModel& s) { return ptygame::mainMenuShown(s, paceField); }, 10000)) {
         fail("the main menu");
         return 1;
     }
@@ -149,6 +167,8 @@ int main(int argc, char** argv) {
         all.bytes += race.bytes;
         all.firstFrame = std::max(all.firstFrame, race.firstFrame);
         all.passFrames.insert(all.passFrames.end(), race.passFrames.begin(), race.passFrames.end());
+        all.ratios.insert(all.ratios.end(), race.ratios.begin(), race.ratios.end());
+        all.wakeUps += race.wakeUps;
         all.writeCalls += race.writeCalls;
         all.bytesWritten += race.bytesWritten;
         all.cpuSeconds += race.cpuSeconds;
@@ -157,12 +177,14 @@ int main(int argc, char** argv) {
         // The first-frame figure here is the largest of the races'.
         const double frames = static_cast<double>(all.passFrames.size() + races);
         const ptygame::Spread pass = ptygame::spreadOf(all.passFrames);
+        const ptygame::Spread ratio = ptygame::spreadOf(all.ratios);
         std::printf("all     %6.2f s  %5.0f frames (%5.0f/s)  first frame %5zu B  pass frames: mean %5.1f B, "
-                    "median %4.0f B, max %4.0f B  |  %7.0f B/s  |  %lld writes (%.3f per frame)  |  CPU %.3f s (%.1f %%)\n",
+                    "median %4.0f B, max %4.0f B; bytes / fewest median %.3f, p90 %.3f  |  %7.0f B/s  |  "
+                    "%lld writes (%.3f per frame)  |  CPU %.4f s per race s, %.0f wake-ups per race s\n",
                     all.seconds, frames, frames / all.seconds, all.firstFrame, pass.mean, pass.median,
-                    pass.max, static_cast<double>(all.bytes) / all.seconds, all.writeCalls,
-                    static_cast<double>(all.writeCalls) / frames, all.cpuSeconds,
-                    100 * all.cpuSeconds / all.seconds);
+                    pass.max, ratio.median, ratio.p90, static_cast<double>(all.bytes) / all.seconds,
+                    all.writeCalls, static_cast<double>(all.writeCalls) / frames, all.cpuSeconds / all.seconds,
+                    static_cast<double>(all.wakeUps) / all.seconds);
     }
     return 0;
 }
