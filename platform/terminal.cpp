@@ -544,10 +544,19 @@ bool readTerminal() {
 
 void handleResize() {
     char drain[64];
-    while (::read(t.wakeRead, drain, sizeof drain) > 0) {
+    bool continued = false;
+    for (ssize_t got = 0; (got = ::read(t.wakeRead, drain, sizeof drain)) > 0;) {
+        continued = continued || std::memchr(drain, 'c', static_cast<std::size_t>(got)) != nullptr;
     }
     t.shownShape = CursorShape::Hidden;  // the terminal may have been taken anew (continued)
     t.view.row = t.view.column = -1;
+    if (continued) {
+        // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
+        // before the stop is read by now.
+        t.flow.requests.clear();
+        t.flow.confirmed = t.flow.lastMark = t.flow.sent;
+        t.flow.firstUncovered = -1;
+    }
     updateGeometry();
     render();
 }
@@ -674,6 +683,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
 
 InputEvent nextEvent(int waitMilliseconds) {
     if (!active) return {};
+    if (waitMilliseconds < 0 && t.stats.firstUnboundedWait < 0) t.stats.firstUnboundedWait = monotonicMicroseconds();
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
         if (t.quitAsked) {

@@ -266,10 +266,32 @@ void clearTerminal(std::string& out, const Layout& layout, TerminalView& view) {
     view.cells.fill(shownCell(kBlank, kErasedBit | kBlackBackground << 4));
 }
 
+namespace {
+
+// Whether clearing the terminal under a black background first makes a frame cheaper: when the
+// black blanks it would give for free outweigh the cells shown now that it would take away.
+bool clearingPays(const TerminalView& view, const std::uint16_t* wanted) {
+    const std::uint16_t black = shownCell(kBlank, kErasedBit | kBlackBackground << 4);
+    int gained = 0;
+    int lost = 0;
+    for (int i = 0; i < kScreenCells; ++i) {
+        bool wantsBlack = looksSame(black, wanted[i]);
+        if (looksSame(view.cells[i], wanted[i])) {
+            lost += wantsBlack ? 0 : 2;  // drawn again: a glyph and its share of the moves
+        } else {
+            gained += wantsBlack ? 1 : 0;
+        }
+    }
+    return gained > lost + 16;
+}
+
+}  // namespace
+
 void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
     const Capabilities& caps = *layout.caps;
     Mover mover{layout, view, wanted};
     const bool erases = caps.backColourErase && caps.colours > 0;
+    if (erases && clearingPays(view, wanted)) clearTerminal(out, layout, view);
     const bool rowsEndAtEdge = layout.originColumn + platform::kColumns == layout.columns;
     for (int i = 0; i < kScreenCells; ++i) {
         if (looksSame(view.cells[i], wanted[i])) continue;
