@@ -40,13 +40,15 @@ bool queueEvent(const platform::InputEvent& event) {
     return false;
 }
 
-}  // namespace
-
-void pumpInput() {
+// Queues what has arrived; returns whether anything had.
+bool pumpEvents() {
     present();
-    while (queueEvent(platform::nextEvent(0))) {
-    }
+    bool arrived = false;
+    while (queueEvent(platform::nextEvent(0))) arrived = true;
+    return arrived;
 }
+
+}  // namespace
 
 void waitForInput() {
     pumpInput();
@@ -67,9 +69,12 @@ void waitForKey(void (*takePointerChanges)()) {
     takePointerChanges();
 }
 
-void waitForInputAtMost(int milliseconds) {
-    pumpInput();
-    if (milliseconds > 0) queueEvent(platform::nextEvent(milliseconds));
+void pumpInput() { pumpEvents(); }
+
+bool waitForInputAtMost(int milliseconds) {
+    bool arrived = pumpEvents();
+    if (milliseconds > 0 && queueEvent(platform::nextEvent(milliseconds))) arrived = true;
+    return arrived;
 }
 
 bool inputPending() { return !keyQueue.empty() || !pointerQueue.empty(); }

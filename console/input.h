@@ -22,7 +22,8 @@ void waitForPointerEvent();
 void waitForKey(void (*takePointerChanges)());
 // Waits until one new event arrives or the time is up, whatever is already queued (the race's
 // pacing calls it until its deadline; a key that arrives is queued for the race's key step).
-void waitForInputAtMost(int milliseconds);
+// Returns whether any event arrived.
+bool waitForInputAtMost(int milliseconds);
 // Whether a key or a pointer change is queued and not yet taken by a poll.
 bool inputPending();
 

@@ -1,6 +1,7 @@
 // The rules of a race: the posted odds, each horse's random move, the finish and the break-off.
 #include "core/race.h"
 
+#include <array>
 #include <cmath>
 
 #include "console/input.h"
@@ -89,4 +90,18 @@ int racePass(GameState& state, HorseShown show) {
     }
     for (int i = 0; i < kHorseCount; ++i) moveHorse(state, i);
     return -1;
+}
+
+int quietPassesAhead(const GameState& state, int most) {
+    GameState ahead = state;
+    for (int quiet = 1; quiet <= most; ++quiet) {
+        // Pass `quiet` from now draws where the last moves left the horses: nothing new.
+        std::array<std::int16_t, kHorseCount> before{};
+        for (int i = 0; i < kHorseCount; ++i) before[static_cast<std::size_t>(i)] = ahead.horses[i].column;
+        if (racePass(ahead) >= 0) return quiet - 1;
+        for (int i = 0; i < kHorseCount; ++i) {
+            if (ahead.horses[i].column != before[static_cast<std::size_t>(i)]) return quiet;
+        }
+    }
+    return most;
 }

@@ -21,6 +21,11 @@ using HorseShown = void (*)(const GameState& state, int horse);
 // a finish every horse moves once. Returns the winner's index, or -1 when the race goes on.
 int racePass(GameState& state, HorseShown show = nullptr);
 
+// After a pass whose moves left every horse where it was: how many of the passes that follow
+// show nothing new (they draw every horse where it already stands and find no finish), at most
+// `most`. Run on a copy of the state: the race itself is untouched.
+int quietPassesAhead(const GameState& state, int most);
+
 // The arithmetic of one move with its draws given, so the rule can be checked with chosen
 // draws; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
 namespace race_detail {

@@ -45,7 +45,7 @@ platform::InputEvent takeEvent() {
         if (--step.holdPolls <= 0) script.pop_front();
         return {};
     }
-    if (step.kind != Step::Kind::Event) return {};
+    if (step.kind != Step::Kind::Event || step.arrivesAt > steadyClock) return {};
     platform::InputEvent event = step.event;
     script.pop_front();
     if (event.kind == platform::EventKind::Pointer && !pointerDevice) return {};
@@ -87,13 +87,23 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (waitMilliseconds > 0) {
         ++counts.boundedWaits;
         InputEvent event = takeEvent();
-        if (event.kind == EventKind::None) steadyClock += std::int64_t{waitMilliseconds} * 1000;
+        if (event.kind != EventKind::None) return event;
+        const std::int64_t end = steadyClock + std::int64_t{waitMilliseconds} * 1000;
+        if (!script.empty() && script.front().kind == Step::Kind::Event && script.front().arrivesAt > steadyClock &&
+            script.front().arrivesAt <= end) {
+            steadyClock = script.front().arrivesAt;  // the wait ends when the event arrives
+            return takeEvent();
+        }
+        steadyClock = end;
         return event;
     }
     ++counts.blockingWaits;
     for (;;) {
         runIdleSteps();
         if (script.empty()) throw ScriptEnd{};
+        if (script.front().kind == Step::Kind::Event && script.front().arrivesAt > steadyClock) {
+            steadyClock = script.front().arrivesAt;
+        }
         InputEvent event = takeEvent();
         if (event.kind != EventKind::None) return event;
     }

@@ -26,6 +26,9 @@ struct Step {
     std::function<void()> check;
     int holdPolls = 0;
     double time = 0;
+    // An event that arrives when the steady clock reaches this (microseconds); -1 at once. A
+    // wait whose bound reaches it ends then, with the event.
+    std::int64_t arrivesAt = -1;
 };
 
 // Thrown out of nextEvent when the game waits for input and the script is exhausted.

@@ -1,5 +1,7 @@
 // The race screen: the track, and the nine horses run pass by pass until one reaches the
 // finish or the players break the race off with Esc.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "console/input.h"
@@ -27,24 +29,56 @@ constexpr std::int64_t kPassPeriod = kMicrosecondsPerSecond / kRacePassesPerSeco
 // A race that falls this far behind its schedule (the program was stopped, the terminal
 // stalled) takes up the schedule from now instead of rushing through the passes it missed.
 constexpr std::int64_t kLargestLag = kMicrosecondsPerSecond / 4;
+// The most passes that show nothing the race sleeps through at once (a second of them).
+constexpr int kMostQuietPasses = kRacePassesPerSecond;
 
 // Passes keep to a steady schedule: each has its own slot, one period after the one before, so
 // the time a pass takes and the wake-up's lateness never add up over a race.
 struct PassSchedule {
     std::int64_t nextSlot = steadyMicroseconds();
 
-    // Waits for the next pass's slot. Keys that arrive meanwhile stay queued for the key step.
-    void waitForNextSlot() {
+    // The next pass's slot comes one period on.
+    void advance() {
         nextSlot += kPassPeriod;
         std::int64_t now = steadyMicroseconds();
         if (now - nextSlot > kLargestLag) nextSlot = now;
-        while (now < nextSlot) {
-            const std::int64_t rest = nextSlot - now;
-            waitForInputAtMost(static_cast<int>((rest + 999) / 1000));
-            now = steadyMicroseconds();
+    }
+
+    // Waits for the next pass's slot. Keys that arrive meanwhile stay queued for the key step.
+    void waitForSlot() const {
+        for (std::int64_t now = steadyMicroseconds(); now < nextSlot; now = steadyMicroseconds()) {
+            waitForInputAtMost(static_cast<int>((nextSlot - now + 999) / 1000));
         }
     }
+
+    // Sleeps through the slots of the next `quiet` passes (the next being the one due now),
+    // until the slot of the pass after them or until input arrives. Returns how many of those
+    // passes' slots have come meanwhile: passes whose key step would have found nothing.
+    int sleepThrough(int quiet) const {
+        const std::int64_t wakeAt = nextSlot + quiet * kPassPeriod;
+        std::int64_t now = steadyMicroseconds();
+        while (now < wakeAt) {
+            bool arrived = waitForInputAtMost(static_cast<int>((wakeAt - now + 999) / 1000));
+            now = steadyMicroseconds();
+            if (arrived) break;
+        }
+        if (now >= wakeAt) return quiet;
+        if (now <= nextSlot) return 0;
+        // The passes whose slots came before the input: their key steps found nothing.
+        return static_cast<int>(std::min<std::int64_t>(quiet, (now - nextSlot + kPassPeriod - 1) / kPassPeriod));
+    }
+
+    // A pass slept through was run: its slot is behind, and the next one is a period on.
+    void passed() { nextSlot += kPassPeriod; }
 };
+
+using Columns = std::array<std::int16_t, kHorseCount>;
+
+Columns columnsOf(const GameState& state) {
+    Columns columns{};
+    for (int i = 0; i < kHorseCount; ++i) columns[static_cast<std::size_t>(i)] = state.horses[i].column;
+    return columns;
+}
 
 int topRowOf(int horse) { return kFirstTopRow + kRowsPerLane * horse; }
 
@@ -63,6 +97,7 @@ Entry runRace(GameState& state) {
     startRace(state);
     PassSchedule schedule;
     for (;;) {
+        const Columns movedFrom = columnsOf(state);
         // Each horse is drawn just before its finish test, so the winner is on the screen and
         // the horses after it stay where the last pass drew them.
         if (racePass(state, drawHorse) >= 0) {
@@ -83,7 +118,20 @@ Entry runRace(GameState& state) {
             breakOffRace(state);
             return Entry::showStandings;
         }
-        schedule.waitForNextSlot();
+        schedule.advance();
+        // Passes that would draw every horse where it stands change nothing on the screen: the
+        // race sleeps through their slots and runs them when it wakes, at the slot of the next
+        // pass that shows a move or as soon as input arrives (a key is then read by the pass
+        // whose slot it arrived before, as always).
+        if (columnsOf(state) == movedFrom && !inputPending()) {
+            const int due = schedule.sleepThrough(quietPassesAhead(state, kMostQuietPasses));
+            for (int pass = 0; pass < due; ++pass) {
+                racePass(state, drawHorse);
+                absorbQueuedPointerEvents();
+                schedule.passed();
+            }
+        }
+        schedule.waitForSlot();
     }
 }
 

@@ -301,3 +301,54 @@ TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
         EXPECT_FALSE(one.runFrom(Entry::runRace).ended);
     }
 }
+
+// At a high pace most passes move no horse: the race sleeps through them (a wait for several of
+// their slots at once) and runs them when it wakes. Esc arriving during such a sleep still
+// breaks the race off at the pass whose slot it arrived before (slots are one period apart from
+// the race's start): the horses stand where the rules put them after exactly that pass.
+TEST_F(RaceScreen, EscDuringPassesThatMoveNothingBreaksOffAtThePassItArrivesIn) {
+    constexpr int kPace = 100;
+    for (std::int64_t arrival : {std::int64_t{1500}, kPassPeriod * 37 + 1, kPassPeriod * 180 + 2500, kPassPeriod * 411}) {
+        SCOPED_TRACE("Esc " + std::to_string(arrival) + " us into the race");
+        // The first pass runs at the start, pass p one period after pass p - 1: Esc is read by
+        // the first pass whose slot is not before it.
+        const int expectedPass = static_cast<int>((arrival + kPassPeriod - 1) / kPassPeriod) + 1;
+        Scenario one;
+        Columns columns{};
+        std::int64_t brokenOffAt = 0;
+        const std::int64_t start = steadyMicroseconds();
+        one.at(kRaceTime).withPlayers({{"ANN", 900, 1, 100}}).beforeFirstScreen([&](GameState& state) {
+            prepareRace(state, kPace, kStartSeed);
+            registerEntry(Entry::showStandings, recordStandings);
+        });
+        one.keyAt(start + arrival, keys::kEscape);
+        atStandings = [&](GameState& state) {
+            for (int i = 0; i < kHorseCount; ++i) columns[i] = state.horses[i].column;
+            brokenOffAt = steadyMicroseconds();
+        };
+        EXPECT_FALSE(one.runFrom(Entry::runRace).ended);
+        ASSERT_TRUE(standingsReached);
+        // At that pass's slot (waits are whole milliseconds: up to one late).
+        EXPECT_GE(brokenOffAt, start + (expectedPass - 1) * kPassPeriod);
+        EXPECT_LT(brokenOffAt, start + (expectedPass - 1) * kPassPeriod + 1000);
+
+        GameState rules;
+        prepareRace(rules, kPace, kStartSeed);
+        headless::setTimeOfDay(kRaceTime);
+        startRace(rules);
+        for (int pass = 0; pass < expectedPass; ++pass) ASSERT_LT(racePass(rules), 0);
+        for (int i = 0; i < kHorseCount; ++i) EXPECT_EQ(columns[i], rules.horses[i].column) << "horse " << i + 1;
+        standingsReached = false;
+    }
+}
+
+// The race sleeps through passes that move nothing: at a high pace far fewer waits than passes.
+TEST_F(RaceScreen, PassesThatMoveNothingAreSleptThrough) {
+    constexpr int kPace = 100;
+    const Outcome expected = simulate(kPace, kStartSeed, kRaceTime);
+    race(kPace, kStartSeed, 1).check([&] {
+        EXPECT_EQ(game.state().winnerIndex, expected.winner);
+        EXPECT_LT(headless::counters().boundedWaits, expected.passes / 5) << expected.passes << " passes";
+    });
+    EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
+}

@@ -102,6 +102,12 @@ Scenario& Scenario::key(const std::string& keyText) {
     return addEvent(event);
 }
 
+Scenario& Scenario::keyAt(std::int64_t steadyTime, const std::string& keyText) {
+    key(keyText);
+    script_.back().arrivesAt = steadyTime;
+    return *this;
+}
+
 Scenario& Scenario::type(std::string_view text) {
     for (char c : text) key(std::string(1, c));
     return *this;

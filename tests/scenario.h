@@ -59,6 +59,9 @@ public:
 
     // Script.
     Scenario& key(const std::string& keyText);       // one key text: "N", keys::kUp, "\r"
+    // A key that arrives when the steady clock reaches the time (microseconds; the clock as the
+    // scenario starts is steadyMicroseconds()): waits until then end when it comes.
+    Scenario& keyAt(std::int64_t steadyTime, const std::string& keyText);
     Scenario& type(std::string_view text);           // each byte as its own key
     Scenario& enter();                               // "\r"
     Scenario& press(int row, int column, Button button = Button::Left);
