@@ -20,7 +20,10 @@ bool wantsRequest(const OutputFlow& flow, std::int64_t now) {
     }
     // Several requests may be on their way, so that answers keep coming however long the round
     // trip; output that waits for an answer must always have one coming.
-    return uncovered * 4 >= flow.window || (!mayDraw(flow) && flow.requests.empty());
+    // Where answers come back at once a request every half window is plenty; over a long round
+    // trip they go twice as often, so the window is not spent waiting for them.
+    long long spacing = flow.quickAnswers ? flow.window / 2 : flow.window / 4;
+    return uncovered >= spacing || (!mayDraw(flow) && flow.requests.empty());
 }
 
 void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
@@ -61,6 +64,10 @@ void noteAnswer(OutputFlow& flow, std::int64_t now) {
         flow.rate = flow.rate <= 0 || sample > flow.rate ? sample : 0.75 * flow.rate + 0.25 * sample;
         flow.window = std::clamp(static_cast<long long>(flow.rate * kQueueSeconds), 0LL, kLargestWindow);
     }
+    // An answer back at once: nothing waits on the way, whatever the rate seen so far (which is
+    // no more than what the game has had to send).
+    flow.quickAnswers = now - request.sentAt <= kQuickAnswerMicroseconds;
+    if (flow.quickAnswers) flow.window = kLargestWindow;
     flow.confirmed = std::max(flow.confirmed, request.mark);
     flow.lastAnswerAt = now;
     flow.silent = false;

@@ -18,6 +18,8 @@ constexpr std::string_view kStatusRequest = "\x1b[5n";
 constexpr double kQueueSeconds = 0.2;
 // ...and never above this (a fast link still has several frames in flight).
 constexpr long long kLargestWindow = 2048;
+// An answer back within this time shows nothing waiting on the way: the window opens wide.
+constexpr std::int64_t kQuickAnswerMicroseconds = 20'000;
 // An answer that has not come this long after its request (plus the time the output ahead of
 // it takes at the rate seen) is taken as never coming.
 constexpr std::int64_t kAnswerWaitMicroseconds = 1'000'000;
@@ -43,6 +45,7 @@ struct OutputFlow {
     bool silent = false;      // answers stopped coming: frames go as soon as the terminal takes them
     double rate = 0;          // bytes per second the terminal has been seen to read; 0 not yet known
     long long window = kLargestWindow;  // bytes allowed in flight
+    bool quickAnswers = false;  // the last answer came back at once
 };
 
 inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.confirmed; }

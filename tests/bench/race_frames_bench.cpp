@@ -140,8 +140,7 @@ int main(int argc, char** argv) {
         fail("starting the game");
         return 1;
     }
-    char paceField[8];
-    std::snprintf(paceField, sizeof paceField, "%3d ", pace);
+    const std::string paceField = " " + std::to_string(pace) + " ";  // as the menu writes a number
     if (!game.waitUntil([&](const ScreenModel& s) { return ptygame::mainMenuShown(s, paceField); }, 10000)) {
         fail("the main menu");
         return 1;
