@@ -27,6 +27,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+	@echo "== $(BUILD)/race_frames_bench 1 xterm-256color 100"; $(BUILD)/race_frames_bench 1 xterm-256color 100
 	@echo "== tests/bench/terminal_idle.sh"; bash tests/bench/terminal_idle.sh $(BUILD)
 
 $(CHECKED)/CMakeCache.txt:

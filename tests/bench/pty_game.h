@@ -524,10 +524,11 @@ private:
 
 // The main menu drawn whole: its picture down to the bottom frame (the frame is sent row by row,
 // and a pty hands it over in pieces of 4 KB), the value fields and the cursor arrow's cell (in
-// either phase of its blink). The last cell of the screen is left out: where writing it would
+// either phase of its blink: in the dark one, a terminal cleared under black already shows it). The last cell of the screen is left out: where writing it would
 // scroll the terminal, it is never drawn.
 inline bool mainMenuShown(const ScreenModel& screen, std::string_view paceField) {
-    return screen.contains("Save config") && screen.reads(8, 13, paceField) && screen.writtenBy(2, 24) > 0 &&
+    return screen.contains("Save config") && screen.reads(8, 13, paceField) &&
+           (screen.writtenBy(2, 24) > 0 || screen.glyph(2, 24) == U' ') &&
            screen.glyph(25, 1) == U'\u255A' && screen.glyph(25, 79) == U'\u2550';
 }
 

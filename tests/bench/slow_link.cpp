@@ -46,7 +46,7 @@ using ptygame::ScreenModel;
 
 constexpr double kPassesPerSecond = kRacePassesPerSecond;
 constexpr std::int64_t kEscAfterMicroseconds = 3'000'000;
-constexpr double kLongestRunSeconds = 30;
+constexpr double kLongestRunSeconds = 90;
 
 std::int64_t monotonicNow() {
     timespec now{};

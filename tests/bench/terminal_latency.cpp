@@ -1,6 +1,7 @@
 // Key-to-screen latency of the terminal back end: the test card runs in a pty, a key is
 // written into the pty, and the time until the frame that echoes it arrives is taken, many
 // times over. The card echoes the key's own glyph, so its frame is told apart from a blink.
+// Status requests in the output are answered as a terminal answers them.
 //   terminal_latency_bench [TERM] [ROUNDS]     (default xterm-256color, 300)
 #include <limits.h>
 #include <poll.h>
@@ -27,6 +28,15 @@ std::string besideMe(const char* name) {
     return self.substr(0, self.rfind('/') + 1) + name;
 }
 
+// Answers the status requests that end in these bytes, however the reads cut them.
+void answerRequests(int fd, const char* data, std::size_t size) {
+    static std::string tail;
+    for (std::size_t i = 0; i < size; ++i) {
+        tail = (tail + data[i]).substr(tail.size() >= 4 ? 1 : 0);
+        if (tail == "\x1b[5n" && write(fd, "\x1b[0n", 4) != 4) return;
+    }
+}
+
 // Reads whatever arrives within the time; returns it.
 std::string readFor(int fd, int milliseconds) {
     std::string got;
@@ -39,6 +49,7 @@ std::string readFor(int fd, int milliseconds) {
         if (poll(&in, 1, static_cast<int>(left)) <= 0) break;
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
+        answerRequests(fd, buffer, static_cast<std::size_t>(n));
         got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
@@ -76,6 +87,7 @@ int main(int argc, char** argv) {
             if (poll(&in, 1, 1000) <= 0) break;
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) break;
+            answerRequests(master, buffer, static_cast<std::size_t>(n));
             seen = std::string(buffer, static_cast<std::size_t>(n)).find(key) != std::string::npos;
         }
         auto arrived = Clock::now();
