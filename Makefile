@@ -7,7 +7,7 @@ CHECKED ?= build-checked
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all build play test bench sanitize fuzz checked clean
+.PHONY: all build play test bench sanitize fuzz checked clean web test-web play-web
 
 all: build
 
@@ -47,5 +47,28 @@ sanitize: checked
 fuzz: checked
 	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
+# The browser build: emscripten (Debian's, with the machine's Node.js) into $(WEB_BUILD)/, whose
+# top holds the page to serve. `make play-web` serves it on this machine at WEB_PORT.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+$(WEB_BUILD)/CMakeCache.txt:
+	./tools/install-deps.sh --web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS)
+
+web: $(WEB_BUILD)/CMakeCache.txt
+	./tools/install-deps.sh --web
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The unit and scenario tests under node, then the page in headless Chromium.
+test-web: web
+	./tools/install-deps.sh --web-test
+	cd $(WEB_BUILD) && ctest --output-on-failure
+
+play-web: web
+	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(CHECKED)
+	rm -rf $(BUILD) $(CHECKED) $(WEB_BUILD)

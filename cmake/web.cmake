@@ -92,13 +92,13 @@ add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  # The page starts main() itself, to learn its status when it returns after its last wait.
+  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc
+  -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,addRunDependency,removeRunDependency
   "SHELL:--preload-file ${WEB_DATA_DIR}@/data")
 set_property(TARGET mudglider APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_FILES})
 
-# Tests: the chosen unit and scenario tests in one program, so that the wasm build is linked
-# once. Left out: the tests of named pipes, file modes, other users, child processes and file
-# size limits (the host's, which node's file system does not give a WebAssembly program), and
-# the terminal back end's own.
+# Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
 set(GTEST_ROOT_DIR /usr/src/googletest/googletest)
 add_library(mg_gtest STATIC ${GTEST_ROOT_DIR}/src/gtest-all.cc ${GTEST_ROOT_DIR}/src/gtest_main.cc)
 target_include_directories(mg_gtest SYSTEM PUBLIC ${GTEST_ROOT_DIR}/include PRIVATE ${GTEST_ROOT_DIR})
@@ -114,15 +114,12 @@ add_custom_command(OUTPUT ${RUN_DIR}/.images
 add_custom_target(web_run_folder DEPENDS ${RUN_DIR}/.images)
 add_dependencies(web_run_folder web_data)
 
-set(WEB_TESTS
-  betting config cp437 flow idle image_places keyboard keys line_input main_menu new_game
-  number_text pointer psf_font quit race_rules race_screen random_generator raster reading
-  saved_games screen screen_image standings wager waits web_input)
-set(WEB_TEST_SOURCES)
-foreach(name ${WEB_TESTS})
-  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
-    list(APPEND WEB_TEST_SOURCES tests/${name}_test.cpp)
-  endif()
+# Every unit and scenario test file but those built on the host's own processes and file system:
+# child processes, death tests, file modes and other users, and the terminal back end's own.
+set(WEB_TESTS_NOT_BUILT faults record_file soak terminal_keys)
+file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+foreach(name ${WEB_TESTS_NOT_BUILT})
+  list(REMOVE_ITEM WEB_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
 endforeach()
 mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES})
 target_link_libraries(mudglider_web_tests PRIVATE mg_screens mg_core mg_console mg_headless
@@ -136,7 +133,7 @@ mg_node_program(web_frame tests/web/web_frame.cpp)
 target_link_libraries(web_frame PRIVATE mg_raster)
 
 enable_testing()
-# Left out of the files chosen: a full disk made by a file size limit, a named pipe, and the
+# Left out of the files built: a full disk made by a file size limit, a named pipe, and the
 # image tool run as a child process.
 set(WEB_TESTS_LEFT_OUT SaveGame.AFullDisk* ImageFolder.ANamedPipe* ImageFolder.TheTool*
     ImageFolder.TheGameImageSources*)

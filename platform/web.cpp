@@ -64,9 +64,7 @@ EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), 
 // Suspends the program until an event is queued or the time is up (a negative time: no limit).
 EM_ASYNC_JS(void, web_wait, (int milliseconds), { await Module.web.wait(milliseconds); });
 // Writes the game folder's changes to IndexedDB; 0 when they are kept.
-EM_ASYNC_JS(int, web_sync_storage, (), {
-    return await new Promise(resolve => FS.syncfs(false, error => resolve(error ? 1 : 0)));
-});
+EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 // NOLINTEND
 
 namespace {

@@ -34,7 +34,9 @@
     firstDrawAt: -1,   // performance.now() of the first picture on the canvas
     lastKeyAt: -1,     // the time stamp of the last key press queued
     lastDrawAt: -1,    // performance.now() of the last picture put on the canvas
-    storageProblem: "",
+    storageProblem: "",  // why IndexedDB's copy of the game folder could not be read
+    syncs: 0,            // writes of the game folder to IndexedDB, and refusals
+    syncFailures: 0,
     ended: false,
     exitStatus: -1,
 
@@ -70,6 +72,21 @@
           resolve();
         }
         wake = done;
+      });
+    },
+
+    // Writes the game folder's changes to IndexedDB: 0 when they are kept, 1 when refused.
+    sync() {
+      return new Promise((resolve) => {
+        FS.syncfs(false, (error) => {
+          if (error) {
+            web.syncFailures++;
+            console.error("The game folder could not be kept in IndexedDB:", error);
+          } else {
+            web.syncs++;
+          }
+          resolve(error ? 1 : 0);
+        });
       });
     },
 
@@ -185,6 +202,8 @@
     web.ended = true;
     if (text) show(text);
     body.classList.add("ended");
+    footer.textContent = "Reload the page to play again \u00b7 Settings and saved games stay in " +
+                         "this browser (IndexedDB)";
   }
 
   // The game folder: IndexedDB's copy of the settings and saved games is read before the game
@@ -210,12 +229,26 @@
     FS.chdir(kFolder);
   }
 
+  // The game's main() runs until the game ends, suspended at every wait; its status comes back
+  // once it returns, however many waits later.
+  function runGame() {
+    layOutFolder();
+    const argv = Module._malloc(8);
+    HEAP32[argv >> 2] = allocateUTF8("mudglider");
+    HEAP32[(argv >> 2) + 1] = 0;
+    Promise.resolve(ccall("main", "number", ["number", "number"], [1, argv], { async: true }))
+      .then((status) => {
+        web.exitStatus = status;
+        end("");
+      }, (error) => end("The game stopped: " + error));
+  }
+
   window.Module = {
     web: web,
     print: show,
     printErr: show,
     preRun: [mountFolder],
-    onRuntimeInitialized: layOutFolder,
+    onRuntimeInitialized: runGame,
     onExit(status) {
       web.exitStatus = status;
       end("");
