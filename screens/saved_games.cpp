@@ -80,14 +80,14 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a typed name holding a path separator or
-// a parent-folder step ".." is illegal, and so is an empty one, which names nothing. A single
-// dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
+// A saved game is a plain file in the current folder: a typed name holding a path separator is
+// illegal, and so is an empty one, which names nothing. Dots stay in the name ("A.B" gives
+// A.B.GL!, "ab..cd" gives ab..cd.GL!, ".." gives ...GL!): with the extension always added, no
+// name without a separator can be a folder's own "." or "..".
 std::string savedGameFileName(const std::string& typed) {
     const std::string stem = typed.substr(0, kNameLength);
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
-    if (stem.find("..") != std::string::npos) return "";
     return stem + kExtension;
 }
 
