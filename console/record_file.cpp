@@ -29,6 +29,7 @@ struct Reader {
     std::size_t length = 0;
     bool atEnd = false;      // the end of the file, or a read error, was met
     bool readError = false;
+    bool tooLong = false;    // an item ran past kLongestItem: nothing more is read
 
     Reader() = default;
     Reader(const Reader&) = delete;
@@ -232,12 +233,33 @@ void syncDirectory(const std::string& directory) {
 bool collectItem(Reader& in, bool isNumber, std::string& raw, bool& quotedText) {
     raw.clear();
     quotedText = false;
-    while (in.peekOutside() == ' ') in.get();
+    // Takes a run of spaces, unless it is longer than any item may be.
+    auto skipBlanks = [&in] {
+        std::size_t blanks = 0;
+        while (in.peekOutside() == ' ') {
+            in.get();
+            if (++blanks > kLongestItem) {
+                in.tooLong = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!skipBlanks()) return false;
     int c = in.peekOutside();
     if (c == kEndOfFile) return false;
+    // Keeps one more byte of the item, unless that makes it longer than any item may be.
+    auto keep = [&in, &raw](int byte) {
+        if (raw.size() == kLongestItem) {
+            in.tooLong = true;
+            return false;
+        }
+        raw += static_cast<char>(byte);
+        return true;
+    };
 
-    auto consumeSeparator = [&in] {
-        while (in.peekOutside() == ' ') in.get();
+    auto consumeSeparator = [&in, &skipBlanks] {
+        if (!skipBlanks()) return;
         const int next = in.peekOutside();
         if (next == ',') {
             in.get();
@@ -257,10 +279,10 @@ bool collectItem(Reader& in, bool isNumber, std::string& raw, bool& quotedText) 
                 if (in.peek() != '"') break;
                 in.get();
             }
-            raw += static_cast<char>(c);
+            if (!keep(c)) return false;
         }
         consumeSeparator();
-        return true;
+        return !in.tooLong;
     }
     while ((c = in.peekOutside()) != kEndOfFile) {
         if (c == ',') {
@@ -274,11 +296,12 @@ bool collectItem(Reader& in, bool isNumber, std::string& raw, bool& quotedText) 
         }
         if (isNumber && c == ' ') {
             consumeSeparator();
+            if (in.tooLong) return false;
             break;
         }
         in.get();
         if (!isNumber && c == '\n') continue;
-        raw += static_cast<char>(c);
+        if (!keep(c)) return false;
     }
     return true;
 }
@@ -286,8 +309,10 @@ bool collectItem(Reader& in, bool isNumber, std::string& raw, bool& quotedText) 
 // Step 1 to 3 of reading one item: the raw text, or why there is none.
 FileResult nextItem(bool isNumber, std::string& raw, bool& quotedText) {
     if (!reader) return FileResult::NotOpen;
+    if (reader->tooLong) return FileResult::ItemTooLong;
     const bool found = collectItem(*reader, isNumber, raw, quotedText);
     if (reader->readError) return FileResult::PathFileAccessError;
+    if (reader->tooLong) return FileResult::ItemTooLong;
     return found ? FileResult::Ok : FileResult::PastEnd;
 }
 
@@ -487,6 +512,8 @@ std::string fileResultText(FileResult result) {
         return "Disk full";
     case FileResult::WriteError:
         return "Device I/O error";
+    case FileResult::ItemTooLong:
+        return "String too long";
     }
     return "Unknown file error";
 }

@@ -5,6 +5,7 @@
 // existing, writable target written in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,13 @@ enum class FileResult {
     NotOpen,              // "Bad file name or number": no file open in that direction
     DiskFull,             // the disk filled while writing
     WriteError,           // any other failure while writing or committing
+    ItemTooLong,          // an item longer than any the game writes: the file is not read on
 };
+
+// The longest item a record file may hold, as many bytes as the longest text there can be.
+// A longer item (or run of blanks before one) is not read to its end: it and every later
+// read give ItemTooLong.
+constexpr std::size_t kLongestItem = 32767;
 
 using RecordItem = std::variant<std::int16_t, double, std::string>;
 

@@ -210,6 +210,7 @@ struct Loaded {
 
 TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     const std::string longName(100000, 'W');
+    const std::string longestName(32767, 'W');
     const std::string oddBytes = std::string("A\r\nB\x1a" "C\0D", 8);
     std::string junk(1 << 20, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 131 % 251);
@@ -253,10 +254,14 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
          holding("1\r\n" + record("A", "100") + record("B", "200") + junk), Loaded{{{"A", 100}}}},
         {"a name of 255 bytes", holding("1\r\n" + record(std::string(255, 'N'), "100")),
          Loaded{{{std::string(255, 'N'), 100}}}},
-        {"five names of 100000 bytes",
-         holding("5\r\n" + record(longName, "100") + record(longName, "100") + record(longName, "100") +
-                 record(longName, "100") + record(longName, "100")),
-         Loaded{{{longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}}}},
+        {"five names of the longest text",
+         holding("5\r\n" + record(longestName, "100") + record(longestName, "100") +
+                 record(longestName, "100") + record(longestName, "100") + record(longestName, "100")),
+         Loaded{{{longestName, 100}, {longestName, 100}, {longestName, 100}, {longestName, 100},
+                 {longestName, 100}}}},
+        // Longer than any text the game writes: the file is not read on.
+        {"a name of 100000 bytes", holding("1\r\n" + record(longName, "100")), std::nullopt},
+        {"a name one byte too long", holding("1\r\n" + record(longestName + "W", "100")), std::nullopt},
         {"line ends, Ctrl+Z and a zero byte inside a name", holding("1\r\n" + record(oddBytes, "100")),
          Loaded{{{oddBytes, 100}}}},
     };
@@ -537,6 +542,9 @@ TEST(OddConfigFile, IsReplacedByTheDefaultsKeptOrEndsTheProgramNamingIt) {
          {3, 47, 13}},
         {"a huge number", holding(std::string(kHuge, '1')), Outcome::Defaults},
         {"a huge run of spaces", holding(std::string(kHuge, ' ')), Outcome::Defaults},
+        // Blanks longer than any item between good values: the file is not read on.
+        {"a run of blanks longer than any item", holding("3" + std::string(40000, ' ') + ",47,13\r\n"),
+         Outcome::Defaults},
         {"nothing but zero bytes", holding(std::string(4096, '\0')), Outcome::Defaults},
         {"line feeds without carriage returns", holding("3\n47\n13\n"), Outcome::Defaults},
         {"a byte-order mark first", holding("\xEF\xBB\xBF" "3,47,13\r\n"), Outcome::Defaults},

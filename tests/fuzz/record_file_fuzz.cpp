@@ -56,8 +56,8 @@ void readEverything(const std::uint8_t* data, std::size_t size) {
         }
         }
         require(result == FileResult::Ok || result == FileResult::PastEnd ||
-                result == FileResult::Overflow);
-        reachedEnd = result == FileResult::PastEnd;
+                result == FileResult::Overflow || result == FileResult::ItemTooLong);
+        reachedEnd = result == FileResult::PastEnd || result == FileResult::ItemTooLong;
     }
     require(reachedEnd);
     require(closeFile() == FileResult::Ok);
@@ -84,7 +84,7 @@ void roundTrip(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     readEverything(data, size);
-    roundTrip(data, size);
+    if (size <= kLongestItem) roundTrip(data, size);
     ::unlink(scratchFile().c_str());
     return 0;
 }
