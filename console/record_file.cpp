@@ -2,6 +2,7 @@
 // item by item by a tolerant reader.
 #include "console/record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -330,6 +331,54 @@ FileResult readNumberItem(double& value) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".mudglider-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The process that made a temporary file, from its name (.mudglider-PID-COUNT-STAMP.tmp), or
+// -1 when the name is not one of ours.
+long temporaryFileOwner(std::string_view name) {
+    if (name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size() ||
+        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
+        name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) {
+        return -1;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    long pid = 0;
+    std::size_t at = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 1'000'000'000) {
+        pid = pid * 10 + (name[at] - '0');
+        ++at;
+    }
+    if (at == 0 || at == name.size() || name[at] != '-' || pid <= 0) return -1;
+    return pid;
+}
+
+// Whether the process runs: one we may not signal runs all the same. This program's own
+// files are never open when the folder is cleared, so they count as left behind.
+bool processRuns(long pid) {
+    if (pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void removeAbandonedTemporaryFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const long owner = temporaryFileOwner(name);
+        if (owner < 0 || processRuns(owner)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
 
 FileResult openForReading(std::string_view fileName) {
     abandonOpenFile();

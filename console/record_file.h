@@ -44,5 +44,10 @@ FileResult readText(std::string& value);
 // the temporary file is removed and the target is left as it was.
 FileResult closeFile();
 
+// Removes the temporary files that writes of processes no longer running left in the folder
+// (a game killed in the middle of a save). Files of a running process, and every other file,
+// stay.
+void removeAbandonedTemporaryFiles(const std::string& folder);
+
 // The message a result stands for ("Disk full", "Input past end of file", ...).
 std::string fileResultText(FileResult result);

@@ -16,6 +16,9 @@ constexpr std::int16_t kMostPlayers = kMaxPlayers;
 constexpr std::int16_t kLowestSetting = 0;
 constexpr std::int16_t kHighestSetting = 100;
 
+// The folder of the game's files: the current folder from start-up on.
+constexpr const char* kGameFolder = ".";
+
 // A default file that cannot be read back even though it was just written would otherwise
 // send the recovery round for ever.
 constexpr int kReadAttempts = 3;
@@ -65,6 +68,7 @@ Entry startUp(GameState& state) {
     for (int horse = 0; horse < kHorseCount; ++horse) state.horses[horse].color = kHorseColors[horse];
     state.horseGlyphTop = kHorseGlyphTop;
     state.horseGlyphBottom = kHorseGlyphBottom;
+    removeAbandonedTemporaryFiles(kGameFolder);
     readConfig(state);
     return Entry::showMainMenu;
 }

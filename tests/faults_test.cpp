@@ -312,6 +312,32 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     }
 }
 
+// A game killed in the middle of a save leaves its temporary file; the next start-up clears
+// away those of processes that are gone and leaves every other file.
+TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that no longer exists
+    auto temporary = [](long pid) { return ".mudglider-" + std::to_string(pid) + "-3-1f2e.tmp"; };
+    const std::string gone = temporary(child);
+    const std::string running = temporary(::getppid());
+    const std::string ours = temporary(::getpid());  // an earlier run's, under this one's number
+    const std::string others[] = {".mudglider-notes.tmp", ".mudglider-12x-1-2.tmp", "mudglider-" + gone,
+                                  gone + ".keep", "SAVE.GL!", running};
+    Scenario game;
+    game.withFile("GLID.CFG", "1,50,10\r\n").withFile(gone, "1\r\n").withFile(ours, "2\r\n");
+    for (const std::string& name : others) game.withFile(name, "kept");
+    fs::create_directory(fs::path(game.folder()) / temporary(999'999'999));
+    game.check([&] {
+        EXPECT_FALSE(game.fileExists(gone));
+        EXPECT_FALSE(game.fileExists(ours));
+        for (const std::string& name : others) EXPECT_EQ(game.fileBytes(name), "kept") << name;
+        EXPECT_TRUE(fs::is_directory(fs::path(game.folder()) / temporary(999'999'999)));
+    });
+    EXPECT_FALSE(game.run().ended);
+}
+
 // Runs `body` in a child process as the user nobody when this one is root, since root reads a
 // file whatever its permissions say. Returns the child's exit status (0 when `body` found
 // everything as expected), or none when root could not be given up.
