@@ -94,6 +94,7 @@ struct Writer {
     std::string targetPath;
     std::string directory;
     bool inPlace = false;  // writing the target itself: the folder takes no temporary file
+    std::string pending;   // in place: every record, written over the file only when closed
     FileResult failure = FileResult::Ok;  // the first failure; every later call returns it
 
     Writer() = default;
@@ -201,6 +202,69 @@ bool writeAll(int fd, const std::string& bytes, int& error) {
         done += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// Writes all the bytes from the given offset on; false with the error when any is not written.
+bool writeAllAt(int fd, std::string_view bytes, off_t offset, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       offset + static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            error = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Reads up to `length` bytes from the start of the file.
+bool readStart(int fd, std::size_t length, std::string& bytes, int& error) {
+    bytes.assign(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// Writes the new contents over the file itself without ever leaving it empty or cut short:
+// its old bytes under the new ones are kept first, the new ones written and synced, and only
+// then is the file cut to the new length. Any failure puts the old bytes and length back, so
+// the file is as it was, as after a failed replacement.
+FileResult writeOver(int fd, const std::string& contents) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return writeFailure(errno);
+    const std::size_t oldLength = static_cast<std::size_t>(info.st_size);
+    std::string under;
+    int error = 0;
+    if (!readStart(fd, contents.size() < oldLength ? contents.size() : oldLength, under, error)) {
+        return writeFailure(error);
+    }
+    bool written = writeAllAt(fd, contents, 0, error) && ::fsync(fd) == 0;
+    if (!written && error == 0) error = errno;
+    if (written && contents.size() < oldLength) {
+        written = ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
+        if (!written) error = errno;
+    }
+    if (written) return FileResult::Ok;
+    // The old bytes back over whatever part of the new ones got in, and the old length (a
+    // longer new file grew it). These stay within the old file's room, so they can be written.
+    int ignored = 0;
+    writeAllAt(fd, under, 0, ignored);
+    if (contents.size() > oldLength) ::ftruncate(fd, static_cast<off_t>(oldLength));
+    ::fsync(fd);
+    return writeFailure(error);
 }
 
 // Creates a fresh temporary file in the directory with the ordinary permissions of a new file.
@@ -433,9 +497,10 @@ FileResult openForWriting(std::string_view fileName) {
     bool inPlace = false;
     if (fd < 0 && (errno == EACCES || errno == EPERM) && replacing) {
         // A folder that takes no new files, holding a file we may write (a shared install's
-        // GLID.CFG): the file itself is emptied and written, as there is no other way to keep
-        // the new record.
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // GLID.CFG): the file itself is written over when it is closed, as there is no other
+        // way to keep the new record. It must be readable too, so that its old bytes can be put
+        // back if that write fails.
+        fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
         inPlace = fd >= 0;
         if (!inPlace) errno = EACCES;
     }
@@ -466,6 +531,10 @@ FileResult writeRecord(const std::vector<RecordItem>& items) {
         bytes += itemBytes(items[i]);
     }
     bytes += "\r\n";
+    if (writer->inPlace) {
+        writer->pending += bytes;
+        return FileResult::Ok;
+    }
     int error = 0;
     if (!writeAll(writer->fd, bytes, error)) {
         writer->failure = writeFailure(error);
@@ -519,7 +588,8 @@ FileResult closeFile() {
     if (!writer) return FileResult::Ok;
     Writer& out = *writer;
     FileResult result = out.failure;
-    if (result == FileResult::Ok && ::fsync(out.fd) != 0) result = writeFailure(errno);
+    if (result == FileResult::Ok && out.inPlace) result = writeOver(out.fd, out.pending);
+    if (result == FileResult::Ok && !out.inPlace && ::fsync(out.fd) != 0) result = writeFailure(errno);
     if (result == FileResult::Ok) {
         const int fd = out.fd;
         out.fd = -1;

@@ -2,7 +2,8 @@
 // CR LF, as the configuration file and saved games keep them. One file is open at a time.
 // Writing goes to a temporary file in the same folder that replaces the target only when
 // closeFile has written and flushed every byte; only a folder that takes no new files has an
-// existing, writable target written in place.
+// existing target the player may read and write written over in place, and then only once
+// every byte is at hand: a failure puts its old bytes back.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // saved games of every odd kind, screen images that go missing, short or long after start-up,
 // and configuration files that are not the plain readable file the game wrote.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -441,6 +442,47 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
     });
     if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
     EXPECT_EQ(*status, 0);
+}
+
+// The same folder on a full disk (the file size limit, none or a few bytes left): the save
+// over an existing name and the settings saved with C fail as they do when the file is
+// replaced, and both files keep every old byte.
+TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
+    for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        const std::optional<int> status = inChildWithoutRoot([room] {
+            Scenario game;
+            game.withFile("GLID.CFG", "3,47,13\r\n").withFile("OLD.GL!", kPlayedSave);
+            if (::chmod(game.folder().c_str(), 0555) != 0) return expectInChild(false, "chmod");
+            bool checked = false;
+            // A longer save than the old one and settings other than the old ones.
+            game.key("N").type(std::string(14, 'A')).enter().type(std::string(14, 'B')).enter()
+                .type(std::string(14, 'C')).enter().key("A")
+                .check([&] {
+                    rlimit limit{};
+                    ::getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = room;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                })
+                .key("V").type("OLD").enter()
+                .check([&] {
+                    checked = expectInChild(game.text(11, 30, 9) == "DISK FULL", "the save's message: " +
+                                                                                     game.text(11, 30, 12)) &&
+                              expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
+                                            "the old save kept: " + game.fileBytes("OLD.GL!"));
+                })
+                .key("C");
+            const ScenarioResult result = game.run();
+            const std::string config = game.fileBytes("GLID.CFG");
+            ::chmod(game.folder().c_str(), 0755);
+            return checked && expectInChild(result.ended && result.isError, "the settings' save ends") &&
+                   expectInChild(result.finalText == "Cannot write GLID.CFG: Disk full",
+                                 "the report: " + result.finalText) &&
+                   expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
+        });
+        if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
+        EXPECT_EQ(*status, 0);
+    }
 }
 
 // Screen images changed while the game runs. Each route reaches a point where its screen has
