@@ -340,20 +340,40 @@ TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
 }
 
 // Runs `body` in a child process as the user nobody when this one is root, since root reads a
-// file whatever its permissions say. Returns the child's exit status (0 when `body` found
-// everything as expected), or none when root could not be given up.
+// file whatever its permissions say. The build tree may lie where only root can go (a
+// checkout under /root), so root first copies the screen images into a folder of their own
+// that nobody may read, and the child works from there. Returns the child's exit status (0
+// when `body` found everything as expected), or none when root could not be given up.
 constexpr int kCannotDropRoot = 77;
+constexpr uid_t kNobody = 65534;
 std::optional<int> inChildWithoutRoot(const std::function<bool()>& body) {
+    std::string images;
+    if (::geteuid() == 0) {
+        std::string pattern = (fs::temp_directory_path() / "mudglider-images-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return 1;
+        images = pattern;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string image = "GLID" + std::to_string(n) + ".SCN";
+            fs::copy_file(fs::path(MG_RUN_DIR) / image, fs::path(images) / image);
+        }
+        fs::permissions(images, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    }
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            std::_Exit(kCannotDropRoot);
+        if (!images.empty()) {
+            // Out of the build tree too: a scenario goes back to the folder it started in.
+            if (::chdir(images.c_str()) != 0) std::_Exit(1);
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(kCannotDropRoot);
+            useScenarioImagesFrom(images);
         }
         std::_Exit(body() ? 0 : 1);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    if (!images.empty()) fs::remove_all(images);
+    if (!waited || !WIFEXITED(status)) return 1;
     if (WEXITSTATUS(status) == kCannotDropRoot) return std::nullopt;
     return WEXITSTATUS(status);
 }
