@@ -8,6 +8,7 @@
 #include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/record_file.h"
+#include "console/safe_write.h"
 
 namespace {
 

@@ -161,6 +161,51 @@ TEST_F(RecordFileTest, FixturesReadItemByItem) {
     for (const Fixture& fixture : kFixtures) readsAsScripted(fixture);
 }
 
+// The syntax itself works on bytes in memory: every fixture reads there as it does from a
+// file, where the bytes come a chunk at a time.
+FileResult performOn(RecordReader& reader, const Read& read, std::variant<std::int16_t, double, std::string>& got) {
+    switch (read.kind) {
+    case Kind::Integer: {
+        std::int16_t v = -1;
+        const FileResult r = reader.readInteger(v);
+        got = v;
+        return r;
+    }
+    case Kind::Double: {
+        double v = -1;
+        const FileResult r = reader.readDouble(v);
+        got = v;
+        return r;
+    }
+    case Kind::Text: {
+        std::string v = "unset";
+        const FileResult r = reader.readText(v);
+        got = v;
+        return r;
+    }
+    }
+    return FileResult::Ok;
+}
+
+TEST(RecordSyntax, BytesInMemoryReadAsTheSameFileDoes) {
+    for (const Fixture& fixture : kFixtures) {
+        SCOPED_TRACE(fixture.name);
+        RecordReader reader(fixture.bytes);
+        for (std::size_t i = 0; i < fixture.reads.size(); ++i) {
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            std::variant<std::int16_t, double, std::string> got;
+            const Read& read = fixture.reads[i];
+            ASSERT_EQ(performOn(reader, read, got), read.result);
+            if (read.result == FileResult::Ok) {
+                EXPECT_EQ(got, read.value);
+            }
+        }
+    }
+    EXPECT_EQ(recordBytes({std::int16_t{2}}) + recordBytes({std::string("DUSTY"), 1800.0}) +
+                  recordBytes({std::string("RED"), 949.5}),
+              kSavedPair);
+}
+
 TEST_F(RecordFileTest, IntegersOutsideSixteenBitsOverflow) {
     for (const std::string item : {"32768", "-32769", "32767.5", "1E5", "1E400"}) {
         SCOPED_TRACE(item);
