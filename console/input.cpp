@@ -4,7 +4,6 @@
 
 #include <deque>
 
-#include "console/pointer.h"
 #include "console/screen.h"
 
 namespace {
@@ -16,6 +15,7 @@ constexpr std::size_t kKeyQueueLength = 1024;
 
 std::deque<std::string> keyQueue;
 std::deque<platform::InputEvent> pointerQueue;
+bool pointerMarkVisible = false;  // the pointer driver's counter is at 0
 bool droppingKeys = false;  // a key was dropped since the queue was last empty
 
 void queueKeyText(const std::string& key) {
@@ -34,7 +34,7 @@ void present() {
     mark.shape = !theConsole.cursorVisible ? platform::CursorShape::Hidden
                  : theConsole.insertMode   ? platform::CursorShape::Block
                                            : platform::CursorShape::Underline;
-    platform::present(theConsole.cells.data(), mark, pointerShown());
+    platform::present(theConsole.cells.data(), mark, platform::pointerPresent() && pointerMarkVisible);
 }
 
 // Queues one event; returns whether there was one.
@@ -70,13 +70,13 @@ void waitForPointerEvent() {
     while (pointerQueue.empty()) queueEvent(platform::nextEvent(platform::kWaitForever));
 }
 
-void waitForKey() {
+void waitForKey(void (*takePointerChanges)()) {
     pumpInput();
     while (keyQueue.empty()) {
-        absorbQueuedPointerEvents();
+        takePointerChanges();
         queueEvent(platform::nextEvent(platform::kWaitForever));
     }
-    absorbQueuedPointerEvents();
+    takePointerChanges();
 }
 
 void waitForInputAtMost(int milliseconds) {
@@ -111,6 +111,8 @@ void clearInputQueues() {
     pointerQueue.clear();
     droppingKeys = false;
 }
+
+void setPointerMarkVisible(bool visible) { pointerMarkVisible = visible; }
 
 double timeOfDay() { return platform::timeOfDay(); }
 std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }

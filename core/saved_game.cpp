@@ -5,12 +5,7 @@
 #include <cstdint>
 
 #include "console/record_file.h"
-
-namespace {
-
-constexpr std::int16_t kFewestPlayers = 1;
-
-}  // namespace
+#include "core/options.h"
 
 SaveOutcome writeGame(const std::string& fileName, const GameState& state) {
     FileResult result = openForWriting(fileName);
@@ -32,8 +27,7 @@ bool readGame(GameState& state, const std::string& fileName) {
     if (openForReading(fileName) != FileResult::Ok) return false;
     std::int16_t count = 0;
     auto players = state.players;
-    bool complete = readInteger(count) == FileResult::Ok && count >= kFewestPlayers &&
-                    count <= kMaxPlayers;
+    bool complete = readInteger(count) == FileResult::Ok && playerCountValid(count);
     for (int slot = 0; complete && slot < count; ++slot) {
         Player& player = players[slot];
         complete = readText(player.name) == FileResult::Ok &&

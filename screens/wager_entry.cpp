@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "core/flow.h"
 #include "core/game_state.h"
+#include "core/payout.h"
 #include "screens/betting.h"
 
 namespace {
@@ -41,10 +42,6 @@ double askWager(const Player& player, bool again) {
     return inputNumber(kWagerPrompt);
 }
 
-bool acceptable(const Player& player, double wager) {
-    return wager >= kSmallestWager && wager <= player.money;
-}
-
 }  // namespace
 
 Entry enterWager(GameState& state, int horse) {
@@ -52,12 +49,12 @@ Entry enterWager(GameState& state, int horse) {
     Player& player = state.players[slot];
     player.betHorse = horse;
     player.wager = askWager(player, false);
-    while (!acceptable(player, player.wager)) player.wager = askWager(player, true);
+    while (!wagerAcceptable(player, player.wager)) player.wager = askWager(player, true);
 
     setColor(kTextColor, kBlack);
     moveCursor(kQuestionRow, kQuestionColumn);
     writeLine(std::string(kClearingBlanks, ' '));
-    player.money -= player.wager;
+    placeWager(player);
 
     if (slot < state.options.playerCount - 1) {
         state.currentPlayer = static_cast<std::int16_t>(slot + 1);
