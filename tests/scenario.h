@@ -26,6 +26,11 @@
 
 enum class Button { Left, Right };
 
+// Where every scenario from now on copies the five screen images from: the build's run folder
+// unless set. A test process that gives up root first points it at a copy the user it becomes
+// may read, since the build tree may lie where only root can.
+void useScenarioImagesFrom(const std::string& folder);
+
 // The names withPlayers(count, money) gives the five slots.
 inline const char* const kPlayerNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
 
@@ -66,6 +71,7 @@ public:
     Scenario& click(int row, int column, Button button = Button::Left);  // press, release
     Scenario& moveTo(int row, int column);           // motion with the buttons as they are
     Scenario& hold(int polls);                       // the next event waits out n polls
+    Scenario& displayQuit();                         // the display's own quit (too small a terminal)
     Scenario& setTime(double timeOfDay);             // the clock from this point of the script
     Scenario& check(std::function<void()> fn);       // runs when the game next waits
 
