@@ -4,7 +4,7 @@
 //   MG_WEB_BUILD=build-web node --test tests/web/page_e2e.mjs
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   build, canvasAndScene, cellPoint, clickCell, newContext, openGame, rasterised, screenRows,
@@ -177,5 +177,27 @@ test("the settings saved with C are the next visit's, and Quit leaves the farewe
     await page.keyboard.press("n");
     assert.equal(await page.evaluate(() => Module.web.events.length), 0);
     await page.screenshot({ path: shotPath("farewell.png") });
+  });
+});
+
+test("a screen image that cannot be loaded ends the game with its message on the page", async () => {
+  await withContext(async (context) => {
+    // The packed data as built, but with screen images whose headers name no screen place.
+    const script = readFileSync(join(build, "mudglider.js"), "utf8");
+    const files = JSON.parse(script.match(/loadPackage\((\{"files":\[.*?\]),/)[1] + "}").files;
+    const images = files.filter((file) => file.filename.endsWith(".SCN"));
+    assert.equal(images.length, 5);
+    await context.route("**/mudglider.data", async (route) => {
+      const body = Buffer.from(await (await route.fetch()).body());
+      for (const image of images) body.fill(0, image.start, image.start + 7);
+      await route.fulfill({ body, contentType: "application/octet-stream" });
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitFor("the game's end", () => page.evaluate(() => window.Module?.web.ended));
+    assert.equal(await page.locator("#screen").isVisible(), false, "the screen is gone");
+    const message = (await page.locator("#message").innerText()).trim();
+    assert.ok(message.length > 0 && !message.includes("stopped"), `the message on the page: "${message}"`);
+    console.log(`the page says: ${message}`);
   });
 });
