@@ -25,6 +25,7 @@
   let wake = null;        // resolves the game's wait
   let image = null;       // an ImageData over the game's frame, while its memory stays put
   let audio = null;
+  let keyAwaitingDraw = false;
 
   // What a test or a curious player can read: the events in flight and a few counters.
   const web = {
@@ -34,6 +35,7 @@
     firstDrawAt: -1,   // performance.now() of the first picture on the canvas
     lastKeyAt: -1,     // the time stamp of the last key press queued
     lastDrawAt: -1,    // performance.now() of the last picture put on the canvas
+    keyToDraw: -1,     // milliseconds from the last key press to the next picture
     storageProblem: "",  // why IndexedDB's copy of the game folder could not be read
     syncs: 0,            // writes of the game folder to IndexedDB, and refusals
     syncFailures: 0,
@@ -59,6 +61,10 @@
       context.putImageData(image, 0, 0, x, y, width, height);
       web.draws++;
       web.lastDrawAt = performance.now();
+      if (keyAwaitingDraw) {
+        web.keyToDraw = web.lastDrawAt - web.lastKeyAt;
+        keyAwaitingDraw = false;
+      }
       if (web.firstDrawAt < 0) web.firstDrawAt = web.lastDrawAt;
     },
 
@@ -137,6 +143,7 @@
       return;
     }
     web.lastKeyAt = event.timeStamp;
+    keyAwaitingDraw = true;
     queue({ type: "key", code: event.code, key: event.key, modifiers: modifiers(event) });
   }
 
