@@ -1,5 +1,5 @@
 // Saved games: the player count and each taking player's name and money, in a file named by
-// the first eight characters the player types and ".GL!", in the current folder.
+// the first eight characters the player types, in upper case, and ".GL!", in the game folder.
 #include "screens/saved_games.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "console/pointer.h"
 #include "console/record_file.h"
 #include "console/screen.h"
+#include "core/game_folder.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ Entry loadGame(GameState& state) {
     writeText(kLoadBlanks);
     moveCursor(kLoadRow, kLoadColumn);
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
-    if (fileName.empty() || !readGame(state, fileName)) {
+    if (fileName.empty() || !readGame(state, fileNameInAnyCase(fileName))) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);
         return Entry::runMainMenu;
     }
@@ -80,11 +81,15 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a typed name holding a path separator or
-// a parent-folder step ".." is illegal, and so is an empty one, which names nothing. A single
-// dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
+// A saved game is a plain file in the game folder, named in upper case as on the PC, where
+// names knew no case: a load finds it whatever the case typed or on disk. A typed name holding
+// a path separator or a parent-folder step ".." is illegal, and so is an empty one, which names
+// nothing. A single dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
 std::string savedGameFileName(const std::string& typed) {
-    const std::string stem = typed.substr(0, kNameLength);
+    std::string stem = typed.substr(0, kNameLength);
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
     if (stem.find("..") != std::string::npos) return "";

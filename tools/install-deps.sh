@@ -2,7 +2,8 @@
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw and GoogleTest; with --test also tmux and the terminal descriptions the end-to-end
 # tests run under; with --checked clang and its sanitizer and libFuzzer runtimes for the checked
-# build (make sanitize, make fuzz). Does nothing when everything is there.
+# build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian package
+# (make deb). Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -10,14 +11,23 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
-[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The package is built without the tests and the benchmarks.
+if [ "${1:-}" != "--deb" ]; then
+  [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+fi
 if [ "${1:-}" = "--test" ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v infocmp >/dev/null || need+=(ncurses-bin)
   [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
     [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
   [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+  # The man page is checked with groff.
+  command -v groff >/dev/null || need+=(groff-base)
+fi
+if [ "${1:-}" = "--deb" ]; then
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
 fi
 if [ "${1:-}" = "--checked" ]; then
   command -v clang++ >/dev/null || need+=(clang)
