@@ -51,13 +51,17 @@ std::string homeFolder() {
     return "";
 }
 
-std::string perUserFolder() {
+}  // namespace
+
+std::string perUserGameFolder() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (isAbsolute(dataHome)) return (fs::path(dataHome) / kFolderName).string();
     const std::string home = homeFolder();
     if (home.empty()) return "";
     return (fs::path(home) / ".local" / "share" / kFolderName).string();
 }
+
+namespace {
 
 std::string programFolder() {
     std::error_code error;
@@ -114,7 +118,7 @@ GamePlaces gamePlaces() {
         places.dataFolders.push_back(run);
         return places;
     }
-    places.perUserFolder = perUserFolder();
+    places.perUserFolder = perUserGameFolder();
     if (!program.empty()) {
         addOnce(places.dataFolders,
                 (fs::path(program) / MG_DATA_FROM_PROGRAM).lexically_normal().string());

@@ -39,6 +39,9 @@ struct FolderChoice {
 // the password database, and the installed images beside the program (the build-time data
 // folder taken relative to where the program runs, then as built).
 GamePlaces gamePlaces();
+// $XDG_DATA_HOME/mudglider when the variable holds an absolute path, else
+// ~/.local/share/mudglider from HOME or the password database; "" without a home folder.
+std::string perUserGameFolder();
 // Chooses the game folder; dirOption is --dir's value ("" when not given), taken relative to
 // the current folder. Reads the file system and changes nothing: when no folder yields all five
 // images, the error is the missing-file message naming the folders searched.

@@ -47,12 +47,13 @@ std::set<std::string> folderFiles(const Scenario& game) {
     return names;
 }
 
-TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly) {
+TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThisFolderOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"GAME", "GAME.GL!"},
         {"ABCDEFGHIJK", "ABCDEFGH.GL!"},
         {"A.B", "A.B.GL!"},
-        {"dusty 2", "dusty 2.GL!"},
+        {"dusty 2", "DUSTY 2.GL!"},
+        {"Zz\x84", "ZZ\x84.GL!"},  // only the letters A to Z have an upper case here
         {"ABCDEFGH/x", "ABCDEFGH.GL!"},  // the separator lies beyond the name used
         {"", ""},
         {"a/b", ""},
@@ -63,7 +64,7 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly
         {"..", ""},
         {"x..y", ""},
         // A single dot is part of the name; the extension follows it.
-        {"x.y", "x.y.GL!"},
+        {"x.y", "X.Y.GL!"},
         {"A.", "A..GL!"},
     };
     for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
@@ -290,6 +291,49 @@ TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
             EXPECT_EQ(game.text(14, 58, 9), "$ 1234.75");
             EXPECT_TRUE(pointerShown());
         });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// Names know no case, as on the PC: a load finds the file whatever the case typed or on disk,
+// and of two files that differ only in case it takes the upper-case one.
+TEST(LoadGame, FindsTheFileWhateverTheCaseTypedOrOnDisk) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;  // name, first player's name
+        const char* typed;
+        const char* loaded;  // the first player's name after the load; "" for the message
+    };
+    const Case cases[] = {
+        {{{"GAME.GL!", "UPPER"}}, "game", "UPPER"},
+        {{{"game.GL!", "LOWER"}}, "GAME", "LOWER"},
+        {{{"Game.gl!", "MIXED"}}, "gAmE", "MIXED"},
+        {{{"game.GL!", "LOWER"}, {"GAME.GL!", "UPPER"}, {"Game.GL!", "MIXED"}}, "game", "UPPER"},
+        {{{"game.GL!", "LOWER"}, {"Game.GL!", "MIXED"}}, "GAME", "MIXED"},  // the first in order
+        {{{"games.GL!", "OTHER"}, {"game.GL", "OTHER"}}, "game", ""},
+    };
+    for (const Case& c : cases) {
+        Scenario game;
+        for (const auto& [file, name] : c.files) {
+            game.withFile(file, "1\r\n\"" + name + "\",500\r\n");
+        }
+        game.key("L").type(c.typed).enter().check([&] {
+            if (*c.loaded == '\0') {
+                EXPECT_EQ(game.text(5, 25, 48), kCannotLoad) << c.typed;
+            } else {
+                EXPECT_EQ(game.state().players[0].name, c.loaded) << c.typed;
+            }
+        });
+        game.run();
+    }
+}
+
+TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
+    Scenario game;
+    game.withFile("pair.GL!", "1\r\n\"OLD\",50\r\n");
+    game.beforeFirstScreen(twoPlayers);
+    game.key("V").type("Pair").enter().check([&] {
+        EXPECT_EQ(game.fileBytes("PAIR.GL!"), kTwoPlayerFile);
+        EXPECT_EQ(game.fileBytes("pair.GL!"), "1\r\n\"OLD\",50\r\n");
+    });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
 }
 
