@@ -5,23 +5,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 // Key texts of the keys without a character: byte 0, then the PC scan code.
 namespace keys {
-inline const std::string kUp{"\0H", 2};
-inline const std::string kDown{"\0P", 2};
-inline const std::string kLeft{"\0K", 2};
-inline const std::string kRight{"\0M", 2};
-inline const std::string kHome{"\0G", 2};
-inline const std::string kEnd{"\0O", 2};
-inline const std::string kPageUp{"\0I", 2};
-inline const std::string kPageDown{"\0Q", 2};
-inline const std::string kInsert{"\0R", 2};
-inline const std::string kDelete{"\0S", 2};
-inline const std::string kCtrlLeft{"\0s", 2};
-inline const std::string kCtrlRight{"\0t", 2};
-inline const std::string kCtrlEnd{"\0u", 2};
-inline std::string functionKey(int n) {  // F1 to F10: scan codes 59 to 68
-    return std::string{'\0', static_cast<char>(58 + n)};
+inline const std::string kUp = platform::extendedKey(platform::scan::kUp);
+inline const std::string kDown = platform::extendedKey(platform::scan::kDown);
+inline const std::string kLeft = platform::extendedKey(platform::scan::kLeft);
+inline const std::string kRight = platform::extendedKey(platform::scan::kRight);
+inline const std::string kHome = platform::extendedKey(platform::scan::kHome);
+inline const std::string kEnd = platform::extendedKey(platform::scan::kEnd);
+inline const std::string kPageUp = platform::extendedKey(platform::scan::kPageUp);
+inline const std::string kPageDown = platform::extendedKey(platform::scan::kPageDown);
+inline const std::string kInsert = platform::extendedKey(platform::scan::kInsert);
+inline const std::string kDelete = platform::extendedKey(platform::scan::kDelete);
+inline const std::string kCtrlLeft = platform::extendedKey(platform::scan::kCtrlLeft);
+inline const std::string kCtrlRight = platform::extendedKey(platform::scan::kCtrlRight);
+inline const std::string kCtrlEnd = platform::extendedKey(platform::scan::kCtrlEnd);
+inline std::string functionKey(int n) {  // F1 to F10
+    return platform::extendedKey(static_cast<char>(platform::scan::kF1 + n - 1));
 }
 inline const std::string kEnter{"\r"};
 inline const std::string kEscape{"\x1b"};

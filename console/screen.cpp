@@ -13,10 +13,8 @@ namespace {
 constexpr std::uint8_t kBlank = 32;
 constexpr std::uint8_t kResetAttribute = 7;
 constexpr int kPendingWrapColumn = kScreenColumns + 1;
-constexpr int kRowBytes = kScreenColumns * 2;
-constexpr int kBlinkBit = 128;
-
-int cellOffset(int row, int column) { return kRowBytes * (row - 1) + 2 * (column - 1); }
+constexpr int kBlinkBit = platform::kBlinkBit;
+using platform::cellOffset;
 
 bool insideScreen(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
-constexpr int kScreenBytes = 4000;
+#include "platform/screen_layout.h"
+
+constexpr int kScreenRows = platform::kRows;
+constexpr int kScreenColumns = platform::kColumns;
+constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
+static_assert(kScreenBytes == platform::kCellBytes, "the console's cells are the screen the platform shows");
 
 struct Console {
     std::array<std::uint8_t, kScreenBytes> cells{};  // character byte, attribute byte, row by row

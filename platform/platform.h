@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/screen_layout.h"
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr int kCellBytes = kRows * kColumns * 2;
+namespace platform {
 
 // How the text cursor mark is drawn; it is shown only while a line is typed.
 enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
@@ -41,7 +39,7 @@ constexpr int kWaitForever = -1;
 void start();
 // Gives the display back exactly as it was found. Safe to call twice, and from every way out.
 void stop();
-// Shows the 4000-byte cell buffer (character byte, attribute byte, row by row) and the cursor
+// Shows the kCellBytes cell buffer (character byte, attribute byte, row by row) and the cursor
 // mark; pointerShown says whether the pointer mark should be drawn at its cell.
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown);
 // The next input event: waitMilliseconds 0 polls, a positive bound waits at most that long,

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal_cp437.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_stats.h"
 #include "platform/terminal_terminfo.h"
@@ -33,12 +33,11 @@ using platform::CursorMark;
 using platform::CursorShape;
 using platform::InputEvent;
 
-constexpr int kCells = platform::kRows * platform::kColumns;
+constexpr int kCells = platform::kCellCount;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int kEscapeDelayMs = 25;
-// Blinking cells are drawn and blanked in turn; the terminal's own blink attribute is
-// ignored by too many terminals to rely on.
-constexpr int kBlinkPhaseMs = 500;
+// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
+// terminal's own blink attribute is ignored by too many terminals to rely on.
 constexpr std::uint16_t kUnknownCell = 0xFFFF;  // front-buffer entry the terminal may not show
 
 // Button-event tracking with SGR reports: presses, releases and drags, at any column.
@@ -290,8 +289,8 @@ int terminalColour(int pc) {
 }
 
 void setPen(std::string& out, std::uint8_t attribute) {
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
+    int foreground = platform::foreground(attribute);
+    int background = platform::background(attribute);
     bool bold = false;
     if (t.caps.colours < 16) {  // bright foregrounds by bold
         bold = (foreground & 8) != 0;
@@ -379,10 +378,6 @@ void showTooSmall(std::string& out) {
     t.messageShown = true;
 }
 
-bool blinkPhaseVisible(std::int64_t nowMicroseconds) {
-    return (nowMicroseconds / 1000 / kBlinkPhaseMs) % 2 == 0;
-}
-
 // Sends what differs between the last frame and what the terminal shows, in one write.
 void render() {
     std::string out;
@@ -396,7 +391,7 @@ void render() {
         t.needFullRedraw = false;
     }
     if (t.haveFrame) {
-        t.blinkVisible = blinkPhaseVisible(monotonicMicroseconds());
+        t.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
         int mark = t.pointerShown && t.motionSeen
                        ? (t.markRow - 1) * platform::kColumns + (t.markColumn - 1)
                        : -1;
@@ -405,12 +400,12 @@ void render() {
         for (int i = 0; i < kCells; ++i) {
             std::uint8_t glyph = t.cells[2 * i];
             std::uint8_t attribute = t.cells[2 * i + 1];
-            if (attribute & 0x80) {
+            if (platform::blinks(attribute)) {
                 blinks = true;
                 if (!t.blinkVisible) glyph = ' ';
-                attribute &= 0x7F;
+                attribute &= static_cast<std::uint8_t>(~platform::kBlinkBit);
             }
-            if (i == mark) attribute ^= 0x77;  // the classic inverted pointer cell
+            if (i == mark) attribute = platform::pointerMarked(attribute);
             auto shown = static_cast<std::uint16_t>(glyph | attribute << 8);
             if (t.front[i] == shown) continue;
             t.front[i] = shown;
@@ -575,7 +570,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
                 t.cursor.row == cursor.row && t.cursor.column == cursor.column &&
                 t.cursor.shape == cursor.shape && t.pointerShown == pointerShown &&
                 !t.needFullRedraw &&
-                (!t.frameBlinks || t.blinkVisible == blinkPhaseVisible(monotonicMicroseconds()));
+                (!t.frameBlinks || t.blinkVisible == platform::blinkPhaseVisible(monotonicMicroseconds()));
     if (same) return;
     std::memcpy(t.cells.data(), cells, t.cells.size());
     t.cursor = cursor;
@@ -600,7 +595,7 @@ InputEvent nextEvent(int waitMilliseconds) {
             takeDecoded(decoded);
             continue;
         }
-        if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != blinkPhaseVisible(now)) {
+        if (t.fits && t.haveFrame && t.frameBlinks && t.blinkVisible != platform::blinkPhaseVisible(now)) {
             render();
         }
         // The longest sleep that misses nothing: the caller's bound, the end of the escape
@@ -615,8 +610,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         if (terminal::hasPending(t.decoder)) sooner(escapeDeadline());
         if (t.fits && t.haveFrame && t.frameBlinks) {
-            std::int64_t phase = std::int64_t{kBlinkPhaseMs} * 1000;
-            sooner((now / phase + 1) * phase);
+            sooner(platform::nextBlinkPhase(now));
         }
         int timeout = -1;
         if (sleepUntil >= 0) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal {
 namespace {
@@ -228,7 +228,7 @@ int characterAt(const KeyDecoder& decoder, std::string_view s, const Output& out
         return 1;
     }
     if (!decoder.utf8) {
-        int byte = lead < 0xA0 ? -1 : cp437FromUnicode(lead);  // 0x80 to 0x9F are controls
+        int byte = lead < 0xA0 ? -1 : platform::cp437FromUnicode(lead);  // 0x80 to 0x9F are controls
         if (byte >= 0) out.key(std::string(1, static_cast<char>(byte)));
         return 1;
     }
@@ -244,7 +244,7 @@ int characterAt(const KeyDecoder& decoder, std::string_view s, const Output& out
     }
     constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
     if (c < kSmallest[static_cast<std::size_t>(length)] || c > 0x10FFFF) return length;
-    int byte = cp437FromUnicode(c);  // c is at least 0x80 here, so never a control code
+    int byte = platform::cp437FromUnicode(c);  // c is at least 0x80 here, so never a control code
     if (byte > 0) out.key(std::string(1, static_cast<char>(byte)));
     return length;
 }

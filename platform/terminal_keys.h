@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace terminal {
@@ -48,17 +49,9 @@ void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out
 void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out);
 inline bool hasPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
 
-// The scan codes the game knows, after the PC keyboard.
-namespace scan {
-constexpr char kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
-               kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83, kShiftTab = 15,
-               kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118,
-               kCtrlHome = 119, kF11 = static_cast<char>(133), kF12 = static_cast<char>(134),
-               kCtrlPageUp = static_cast<char>(132), kCtrlUp = static_cast<char>(141),
-               kCtrlDown = static_cast<char>(145);
-}  // namespace scan
-
-inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
+// The PC's scan codes and key texts, by the names the decoder uses.
+namespace scan = platform::scan;
+using platform::extendedKey;
 
 // What the game has been told of the buttons, and where, so that every change reaches it once.
 struct PointerTracker {

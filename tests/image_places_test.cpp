@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_layout.h"
+
 namespace {
 
 constexpr std::uint8_t kBlank = 32;
@@ -28,14 +30,14 @@ struct Picture {
     std::vector<std::uint8_t> bytes;
 
     std::uint8_t character(int row, int column) const {
-        return bytes[7 + 160 * (row - 1) + 2 * (column - 1)];
+        return bytes[7 + platform::cellOffset(row, column)];
     }
     std::uint8_t attribute(int row, int column) const {
-        return bytes[8 + 160 * (row - 1) + 2 * (column - 1)];
+        return bytes[8 + platform::cellOffset(row, column)];
     }
-    int foreground(int row, int column) const { return attribute(row, column) & 15; }
-    int background(int row, int column) const { return (attribute(row, column) >> 4) & 7; }
-    bool blinks(int row, int column) const { return attribute(row, column) & 0x80; }
+    int foreground(int row, int column) const { return platform::foreground(attribute(row, column)); }
+    int background(int row, int column) const { return platform::background(attribute(row, column)); }
+    bool blinks(int row, int column) const { return platform::blinks(attribute(row, column)); }
     std::string text(int row, int column, int length) const {
         std::string out;
         for (int c = column; c < column + length; ++c) out += static_cast<char>(character(row, c));
@@ -131,7 +133,7 @@ TEST_P(EveryImage, IsAWholeScreenImageFile) {
     ASSERT_EQ(p.bytes.size(), 4007u) << p.name << " missing or not 4007 bytes";
     EXPECT_EQ(p.bytes[1] | p.bytes[2] << 8, 0xB800);
     EXPECT_EQ(p.bytes[3] | p.bytes[4] << 8, 0);
-    EXPECT_EQ(p.bytes[5] | p.bytes[6] << 8, 4000);
+    EXPECT_EQ(p.bytes[5] | p.bytes[6] << 8, platform::kCellBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EveryImage,

@@ -71,7 +71,7 @@ std::string header(unsigned segment, unsigned offset, unsigned length) {
 // Cells that differ from cell to cell, so a shifted or partial copy shows.
 std::string patternCells() {
     std::string cells(kScreenBytes, '\0');
-    for (int i = 0; i < kScreenBytes; ++i) cells[i] = static_cast<char>((i * 7 + i / 160) & 0xFF);
+    for (int i = 0; i < kScreenBytes; ++i) cells[i] = static_cast<char>((i * 7 + i / platform::kRowBytes) & 0xFF);
     return cells;
 }
 
@@ -123,7 +123,7 @@ void expectMissingFileEnding(const std::string& fileName) {
 
 TEST_F(ImageFolder, AValidImageReplacesEveryCellAndNothingElse) {
     std::string cells = patternCells();
-    writeBytes("GLID3.SCN", header(0xB800, 0, 4000) + cells);
+    writeBytes("GLID3.SCN", header(0xB800, 0, kScreenBytes) + cells);
     prepareConsole();
     loadScreenImage(path("GLID3.SCN"));
     for (int i = 0; i < kScreenBytes; ++i) {
@@ -134,7 +134,7 @@ TEST_F(ImageFolder, AValidImageReplacesEveryCellAndNothingElse) {
 
 TEST_F(ImageFolder, BytesAfterTheDataAreIgnored) {
     std::string cells = patternCells();
-    writeBytes("GLID1.SCN", header(0xB800, 0, 4000) + cells + std::string(500, 'x'));
+    writeBytes("GLID1.SCN", header(0xB800, 0, kScreenBytes) + cells + std::string(500, 'x'));
     loadScreenImage(path("GLID1.SCN"));
     EXPECT_EQ(std::string(theConsole.cells.begin(), theConsole.cells.end()), cells);
 }
@@ -163,9 +163,9 @@ TEST_F(ImageFolder, AFileThatCannotBeLoadedEndsTheProgramWithTheMissingFileMessa
     };
     const Case cases[] = {
         {"empty file", ""},
-        {"short header", header(0xB800, 0, 4000).substr(0, 6)},
-        {"header only", header(0xB800, 0, 4000)},
-        {"one byte short", header(0xB800, 0, 4000) + cells.substr(0, 3999)},
+        {"short header", header(0xB800, 0, kScreenBytes).substr(0, 6)},
+        {"header only", header(0xB800, 0, kScreenBytes)},
+        {"one byte short", header(0xB800, 0, kScreenBytes) + cells.substr(0, kScreenBytes - 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,7 +264,7 @@ TEST_F(ImageFolder, AnImageTheGameFolderLacksIsReadFromTheFallbackFolder) {
 }
 
 TEST_F(ImageFolder, AnEmptyDataBlockIsAValidLoadThatChangesNothing) {
-    writeBytes("empty.SCN", header(0xB800, 4000, 0));
+    writeBytes("empty.SCN", header(0xB800, kScreenBytes, 0));
     theConsole.cells.fill(0x55);
     loadScreenImage(path("empty.SCN"));
     for (std::uint8_t byte : theConsole.cells) ASSERT_EQ(byte, 0x55);
@@ -378,7 +378,7 @@ std::string withLine(const std::string& text, int line, const std::string& repla
 
 TEST(ImageSources, BadSourcesAreNamedByLineAndColumn) {
     std::string blanks(80, ' ');
-    std::string cells(160, '7');
+    std::string cells(2 * kScreenColumns, '7');  // two hex digits a cell
     struct Case {
         const char* what;
         std::string glyphs;

@@ -12,7 +12,9 @@ namespace {
 using terminal::Decoded;
 using terminal::KeyDecoder;
 
-std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
+namespace scan = platform::scan;
+
+std::string ext(int code) { return platform::extendedKey(static_cast<char>(code)); }
 
 std::vector<Decoded> decode(KeyDecoder& decoder, std::string_view bytes) {
     std::vector<Decoded> out;
@@ -48,34 +50,34 @@ TEST(TerminalKeys, EachKeyTheGameUsesArrivesAsItsKeyText) {
         {"Backspace sent as DEL", "\x7f", "\b"},
         {"Backspace sent as Ctrl+H", "\b", "\b"},
         {"Ctrl+C is a key, not a signal", "\x03", "\x03"},
-        {"Up, normal mode", "\x1b[A", ext(72)},
-        {"Up, application mode", "\x1bOA", ext(72)},
-        {"Down", "\x1b[B", ext(80)},
-        {"Left", "\x1bOD", ext(75)},
-        {"Right", "\x1b[C", ext(77)},
-        {"Home", "\x1b[H", ext(71)},
-        {"Home, VT220", "\x1b[1~", ext(71)},
-        {"Home, rxvt", "\x1b[7~", ext(71)},
-        {"End", "\x1bOF", ext(79)},
-        {"End, VT220", "\x1b[4~", ext(79)},
-        {"Page Up", "\x1b[5~", ext(73)},
-        {"Page Down", "\x1b[6~", ext(81)},
-        {"Ins", "\x1b[2~", ext(82)},
-        {"Del", "\x1b[3~", ext(83)},
-        {"Ctrl+Left, xterm and tmux", "\x1b[1;5D", ext(115)},
-        {"Ctrl+Right", "\x1b[1;5C", ext(116)},
-        {"Ctrl+End", "\x1b[1;5F", ext(117)},
-        {"Ctrl+End, VT220 form", "\x1b[4;5~", ext(117)},
-        {"Ctrl+Left, rxvt", "\x1bOd", ext(115)},
-        {"Ctrl+Left, old xterm", "\x1bO5D", ext(115)},
-        {"Ctrl+Shift+Left counts as Ctrl+Left", "\x1b[1;6D", ext(115)},
-        {"Shift+Left is the Left key", "\x1b[1;2D", ext(75)},
-        {"F1", "\x1bOP", ext(59)},
-        {"F1, Linux console", "\x1b[[A", ext(59)},
-        {"F1, VT220", "\x1b[11~", ext(59)},
-        {"F5", "\x1b[15~", ext(63)},
-        {"F6", "\x1b[17~", ext(64)},
-        {"F10", "\x1b[21~", ext(68)},
+        {"Up, normal mode", "\x1b[A", ext(scan::kUp)},
+        {"Up, application mode", "\x1bOA", ext(scan::kUp)},
+        {"Down", "\x1b[B", ext(scan::kDown)},
+        {"Left", "\x1bOD", ext(scan::kLeft)},
+        {"Right", "\x1b[C", ext(scan::kRight)},
+        {"Home", "\x1b[H", ext(scan::kHome)},
+        {"Home, VT220", "\x1b[1~", ext(scan::kHome)},
+        {"Home, rxvt", "\x1b[7~", ext(scan::kHome)},
+        {"End", "\x1bOF", ext(scan::kEnd)},
+        {"End, VT220", "\x1b[4~", ext(scan::kEnd)},
+        {"Page Up", "\x1b[5~", ext(scan::kPageUp)},
+        {"Page Down", "\x1b[6~", ext(scan::kPageDown)},
+        {"Ins", "\x1b[2~", ext(scan::kInsert)},
+        {"Del", "\x1b[3~", ext(scan::kDelete)},
+        {"Ctrl+Left, xterm and tmux", "\x1b[1;5D", ext(scan::kCtrlLeft)},
+        {"Ctrl+Right", "\x1b[1;5C", ext(scan::kCtrlRight)},
+        {"Ctrl+End", "\x1b[1;5F", ext(scan::kCtrlEnd)},
+        {"Ctrl+End, VT220 form", "\x1b[4;5~", ext(scan::kCtrlEnd)},
+        {"Ctrl+Left, rxvt", "\x1bOd", ext(scan::kCtrlLeft)},
+        {"Ctrl+Left, old xterm", "\x1bO5D", ext(scan::kCtrlLeft)},
+        {"Ctrl+Shift+Left counts as Ctrl+Left", "\x1b[1;6D", ext(scan::kCtrlLeft)},
+        {"Shift+Left is the Left key", "\x1b[1;2D", ext(scan::kLeft)},
+        {"F1", "\x1bOP", ext(scan::kF1)},
+        {"F1, Linux console", "\x1b[[A", ext(scan::kF1)},
+        {"F1, VT220", "\x1b[11~", ext(scan::kF1)},
+        {"F5", "\x1b[15~", ext(scan::kF1 + 4)},
+        {"F6", "\x1b[17~", ext(scan::kF1 + 5)},
+        {"F10", "\x1b[21~", ext(scan::kF10)},
         {"e acute typed as UTF-8", "\xc3\xa9", std::string(1, '\x82')},
         {"one half", "\xc2\xbd", std::string(1, '\xab')},
         {"double frame corner", "\xe2\x95\x94", std::string(1, '\xc9')},
@@ -92,14 +94,14 @@ TEST(TerminalKeys, EachKeyTheGameUsesArrivesAsItsKeyText) {
 
 TEST(TerminalKeys, SeveralKeysInOneReadComeOutInOrder) {
     EXPECT_EQ(keys("\x1b[Aab\x1b[1;5D\r"),
-              (std::vector<std::string>{ext(72), "a", "b", ext(115), "\r"}));
+              (std::vector<std::string>{ext(scan::kUp), "a", "b", ext(scan::kCtrlLeft), "\r"}));
 }
 
 TEST(TerminalKeys, ASequenceSplitAcrossReadsWaitsForItsEnd) {
     KeyDecoder decoder;
     EXPECT_TRUE(decode(decoder, "\x1b[1;").empty());
     EXPECT_TRUE(terminal::hasPending(decoder));
-    EXPECT_EQ(keysOf(decode(decoder, "5Cx")), (std::vector<std::string>{ext(116), "x"}));
+    EXPECT_EQ(keysOf(decode(decoder, "5Cx")), (std::vector<std::string>{ext(scan::kCtrlRight), "x"}));
     EXPECT_TRUE(decode(decoder, "\xe2\x95").empty());
     EXPECT_EQ(keysOf(decode(decoder, "\x90")), (std::vector<std::string>{std::string(1, '\xcd')}));
 }
@@ -144,9 +146,9 @@ TEST(TerminalKeys, AHalfReadSequenceNeverBecomesTypedCharacters) {
 
 TEST(TerminalKeys, TheTerminalDescriptionNamesItsOwnSequences) {
     KeyDecoder decoder;
-    decoder.terminfoKeys = {{"\x1b[25~", ext(59)}, {"\x1bOw", ext(71)}};
+    decoder.terminfoKeys = {{"\x1b[25~", ext(scan::kF1)}, {"\x1bOw", ext(scan::kHome)}};
     EXPECT_EQ(keysOf(decode(decoder, "\x1b[25~\x1bOw\x1bOA")),
-              (std::vector<std::string>{ext(59), ext(71), ext(72)}));
+              (std::vector<std::string>{ext(scan::kF1), ext(scan::kHome), ext(scan::kUp)}));
 }
 
 TEST(TerminalKeys, WithoutUtf8TypedBytesAreLatin1) {

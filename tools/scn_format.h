@@ -13,15 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
+#include "platform/screen_layout.h"
 
 namespace scn {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr int kCellBytes = kRows * kColumns * 2;  // 4000
+constexpr int kRows = platform::kRows;
+constexpr int kColumns = platform::kColumns;
+constexpr int kCellBytes = platform::kCellBytes;
 constexpr int kHeaderBytes = 7;
-constexpr int kFileBytes = kHeaderBytes + kCellBytes;  // 4007
+constexpr int kFileBytes = kHeaderBytes + kCellBytes;
+static_assert(kFileBytes == 4007, "a whole-screen image file is its header and the 4000 cell bytes");
 constexpr std::uint8_t kDefaultMarker = 0xFD;  // the usual mark of a memory image
 constexpr std::uint16_t kTextSegment = 0xB800;  // the colour text screen's cell buffer
 
@@ -29,7 +31,7 @@ constexpr std::uint16_t kTextSegment = 0xB800;  // the colour text screen's cell
 // as the NUL symbol and 255 as the no-break space (the terminal shows both as blanks), so that
 // every byte has its own character in the glyph layer.
 constexpr std::array<char32_t, 256> kGlyphs = [] {
-    std::array<char32_t, 256> glyphs = terminal::kCp437Glyphs;
+    std::array<char32_t, 256> glyphs = platform::kCp437Glyphs;
     glyphs[0] = 0x2400;
     glyphs[255] = 0x00A0;
     return glyphs;
@@ -81,7 +83,7 @@ inline std::string codePointName(char32_t c) {
     return "U+" + digits;
 }
 
-using terminal::appendUtf8;
+using platform::appendUtf8;
 
 // The lines of a source text: split at line feeds, a carriage return before a line feed
 // dropped, and no empty last line for a text that ends with a line feed.

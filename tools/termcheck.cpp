@@ -16,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -43,7 +44,7 @@ void put(int row, int column, const std::string& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         int c = column + static_cast<int>(i);
         if (row < 1 || row > platform::kRows || c < 1 || c > platform::kColumns) continue;
-        std::size_t at = static_cast<std::size_t>((row - 1) * 160 + (c - 1) * 2);
+        auto at = static_cast<std::size_t>(platform::cellOffset(row, c));
         cells[at] = static_cast<std::uint8_t>(text[i]);
         cells[at + 1] = attribute;
     }
@@ -146,10 +147,12 @@ void drawPointer(const Card& card, const platform::InputEvent& event) {
 }
 
 void testKeyAction(const Card& card, const std::string& key) {
-    if (!card.testKeys || key.size() != 2 || key[0] != '\0') return;
-    if (key[1] == 67) std::fprintf(stderr, "termcheck: a line on standard error\n");  // F9
-    if (key[1] == static_cast<char>(133)) std::abort();  // F11
-    if (key[1] == static_cast<char>(134)) {              // F12
+    if (!card.testKeys) return;
+    if (key == platform::extendedKey(platform::scan::kF1 + 8)) {  // F9
+        std::fprintf(stderr, "termcheck: a line on standard error\n");
+    }
+    if (key == platform::extendedKey(platform::scan::kF11)) std::abort();
+    if (key == platform::extendedKey(platform::scan::kF12)) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
     }
@@ -169,12 +172,12 @@ bool onKey(Card& card, const std::string& key) {
         card.escPending = false;
         put(kHelpRow, 1, "Esc twice leaves.", kLabel);
     }
-    if (key == std::string{'\0', 60}) {  // F2
+    if (key == platform::extendedKey(platform::scan::kF1 + 1)) {  // F2
         card.cursor.shape = card.cursor.shape == platform::CursorShape::Hidden ? platform::CursorShape::Underline
                             : card.cursor.shape == platform::CursorShape::Underline ? platform::CursorShape::Block
                                                                                     : platform::CursorShape::Hidden;
     }
-    if (key == std::string{'\0', 61}) card.pointerMark = !card.pointerMark;  // F3
+    if (key == platform::extendedKey(platform::scan::kF1 + 2)) card.pointerMark = !card.pointerMark;  // F3
     drawState(card, key);
     return true;
 }

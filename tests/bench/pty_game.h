@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
 
 namespace ptygame {
 
@@ -67,7 +67,7 @@ public:
     std::string text(int row, int column = 1, int length = -1) const {
         if (length < 0) length = columns_ - column + 1;
         std::string out;
-        for (int c = column; c < column + length && c <= columns_; ++c) terminal::appendUtf8(out, glyph(row, c));
+        for (int c = column; c < column + length && c <= columns_; ++c) platform::appendUtf8(out, glyph(row, c));
         return out;
     }
 

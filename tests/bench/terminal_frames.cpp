@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal_cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal_stats.h"
 
 namespace {
@@ -90,11 +90,11 @@ void drawCell(const Frame& frame, int index) {
                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     std::uint8_t glyph = frame[index * 2];
     std::uint8_t attribute = frame[index * 2 + 1];
-    int foreground = attribute & 15;
-    int background = (attribute >> 4) & 7;
+    int foreground = platform::foreground(attribute);
+    int background = platform::background(attribute);
     short pair = static_cast<short>(background * 16 + foreground + 1);
     init_pair(pair, static_cast<short>(kToCurses[foreground & 7] + (foreground & 8)), kToCurses[background]);
-    wchar_t text[2] = {static_cast<wchar_t>(terminal::kCp437Glyphs[glyph]), 0};
+    wchar_t text[2] = {static_cast<wchar_t>(platform::kCp437Glyphs[glyph]), 0};
     cchar_t cell;
     setcchar(&cell, text, 0, pair, nullptr);
     mvadd_wch(index / 80, index % 80, &cell);

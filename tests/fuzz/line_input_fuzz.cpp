@@ -26,7 +26,7 @@ std::vector<headless::Step> keysFrom(const std::uint8_t* data, std::size_t size)
     bool held = false;
     for (std::size_t at = 0; at < size; ++at) {
         if (data[at] == 0 && at + 1 < size) {
-            steps.push_back(keyStep(std::string{'\0', static_cast<char>(data[++at])}));
+            steps.push_back(keyStep(platform::extendedKey(static_cast<char>(data[++at]))));
         } else if (data[at] == 0xFF && at + 2 < size) {
             held = !held;
             steps.push_back(pointerStep(held, false, 1 + data[at + 1] % 25, 1 + data[at + 2] % 80));

@@ -1,12 +1,12 @@
-// Code page 437 for the terminal: the Unicode glyph of every byte, plain ASCII stand-ins for
-// terminals whose locale is not UTF-8, and the way back from a typed character to its byte.
+// Code page 437, the PC's character set: the Unicode glyph of every byte, the way back from a
+// typed character to its byte, and the UTF-8 form of a glyph.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-namespace terminal {
+namespace platform {
 
 // The glyph each byte shows in a text-mode cell. Bytes 1 to 31 and 127 are the PC's picture
 // glyphs, not control codes (Unicode's own mapping table lists control codes there, which a
@@ -52,23 +52,6 @@ constexpr std::array<char32_t, 256> kCp437Glyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
 
-// What a terminal without UTF-8 shows for each byte: the nearest plain ASCII character, so
-// frames stay frames ('+', '-', '|', '=') and accented letters lose only their accents.
-constexpr char kAsciiStandIns[257] =
-    " oo****ooooMFdd*><|!PS_|^v><L-^v "  // 0 to 31, then the blank of 32
-    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
-    "^"                 // 127
-    "CueaaaaceeeiiiAA"  // 0x80
-    "EaAooouuyOUcLYPf"  // 0x90
-    "aiounNao?--24!<>"  // 0xA0
-    "###|++++++|+++++"  // 0xB0
-    "++++-++++++++=++"  // 0xC0
-    "+++++++++++#####"  // 0xD0
-    "aBGpSsutFTOd8fen"  // 0xE0
-    "=+><()/~o..vn2# "; // 0xF0
-
-static_assert(sizeof(kAsciiStandIns) == 257, "one stand-in per byte");
-
 // The UTF-8 bytes of one code point.
 inline void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -85,15 +68,6 @@ inline void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The text a cell holding this byte sends to the terminal.
-inline void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
-    if (utf8) {
-        appendUtf8(out, kCp437Glyphs[byte]);
-    } else {
-        out += kAsciiStandIns[byte];
     }
 }
 
@@ -123,4 +97,4 @@ inline int cp437FromUnicode(char32_t c) {
     }
 }
 
-}  // namespace terminal
+}  // namespace platform

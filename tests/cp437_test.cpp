@@ -1,6 +1,9 @@
-// The code-page-437 table of the terminal: every byte has a visible glyph, the glyphs the
-// game's texts use are the right ones, and typed characters find their way back to the byte.
-#include "platform/terminal_cp437.h"
+// The code-page-437 table: every byte has a visible glyph, the glyphs the game's texts use are
+// the right ones, typed characters find their way back to the byte, and what the terminal
+// sends for a glyph with and without UTF-8.
+#include "platform/cp437.h"
+
+#include "platform/terminal_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +12,9 @@
 namespace {
 
 using terminal::kAsciiStandIns;
-using terminal::kCp437Glyphs;
+using platform::kCp437Glyphs;
 
-TEST(TerminalCp437, EveryByteShowsAGlyphNeverAControlCode) {
+TEST(Cp437, EveryByteShowsAGlyphNeverAControlCode) {
     for (int byte = 0; byte < 256; ++byte) {
         char32_t c = kCp437Glyphs[static_cast<std::size_t>(byte)];
         EXPECT_GE(c, U' ') << "byte " << byte;
@@ -27,7 +30,7 @@ TEST(TerminalCp437, EveryByteShowsAGlyphNeverAControlCode) {
     EXPECT_EQ(kCp437Glyphs[127], U'\u2302');
 }
 
-TEST(TerminalCp437, TheGamesOwnCharactersAreTheRightGlyphs) {
+TEST(Cp437, TheGamesOwnCharactersAreTheRightGlyphs) {
     const std::pair<int, char32_t> used[] = {
         {174, U'\u00AB'}, {186, U'\u2551'}, {187, U'\u2557'}, {188, U'\u255D'}, {189, U'\u255C'},
         {200, U'\u255A'}, {201, U'\u2554'}, {205, U'\u2550'}, {217, U'\u2518'}, {218, U'\u250C'},
@@ -37,25 +40,25 @@ TEST(TerminalCp437, TheGamesOwnCharactersAreTheRightGlyphs) {
     for (const auto& [byte, glyph] : used) EXPECT_EQ(kCp437Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
 }
 
-TEST(TerminalCp437, GlyphsAreDistinctAndTypedGlyphsMapBack) {
+TEST(Cp437, GlyphsAreDistinctAndTypedGlyphsMapBack) {
     std::set<char32_t> seen;
     for (int byte = 1; byte < 255; ++byte) {
         if (byte == 32) continue;
         char32_t c = kCp437Glyphs[static_cast<std::size_t>(byte)];
         EXPECT_TRUE(seen.insert(c).second) << "byte " << byte << " repeats a glyph";
         if (byte >= 0x80 || byte < 0x20 || byte == 127) {
-            EXPECT_EQ(terminal::cp437FromUnicode(c), byte) << "byte " << byte;
+            EXPECT_EQ(platform::cp437FromUnicode(c), byte) << "byte " << byte;
         }
     }
-    EXPECT_EQ(terminal::cp437FromUnicode(U'a'), 'a');
-    EXPECT_EQ(terminal::cp437FromUnicode(U'\r'), '\r');
-    EXPECT_EQ(terminal::cp437FromUnicode(U'\u00A0'), 255);
-    EXPECT_EQ(terminal::cp437FromUnicode(U'\u03B2'), 225);  // beta typed for sharp s
-    EXPECT_EQ(terminal::cp437FromUnicode(U'\u4E00'), -1);
-    EXPECT_EQ(terminal::cp437FromUnicode(U'\u20AC'), -1);  // the euro sign has no byte
+    EXPECT_EQ(platform::cp437FromUnicode(U'a'), 'a');
+    EXPECT_EQ(platform::cp437FromUnicode(U'\r'), '\r');
+    EXPECT_EQ(platform::cp437FromUnicode(U'\u00A0'), 255);
+    EXPECT_EQ(platform::cp437FromUnicode(U'\u03B2'), 225);  // beta typed for sharp s
+    EXPECT_EQ(platform::cp437FromUnicode(U'\u4E00'), -1);
+    EXPECT_EQ(platform::cp437FromUnicode(U'\u20AC'), -1);  // the euro sign has no byte
 }
 
-TEST(TerminalCp437, StandInsArePrintableAscii) {
+TEST(TerminalGlyphs, StandInsArePrintableAscii) {
     for (int byte = 0; byte < 256; ++byte) {
         char c = kAsciiStandIns[byte];
         EXPECT_GE(c, ' ') << byte;
@@ -70,7 +73,7 @@ TEST(TerminalCp437, StandInsArePrintableAscii) {
     EXPECT_EQ(kAsciiStandIns[0x82], 'e');
 }
 
-TEST(TerminalCp437, GlyphsAreSentAsUtf8OrStandIns) {
+TEST(TerminalGlyphs, GlyphsAreSentAsUtf8OrStandIns) {
     std::string out;
     terminal::appendGlyph(out, 0xC9, true);
     terminal::appendGlyph(out, 0x01, true);
