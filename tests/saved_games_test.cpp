@@ -355,7 +355,7 @@ TEST(LoadGame, FindsTheFileWhateverTheCaseTypedOrOnDisk) {
 TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
     Scenario game;
     game.withFile("pair.GL!", "1\r\n\"OLD\",50\r\n");
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     game.key("V").type("Pair").enter().check([&] {
         EXPECT_EQ(game.fileBytes("PAIR.GL!"), kTwoPlayerFile);
         EXPECT_EQ(game.fileBytes("pair.GL!"), "1\r\n\"OLD\",50\r\n");

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/raster.h"
 #include "tools/scn_format.h"
 
 namespace {
@@ -68,12 +69,8 @@ void decompile(const std::string& inFile, const std::string& glyphFile,
     writeWhole(colourFile, scn::writeColours(image));
 }
 
-// The sixteen colours of the VGA text mode, 0xRRGGBB.
-constexpr unsigned kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-constexpr int kCellWidth = 9;  // a text cell's pixels on a VGA screen
-constexpr int kCellHeight = 16;
+constexpr int kCellWidth = platform::kCellWidth;  // a text cell's pixels on a VGA screen
+constexpr int kCellHeight = platform::kCellHeight;
 
 int number(const char* text, int lowest, int highest) {
     char* end = nullptr;
@@ -91,7 +88,7 @@ void paint(std::string& svg, int x, int y, int width, int height, int colour) {
     char rect[128];
     std::snprintf(rect, sizeof rect,
                   "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n", x, y,
-                  width, height, kPalette[colour]);
+                  width, height, platform::kVgaPalette[static_cast<std::size_t>(colour)]);
     svg += rect;
 }
 
