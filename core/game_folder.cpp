@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/keyboard.h"
 #include "console/screen_image.h"
 
 namespace fs = std::filesystem;
@@ -183,19 +184,13 @@ std::string enterGameFolder(const GameFolder& gameFolder) {
 std::string fileNameInAnyCase(const std::string& name) {
     struct stat info {};
     if (::lstat(name.c_str(), &info) == 0) return name;
-    const auto upper = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return text;
-    };
-    const std::string wanted = upper(name);
+    const std::string wanted = upperCase(name);
     std::string found;
     std::error_code error;
     for (fs::directory_iterator entry(".", error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string candidate = entry->path().filename().string();
-        if (upper(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
+        if (upperCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
     }
     return found.empty() ? name : found;
 }

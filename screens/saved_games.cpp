@@ -84,10 +84,7 @@ Entry loadGame(GameState& state) {
 // a path separator or a parent-folder step ".." is illegal, and so is an empty one, which names
 // nothing. A single dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
 std::string savedGameFileName(const std::string& typed) {
-    std::string stem = typed.substr(0, kNameLength);
-    for (char& c : stem) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    const std::string stem = upperCase(typed.substr(0, kNameLength));
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
     if (stem.find("..") != std::string::npos) return "";
