@@ -22,10 +22,14 @@ CommandLine misuse(std::string problem) {
 CommandLine readCommandLine(const std::vector<std::string_view>& arguments,
                             BackEndOption takeOption) {
     CommandLine line;
+    bool help = false;
+    bool version = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         std::string_view name = arguments[at];
-        if (name == "--help") return CommandLine{CommandLine::Action::Help, "", ""};
-        if (name == "--version") return CommandLine{CommandLine::Action::Version, "", ""};
+        if (name == "--help" || name == "--version") {
+            (name == "--help" ? help : version) = true;
+            continue;
+        }
         if (name.substr(0, 2) != "--" || name.size() == 2) {
             return misuse("unexpected argument '" + std::string(name) + "'");
         }
@@ -49,6 +53,9 @@ CommandLine readCommandLine(const std::vector<std::string_view>& arguments,
                                          "', or its value is missing");
         }
     }
+    // Every argument is read first, so a wrong one is reported whatever stands before it.
+    if (help) line.action = CommandLine::Action::Help;
+    else if (version) line.action = CommandLine::Action::Version;
     return line;
 }
 

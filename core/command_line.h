@@ -17,7 +17,8 @@ struct CommandLine {
 using BackEndOption = bool (*)(std::string_view name, std::string_view value);
 
 // Reads the arguments after the program name. An option's value is the next argument or
-// follows "=" in the same one. Options other than the game's own go to the back end.
+// follows "=" in the same one. Options other than the game's own go to the back end. A wrong
+// argument anywhere is Misuse; else --help wins over --version, and both over playing.
 CommandLine readCommandLine(const std::vector<std::string_view>& arguments,
                             BackEndOption takeOption);
 // The usage text, with the back end's own option lines after the game's.
