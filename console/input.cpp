@@ -22,7 +22,8 @@ void present() {
     platform::present(theConsole.cells.data(), mark, platform::pointerPresent() && pointerMarkVisible);
 }
 
-// Queues one event; returns whether there was one.
+// Queues one event; returns whether there was one. A quit asked of the display ends the
+// program from wherever the game waited.
 bool queueEvent(const platform::InputEvent& event) {
     switch (event.kind) {
     case platform::EventKind::Key:
@@ -31,6 +32,8 @@ bool queueEvent(const platform::InputEvent& event) {
     case platform::EventKind::Pointer:
         pointerQueue.push_back(event);
         return true;
+    case platform::EventKind::Quit:
+        quitWithFarewell();
     case platform::EventKind::None:
         break;
     }

@@ -6,7 +6,6 @@
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
-#include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "core/flow.h"
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr const char* kImageFile = "GLID5.SCN";
-constexpr const char* kFarewell = "Thank you for playing Mud Glider.";
 
 constexpr int kQuitRow = 9;
 constexpr int kStayRow = 11;
@@ -64,11 +62,7 @@ Entry confirmQuit(GameState& state) {
 }
 
 // The farewell stays on the console after the program ends.
-Entry exitGame(GameState&) {
-    resetTextMode();
-    writeLine(kFarewell);
-    endProgram(0, kFarewell);
-}
+Entry exitGame(GameState&) { quitWithFarewell(); }
 
 // Back to the main menu, or to the standings of the last race without settling them again.
 std::optional<Entry> stay(GameState& state) {

@@ -73,6 +73,10 @@ TEST(QuitDialog, EveryWayToQuitEndsTheProgramWithTheFarewell) {
              setUpWinner(g);
              g.key("Q").key("y");
          }},
+        // The display's own quit, asked where the game cannot be shown, needs no confirming.
+        {"display quit at the main menu", [](Scenario& g) { g.displayQuit(); }},
+        {"display quit in a name prompt", [](Scenario& g) { g.key("N").type("AN").displayQuit(); }},
+        {"display quit in the quit dialog", [](Scenario& g) { g.key("Q").displayQuit(); }},
     };
     for (const Case& c : cases) {
         Scenario game;

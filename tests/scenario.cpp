@@ -109,6 +109,12 @@ Scenario& Scenario::type(std::string_view text) {
 
 Scenario& Scenario::enter() { return key("\r"); }
 
+Scenario& Scenario::displayQuit() {
+    platform::InputEvent event;
+    event.kind = platform::EventKind::Quit;
+    return addEvent(event);
+}
+
 Scenario& Scenario::press(int row, int column, Button button) {
     row_ = row;
     column_ = column;

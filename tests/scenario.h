@@ -66,6 +66,7 @@ public:
     Scenario& click(int row, int column, Button button = Button::Left);  // press, release
     Scenario& moveTo(int row, int column);           // motion with the buttons as they are
     Scenario& hold(int polls);                       // the next event waits out n polls
+    Scenario& displayQuit();                         // the display's own quit (too small a terminal)
     Scenario& setTime(double timeOfDay);             // the clock from this point of the script
     Scenario& check(std::function<void()> fn);       // runs when the game next waits
 
