@@ -37,7 +37,7 @@ install: $(BUILD)/CMakeCache.txt
 
 $(DEB_BUILD)/CMakeCache.txt:
 	./tools/install-deps.sh --deb
-	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
 deb: $(DEB_BUILD)/CMakeCache.txt
