@@ -61,11 +61,12 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThi
         {"a\\b", ""},
         {"../up", ""},
         {"..\\up", ""},
-        {"..", ""},
-        {"x..y", ""},
-        // A single dot is part of the name; the extension follows it.
+        // Dots are part of the name, however many; the extension follows them.
         {"x.y", "X.Y.GL!"},
         {"A.", "A..GL!"},
+        {"x..y", "X..Y.GL!"},
+        {"..", "...GL!"},
+        {".", "..GL!"},
     };
     for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
 }
@@ -361,6 +362,30 @@ TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
         EXPECT_EQ(game.fileBytes("pair.GL!"), "1\r\n\"OLD\",50\r\n");
     });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// Dots inside or around a name reach no other folder: the game saves and loads under it.
+TEST(LoadGame, NamesOfDotsSaveAndLoadBackBesideTheGame) {
+    for (const std::string name : {"AB..CD", "..", "...X"}) {
+        SCOPED_TRACE(name);
+        Scenario game;
+        twoPlayers(game);
+        game.key("V").type(name).enter()
+            .check([&] {
+                EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+                EXPECT_EQ(game.fileBytes(name + ".GL!"), kTwoPlayerFile);
+                for (Player& player : game.state().players) player = {"X", 1, 0, 0};
+            })
+            .key("M").check([] {})
+            .key("L").type(name).enter()
+            .check([&] {
+                EXPECT_EQ(game.state().players[0].name, "DUSTY");
+                EXPECT_EQ(game.state().players[1].money, 949.5);
+                EXPECT_EQ(game.text(13, 39, 5), "DUSTY");
+            });
+        EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+        EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", name + ".GL!"}));
+    }
 }
 
 TEST(LoadGame, TakesTheCountFromTheFileAndOpensTheStandingsWithNothingPaid) {

@@ -642,7 +642,7 @@ private:
         messageColumn_ = 30;
         if (chance(0.05)) {
             ++figures_.illegalSaves;
-            segment.type(chance(0.5) ? "x/y" : "..");
+            segment.type(chance(0.5) ? "x/y" : "x\\y");
             segment.enter();
             pendingMessage_ = kIllegalName;
             hand(segment, Place::Standings);
