@@ -35,7 +35,8 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 mkdir "$WORK/run"
 cp "$BUILD"/run/GLID?.SCN "$WORK/run/"
 printf '1,50,0\r\n' >"$WORK/run/GLID.CFG"  # one player, pace 0: a race of a moment
-(cd "$WORK/run" && exec "$GAME" >"$WORK/out.txt" 2>"$WORK/err.txt") &
+cd "$WORK/run" || exit 1
+"$GAME" >"$WORK/out.txt" 2>"$WORK/err.txt" &
 GAME_PID=$!
 
 CURRENT="the window opens"
