@@ -4,13 +4,13 @@
 
 #include <deque>
 
-#include "console/pointer.h"
 #include "console/screen.h"
 
 namespace {
 
 std::deque<std::string> keyQueue;
 std::deque<platform::InputEvent> pointerQueue;
+bool pointerMarkVisible = false;  // the pointer driver's counter is at 0
 
 void present() {
     platform::CursorMark mark;
@@ -19,10 +19,11 @@ void present() {
     mark.shape = !theConsole.cursorVisible ? platform::CursorShape::Hidden
                  : theConsole.insertMode   ? platform::CursorShape::Block
                                            : platform::CursorShape::Underline;
-    platform::present(theConsole.cells.data(), mark, pointerShown());
+    platform::present(theConsole.cells.data(), mark, platform::pointerPresent() && pointerMarkVisible);
 }
 
-// Queues one event; returns whether there was one.
+// Queues one event; returns whether there was one. A quit asked of the display ends the
+// program from wherever the game waited.
 bool queueEvent(const platform::InputEvent& event) {
     switch (event.kind) {
     case platform::EventKind::Key:
@@ -31,6 +32,8 @@ bool queueEvent(const platform::InputEvent& event) {
     case platform::EventKind::Pointer:
         pointerQueue.push_back(event);
         return true;
+    case platform::EventKind::Quit:
+        quitWithFarewell();
     case platform::EventKind::None:
         break;
     }
@@ -55,13 +58,13 @@ void waitForPointerEvent() {
     while (pointerQueue.empty()) queueEvent(platform::nextEvent(platform::kWaitForever));
 }
 
-void waitForKey() {
+void waitForKey(void (*takePointerChanges)()) {
     pumpInput();
     while (keyQueue.empty()) {
-        absorbQueuedPointerEvents();
+        takePointerChanges();
         queueEvent(platform::nextEvent(platform::kWaitForever));
     }
-    absorbQueuedPointerEvents();
+    takePointerChanges();
 }
 
 void waitForInputAtMost(int milliseconds) {
@@ -94,6 +97,8 @@ void clearInputQueues() {
     keyQueue.clear();
     pointerQueue.clear();
 }
+
+void setPointerMarkVisible(bool visible) { pointerMarkVisible = visible; }
 
 double timeOfDay() { return platform::timeOfDay(); }
 std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }

@@ -1,5 +1,6 @@
 // Where input arrives from the platform: every event is queued (keys for the keyboard,
 // pointer changes for the pointer), and the screen is presented before the game looks at it.
+// This is the console's lowest input file: the keyboard and the pointer are built on it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,10 @@ void waitForInput();
 // Waits until a pointer change is queued (keys that arrive meanwhile stay queued): the wait
 // for a held button's release.
 void waitForPointerEvent();
-// Waits for a key: returns at once when one is queued. Pointer changes that arrive meanwhile
-// are taken into the pointer's state rather than queued, as a mouse driver would hold them.
-void waitForKey();
+// Waits for a key: returns at once when one is queued. `takePointerChanges` runs before each
+// wait and once the key is there, so the pointer takes the changes that arrive meanwhile into
+// its state rather than leaving them queued, as a mouse driver would hold them.
+void waitForKey(void (*takePointerChanges)());
 // Waits until one new event arrives or the time is up, whatever is already queued (the race's
 // pacing calls it until its deadline; a key that arrives is queued for the race's key step).
 void waitForInputAtMost(int milliseconds);
@@ -31,6 +33,10 @@ bool peekQueuedPointer(platform::InputEvent& event);
 void dropQueuedPointer();
 // Empties both queues (a fresh start in tests).
 void clearInputQueues();
+
+// Whether the pointer's mark is to be shown with the screen (its driver's counter is at 0);
+// the pointer sets it whenever the counter changes. The mark shows only where a device is.
+void setPointerMarkVisible(bool visible);
 
 // The platform's clocks, for the race: seconds since midnight with hundredths, and a steady
 // clock in microseconds.

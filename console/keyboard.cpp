@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/input.h"
+#include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/reading.h"
 #include "console/screen.h"
@@ -162,92 +163,123 @@ struct LineEditor {
 // arrive meanwhile go straight into the pointer's state.
 std::string nextLineKey() {
     std::string key;
-    while (!takeQueuedKey(key)) waitForKey();
+    while (!takeQueuedKey(key)) waitForKey(absorbQueuedPointerEvents);
     return key;
+}
+
+// The editing steps, one per key's meaning. `typed` is the key's character (Character only).
+void typeCharacter(LineEditor& line, char typed) {
+    if (!line.type(typed)) beep();
+}
+
+// Blanks up to the next tab stop, or as far as the line has room.
+void typeTab(LineEditor& line, char) {
+    do {
+        if (!line.type(' ')) {
+            beep();
+            return;
+        }
+    } while (line.position % kTabWidth != 0);
+}
+
+// At the start of the line Backspace still takes the first character.
+void backspace(LineEditor& line, char) {
+    if (line.position > 0) {
+        line.text.erase(--line.position, 1);
+    } else if (!line.text.empty()) {
+        line.text.erase(0, 1);
+    }
+}
+
+void deleteAtPosition(LineEditor& line, char) {
+    if (line.position < line.text.size()) line.text.erase(line.position, 1);
+}
+
+void toggleInsert(LineEditor& line, char) { line.insert = !line.insert; }
+
+void moveLeft(LineEditor& line, char) {
+    if (line.position > 0) --line.position;
+}
+
+// Past the end of the line Right types a blank.
+void moveRight(LineEditor& line, char) {
+    if (line.position < line.text.size()) {
+        ++line.position;
+    } else if (!line.type(' ')) {
+        beep();
+    }
+}
+
+void moveWordLeft(LineEditor& line, char) {
+    const std::string& text = line.text;
+    std::size_t& position = line.position;
+    while (position > 0 && !isWordCharacter(text[position - 1])) --position;
+    while (position > 0 && isWordCharacter(text[position - 1])) --position;
+}
+
+void moveWordRight(LineEditor& line, char) {
+    const std::string& text = line.text;
+    std::size_t& position = line.position;
+    while (position < text.size() && isWordCharacter(text[position])) ++position;
+    while (position < text.size() && !isWordCharacter(text[position])) ++position;
+}
+
+void moveHome(LineEditor& line, char) { line.position = 0; }
+
+void moveEnd(LineEditor& line, char) { line.position = line.text.size(); }
+
+void eraseToEnd(LineEditor& line, char) { line.text.erase(line.position); }
+
+void eraseLine(LineEditor& line, char) {
+    line.text.clear();
+    line.position = 0;
+}
+
+struct EditRule {
+    Edit edit;
+    bool toOverwrite;  // the movement and erasing keys return the line to overwrite mode
+    void (*step)(LineEditor& line, char typed);
+};
+
+constexpr EditRule kEditRules[] = {
+    {Edit::Character, false, typeCharacter},
+    {Edit::Tab, false, typeTab},
+    {Edit::Backspace, false, backspace},
+    {Edit::Delete, false, deleteAtPosition},
+    {Edit::ToggleInsert, false, toggleInsert},
+    {Edit::Left, true, moveLeft},
+    {Edit::Right, true, moveRight},
+    {Edit::WordLeft, true, moveWordLeft},
+    {Edit::WordRight, true, moveWordRight},
+    {Edit::Home, true, moveHome},
+    {Edit::End, true, moveEnd},
+    {Edit::EraseToEnd, true, eraseToEnd},
+    {Edit::EraseLine, true, eraseLine},
+};
+
+// Ctrl+C: the line as typed, then *Break* after it, and the program ends.
+[[noreturn]] void breakOff(LineEditor& line) {
+    line.echo();
+    placeCursor(line.end);
+    theConsole.cursorVisible = false;
+    writeText("*Break*");
+    endProgram(130, "*Break*");
 }
 
 // Applies one editing key. Returns false when the key ends the line.
 bool applyKey(LineEditor& line, const std::string& key) {
     const Edit edit = editOf(key);
-    std::string& text = line.text;
-    std::size_t& position = line.position;
     switch (edit) {
-        case Edit::None:
-            return true;
-        case Edit::Refuse:
-            beep();
-            return true;
-        case Edit::Enter:
-            return false;
-        case Edit::Break:
-            line.echo();
-            placeCursor(line.end);
-            theConsole.cursorVisible = false;
-            writeText("*Break*");
-            endProgram(130, "*Break*");
-        case Edit::Character:
-            if (!line.type(key[0])) beep();
-            break;
-        case Edit::Tab:
-            do {
-                if (!line.type(' ')) {
-                    beep();
-                    break;
-                }
-            } while (position % kTabWidth != 0);
-            break;
-        case Edit::Backspace:
-            if (position > 0) {
-                text.erase(--position, 1);
-            } else if (!text.empty()) {
-                text.erase(0, 1);
-            }
-            break;
-        case Edit::Delete:
-            if (position < text.size()) text.erase(position, 1);
-            break;
-        case Edit::ToggleInsert:
-            line.insert = !line.insert;
-            break;
-        default:
-            // Every movement and erasing key below returns to overwrite mode.
-            line.insert = false;
-            switch (edit) {
-                case Edit::Left:
-                    if (position > 0) --position;
-                    break;
-                case Edit::Right:
-                    if (position < text.size()) {
-                        ++position;
-                    } else if (!line.type(' ')) {
-                        beep();
-                    }
-                    break;
-                case Edit::WordLeft:
-                    while (position > 0 && !isWordCharacter(text[position - 1])) --position;
-                    while (position > 0 && isWordCharacter(text[position - 1])) --position;
-                    break;
-                case Edit::WordRight:
-                    while (position < text.size() && isWordCharacter(text[position])) ++position;
-                    while (position < text.size() && !isWordCharacter(text[position])) ++position;
-                    break;
-                case Edit::Home:
-                    position = 0;
-                    break;
-                case Edit::End:
-                    position = text.size();
-                    break;
-                case Edit::EraseToEnd:
-                    text.erase(position);
-                    break;
-                case Edit::EraseLine:
-                    text.clear();
-                    position = 0;
-                    break;
-                default:
-                    break;
-            }
-            break;
+        case Edit::None: return true;
+        case Edit::Refuse: beep(); return true;
+        case Edit::Enter: return false;
+        case Edit::Break: breakOff(line);
+        default: break;
+    }
+    for (const EditRule& rule : kEditRules) {
+        if (rule.edit != edit) continue;
+        if (rule.toOverwrite) line.insert = false;
+        rule.step(line, key[0]);
     }
     return true;
 }

@@ -9,16 +9,29 @@
 
 namespace {
 
+// The driver's state between polls.
 struct Driver {
-    bool left = false;
-    bool right = false;
-    int x = 0;
+    bool left = false;    // the left button held, as the last change applied says
+    bool right = false;   // the right button held
+    int x = 0;            // position in pointer units, kept inside the limits
     int y = 0;
-    int visibility = -1;  // the mark shows only at 0
-    int xMin = 0, xMax = 639, yMin = 0, yMax = 199;
+    int visibility = -1;  // the show and hide counter: the mark shows only at 0
+    int xMin = 0, xMax = 639, yMin = 0, yMax = 199;  // the limits, both ends included
 };
 
 Driver driver;
+
+// Whenever the counter may change, the input side that presents the screen learns whether the
+// mark is to show.
+void setDriver(const Driver& fresh) {
+    driver = fresh;
+    setPointerMarkVisible(driver.visibility == 0);
+}
+
+void setVisibility(int visibility) {
+    driver.visibility = visibility;
+    setPointerMarkVisible(visibility == 0);
+}
 
 int unitX(int column) { return std::clamp(8 * (column - 1), driver.xMin, driver.xMax); }
 int unitY(int row) { return std::clamp(8 * (row - 1), driver.yMin, driver.yMax); }
@@ -40,15 +53,15 @@ PointerStatus status() {
 
 int resetPointer() {
     bool present = platform::pointerPresent();
-    driver = Driver{};
+    setDriver(Driver{});
     return present ? -1 : 0;
 }
 
 void showPointer() {
-    if (driver.visibility < 0) ++driver.visibility;
+    if (driver.visibility < 0) setVisibility(driver.visibility + 1);
 }
 
-void hidePointer() { --driver.visibility; }
+void hidePointer() { setVisibility(driver.visibility - 1); }
 
 // Each button changes at most once per poll, and nothing after a button change that moves the
 // pointer is taken: so every press and every release is seen by some poll, at the cell where it
@@ -94,7 +107,7 @@ void setPointerPosition(int x, int y) {
     driver.y = std::clamp(y, driver.yMin, driver.yMax);
 }
 
-void clearPointerState() { driver = Driver{}; }
+void clearPointerState() { setDriver(Driver{}); }
 
 int pointerVisibility() { return driver.visibility; }
 

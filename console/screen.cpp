@@ -10,6 +10,7 @@ Console theConsole;
 
 namespace {
 
+constexpr const char* kFarewell = "Thank you for playing Mud Glider.";
 constexpr std::uint8_t kBlank = 32;
 constexpr std::uint8_t kResetAttribute = 7;
 constexpr int kPendingWrapColumn = kScreenColumns + 1;
@@ -148,4 +149,10 @@ std::string rowText(int row, int column, int length) {
     const int last = std::min(kScreenColumns, column + length - 1);
     for (int at = column; at <= last; ++at) text += static_cast<char>(cellCharacter(row, at));
     return text;
+}
+
+void quitWithFarewell() {
+    resetTextMode();
+    writeLine(kFarewell);
+    endProgram(0, kFarewell);
 }

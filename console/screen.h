@@ -48,6 +48,10 @@ void writeTextUnfitted(std::string_view text);
 // Ends the line: column 1 of the next row, scrolling the viewport on its bottom row.
 void advanceLine();
 
+// Ends the program as the player's quit does: the screen reset with the farewell on it, the
+// farewell as the final line, status 0.
+[[noreturn]] void quitWithFarewell();
+
 // Cell access for drawing helpers and tests; row 1 to 25, column 1 to 80.
 std::uint8_t cellCharacter(int row, int column);
 std::uint8_t cellAttribute(int row, int column);

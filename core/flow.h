@@ -18,14 +18,16 @@ enum class Entry {
     runRace,
     confirmQuit,
     exitGame,
+    count,  // not an entry: how many there are, so the tables over them are checked whole
 };
-constexpr int kEntryCount = 11;
+constexpr int kEntryCount = static_cast<int>(Entry::count);
 
 using EntryFunction = Entry (*)(GameState&);
 
 ScreenId screenOf(Entry entry);
 const char* entryName(Entry entry);
 void registerEntry(Entry entry, EntryFunction function);
+bool entryRegistered(Entry entry);
 // Runs entries from the first one until the program ends (a ProgramEnd unwinds through here).
 [[noreturn]] void runFlow(GameState& state, Entry first);
 // Runs at most `steps` entries and returns the next one (tests).

@@ -3,18 +3,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/options.h"
 #include "core/random_generator.h"
 
 constexpr double kStartingMoney = 1000;     // each slot's money at a new game
 constexpr double kSmallestWager = 50;       // also the money below which a player is out
-constexpr int kMaxPlayers = 5;
 constexpr int kHorseCount = 9;
-constexpr std::int16_t kDefaultPlayerCount = 1;
-constexpr std::int16_t kDefaultOddsAccuracy = 50;
-constexpr std::int16_t kDefaultPaceExponent = 10;
+constexpr std::size_t kLongestName = 14;    // a player's name is cut to this many characters
 constexpr std::int16_t kStartColumn = 2;    // every horse's column when a race begins
 constexpr double kFinishColumn = 68.5;      // a horse at column 69 has finished
 constexpr int kRacePassesPerSecond = 250;   // the race's pace in a real terminal
@@ -22,12 +21,6 @@ constexpr int kRacePassesPerSecond = 250;   // the race's pace in a real termina
 inline const char* const kConfigFileName = "GLID.CFG";
 inline const char* const kReturnMain = "MAIN";
 inline const char* const kReturnWinner = "WINNER";
-
-struct Options {
-    std::int16_t playerCount = 0;   // 1 to 5 players taking part
-    std::int16_t oddsAccuracy = 0;  // 0 to 100: percentage of moves that follow the posted odds
-    std::int16_t paceExponent = 0;  // 0 to 100: exponent of every move's random factor
-};
 
 struct Player {
     std::string name;     // code-page-437 bytes; at most 14 upper-case characters when typed
@@ -37,7 +30,7 @@ struct Player {
 };
 
 struct Horse {
-    std::string name;
+    std::string name;         // shown on the standings when it wins
     std::int16_t color = 0;   // foreground colour on the track and in the winner's line
     double odds = 0;          // posted odds 8 to 11 for the current race
     std::int16_t column = 0;  // left edge of its picture on the track, 2 to 69
@@ -56,10 +49,8 @@ inline const std::string kHorseGlyphBottom = "\x20\x20\xBD\x20\x20\xBD";
 using HorseTable = std::array<Horse, kHorseCount>;
 
 struct GameState {
-    // Settings, kept in the configuration file.
-    Options options;
-    // The five slots; only the first playerCount take part.
-    std::array<Player, kMaxPlayers> players;
+    Options options;                         // the settings, kept in the configuration file
+    std::array<Player, kMaxPlayers> players;  // the five slots; the first playerCount take part
     // The nine horses; the number shown to the players is index + 1.
     HorseTable horses = [] {
         HorseTable table;
@@ -71,19 +62,20 @@ struct GameState {
     std::string returnScreen;            // "MAIN" in the main menu, "WINNER" once a game began
     std::int16_t menuCursorRow = 0;      // row of the menus' cursor arrow
     std::int16_t currentPlayer = 0;      // slot whose betting turn it is
-    std::int16_t betCursorRow = 0;       // cell of the betting board's cursor
-    std::int16_t betCursorColumn = 0;
+    std::int16_t betCursorRow = 0;       // row of the betting board's cursor
+    std::int16_t betCursorColumn = 0;    // its column: 16 for horses 1 to 5, 63 for 6 to 9
     // The pointer as the last poll saw it.
-    bool pointerLeft = false;
-    bool pointerRight = false;
-    std::int16_t pointerX = 0;
-    std::int16_t pointerY = 0;
-    // The program's one random generator.
-    RandomGenerator random;
-    // The horse pictures, filled at start-up.
-    std::string horseGlyphTop;
+    bool pointerLeft = false;            // the left button held
+    bool pointerRight = false;           // the right button held
+    std::int16_t pointerX = 0;           // 0 to 639: 8 x (column - 1)
+    std::int16_t pointerY = 0;           // 0 to 199: 8 x (row - 1)
+    RandomGenerator random;              // the program's one random generator
+    std::string horseGlyphTop;           // the horse pictures' two rows, filled at start-up
     std::string horseGlyphBottom;
 };
+
+// A typed name as a player's name: cut to its first kLongestName characters, upper-cased.
+std::string fittedPlayerName(const std::string& typed);
 
 // Polls the pointer once and keeps the result in the state, as every menu pass does.
 void pollPointer(GameState& state);

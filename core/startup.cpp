@@ -11,24 +11,9 @@
 
 namespace {
 
-constexpr std::int16_t kFewestPlayers = 1;
-constexpr std::int16_t kMostPlayers = kMaxPlayers;
-constexpr std::int16_t kLowestSetting = 0;
-constexpr std::int16_t kHighestSetting = 100;
-
 // A default file that cannot be read back even though it was just written would otherwise
 // send the recovery round for ever.
 constexpr int kReadAttempts = 3;
-
-bool inRange(std::int16_t value, std::int16_t lowest, std::int16_t highest) {
-    return value >= lowest && value <= highest;
-}
-
-bool optionsValid(const Options& options) {
-    return inRange(options.playerCount, kFewestPlayers, kMostPlayers) &&
-           inRange(options.oddsAccuracy, kLowestSetting, kHighestSetting) &&
-           inRange(options.paceExponent, kLowestSetting, kHighestSetting);
-}
 
 // One attempt: open, read the three items in one go, close. Fails on a missing file, fewer
 // than three items or an item outside the 16-bit range; text that is not a number reads as 0.

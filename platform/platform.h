@@ -20,10 +20,12 @@ struct CursorMark {
     CursorShape shape = CursorShape::Hidden;
 };
 
-enum class EventKind : std::uint8_t { None, Key, Pointer };
+enum class EventKind : std::uint8_t { None, Key, Pointer, Quit };
 
 // One input event. A key is its key text: one code-page-437 byte, or byte 0 and the PC scan
 // code. A pointer event is the buttons held after the change and the cell the pointer is on.
+// Quit is the player asking the back end itself to end the program while the game cannot be
+// shown (a key on the terminal's "too small" message): the game ends as a confirmed quit does.
 struct InputEvent {
     EventKind kind = EventKind::None;
     std::string key;

@@ -64,6 +64,7 @@ struct Terminal {
     int originColumn = 0;
     bool fits = true;              // the whole 80 x 25 screen fits on the terminal
     bool messageShown = false;     // the "too small" message is on the terminal
+    bool quitAsked = false;        // a quit key was typed on that message
     bool needFullRedraw = true;
 
     std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
@@ -94,11 +95,12 @@ struct Terminal {
     std::int64_t pauseStarted = 0;
 
     terminal::OutputStats stats;
-    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH and SIGTSTP
+    struct sigaction previous[32]{};  // the caught signals, then SIGWINCH, SIGTSTP and SIGCONT
 };
 
 Terminal t;
 volatile std::sig_atomic_t active = 0;  // the terminal is the game's and must be given back
+volatile std::sig_atomic_t continues = 0;  // how many continue signals have arrived
 
 // Every signal whose default action ends the program, but those a debugger or a profiler
 // uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
@@ -106,7 +108,7 @@ constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, S
                                   SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
-static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
+static_assert(kFatalSignalCount + 3 <= 32, "room for the previous actions");
 
 std::int64_t monotonicMicroseconds() {
     timespec now{};
@@ -136,9 +138,7 @@ void writeAll(const char* data, std::size_t size) {
 
 void writeAll(const std::string& text) { writeAll(text.data(), text.size()); }
 
-void writeRaw(const std::string& text) {
-    const char* data = text.c_str();
-    std::size_t left = text.size();
+void writeRaw(const char* data, std::size_t left) {
     while (left > 0) {
         ssize_t sent = ::write(t.fd, data, left);
         if (sent < 0 && errno == EINTR) continue;
@@ -148,13 +148,56 @@ void writeRaw(const std::string& text) {
     }
 }
 
+void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
+
 // Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
-// signal handlers use it too. Mouse reports already on their way (the release of the click
-// that quit) are read and dropped so the shell never sees them; that happens before echo is
-// switched back on, or the terminal would echo them onto the screen first.
-void giveTerminalBack() {
+// signal handlers use it too.
+//
+// When the game ends, mouse reports already on their way (the release of the click that quit)
+// are read and dropped so the shell never sees them; that happens before echo is switched back
+// on, or the terminal would echo them onto the screen first. When the game is only being
+// stopped nothing here waits: input already typed is dropped and the settings change at once,
+// so the stop follows as soon as it can (a continue sent meanwhile must not be lost).
+enum class Leaving { forGood, forAWhile };
+
+// Leaves the cursor at column 1 of a line of its own, so that what is printed next (the
+// farewell, a message, the shell's prompt) is not glued to text the shell left on the line it
+// is put back on. The terminal has no cheap way to say where its cursor is; instead a line's
+// width of blanks is written: from column 1 they end on the same line, from further along they
+// wrap to the next one, and a carriage return then goes to column 1 of whichever line that is.
+// How far the blanks must reach to wrap depends on when the terminal wraps; one that never
+// wraps only gets a new line.
+void startFreshLine() {
+    static constexpr std::array<char, 128> kSpaces = [] {
+        std::array<char, 128> spaces{};
+        spaces.fill(' ');
+        return spaces;
+    }();
+    if (!t.caps.autoMargins) {
+        writeRaw("\r\n", 2);
+        return;
+    }
+    int columns = t.columns;
+    winsize size{};
+    if (::ioctl(t.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    int left = t.caps.lateWrap ? columns : columns - 1;
+    while (left > 0) {
+        int chunk = std::min(left, static_cast<int>(kSpaces.size()));
+        writeRaw(kSpaces.data(), static_cast<std::size_t>(chunk));
+        left -= chunk;
+    }
+    writeRaw("\r", 1);
+}
+
+void giveTerminalBack(Leaving leaving) {
     if (t.fd < 0) return;
     writeRaw(t.restoreText);
+    startFreshLine();
+    if (leaving == Leaving::forAWhile) {
+        ::tcflush(t.fd, TCIFLUSH);
+        ::tcsetattr(t.fd, TCSANOW, &t.original);
+        return;
+    }
     char discard[256];
     pollfd in{t.fd, POLLIN, 0};
     for (int rounds = 0; rounds < 20 && ::poll(&in, 1, 30) > 0; ++rounds) {
@@ -172,7 +215,7 @@ void takeTerminal() {
 void restoreTerminal() {
     if (!active) return;
     active = 0;
-    giveTerminalBack();
+    giveTerminalBack(Leaving::forGood);
     if (t.savedStderr >= 0) {
         ::dup2(t.savedStderr, STDERR_FILENO);
         if (t.stderrCapture >= 0 && ::lseek(t.stderrCapture, 0, SEEK_SET) == 0) {
@@ -187,11 +230,14 @@ void restoreTerminal() {
 
 // Suspended from outside (kill -TSTP; the keyboard cannot, raw input has no signal keys): the
 // terminal is given back while the game is stopped and taken again when it continues; the
-// resize pipe then has the whole screen redrawn.
+// resize pipe then has the whole screen redrawn. A continue that arrives before the stop (sent
+// right after the suspend) means the game goes on: stopping then would wait for a continue
+// that has already come and gone.
 void onSuspend(int) {
     int saved = errno;
-    if (active) giveTerminalBack();
-    ::kill(::getpid(), SIGSTOP);
+    std::sig_atomic_t continuesBefore = continues;
+    if (active) giveTerminalBack(Leaving::forAWhile);
+    if (continues == continuesBefore) ::kill(::getpid(), SIGSTOP);
     if (active) {
         takeTerminal();
         char byte = 'c';
@@ -201,6 +247,8 @@ void onSuspend(int) {
     }
     errno = saved;
 }
+
+void onContinue(int) { continues = continues + 1; }
 
 void onFatalSignal(int signal) {
     restoreTerminal();
@@ -238,12 +286,18 @@ void installHandlers() {
     sigemptyset(&suspend.sa_mask);
     suspend.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &suspend, &t.previous[kFatalSignalCount + 1]);
+    struct sigaction resume{};
+    resume.sa_handler = onContinue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, &t.previous[kFatalSignalCount + 2]);
 }
 
 void removeHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &t.previous[i], nullptr);
     sigaction(SIGWINCH, &t.previous[kFatalSignalCount], nullptr);
     sigaction(SIGTSTP, &t.previous[kFatalSignalCount + 1], nullptr);
+    sigaction(SIGCONT, &t.previous[kFatalSignalCount + 2], nullptr);
 }
 
 // Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
@@ -340,7 +394,8 @@ void hideCursor(std::string& out) {
     t.shownShape = CursorShape::Hidden;
 }
 
-// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width.
+// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
+// and how to leave without enlarging it.
 void showTooSmall(std::string& out) {
     clearAll(out);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
@@ -349,7 +404,7 @@ void showTooSmall(std::string& out) {
     t.shownShape = CursorShape::Hidden;
     std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
                        std::to_string(t.columns) + " x " + std::to_string(t.rows) +
-                       ". Please enlarge it.";
+                       ". Please enlarge it, or press Q or Esc to quit.";
     std::vector<std::string> lines;
     std::string line;
     std::size_t width = static_cast<std::size_t>(t.columns);
@@ -447,10 +502,19 @@ void render() {
 
 std::int64_t escapeDeadline() { return t.pendingSince + kEscapeDelayMs * 1000; }
 
+// Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
+bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
+
 void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
         if (item.kind == terminal::Decoded::Kind::Key) {
-            if (!t.fits) continue;  // the game is not on the terminal: typing is not for it
+            // The game is not on the terminal: typing is not for it, but the keys that
+            // leave end the program, as the message says (a terminal too small to grow, the
+            // common 80 x 24 among them, must not hold the player).
+            if (!t.fits) {
+                if (isQuitKey(item.key)) t.quitAsked = true;
+                continue;
+            }
             InputEvent event;
             event.kind = platform::EventKind::Key;
             event.key = item.key;
@@ -562,6 +626,7 @@ void stop() {
     t.fd = -1;
     t.haveFrame = false;
     t.ready.clear();
+    t.quitAsked = false;
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
@@ -583,6 +648,12 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (!active) return {};
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
+        if (t.quitAsked) {
+            t.quitAsked = false;
+            InputEvent event;
+            event.kind = platform::EventKind::Quit;
+            return event;
+        }
         if (t.fits && !t.ready.empty()) {
             InputEvent event = t.ready.front();
             t.ready.pop_front();

@@ -1,6 +1,7 @@
 // Terminal input decoding: escape sequences, UTF-8 and mouse reports to key texts and pointer
-// changes. Sequences are delimited by their own grammar (CSI and SS3), so an unknown one is
-// skipped whole instead of leaking its bytes as typed characters.
+// changes. Sequences are delimited by their own grammar (CSI and SS3, and the control strings
+// terminals answer with), so an unknown one is skipped whole instead of leaking its bytes as
+// typed characters.
 #include "platform/terminal_keys.h"
 
 #include <algorithm>
@@ -165,6 +166,38 @@ int delimit(std::string_view s, std::size_t start) {
     return 0;
 }
 
+// Whether the text starts with Esc and the introducer of a control string: an operating system
+// command (]), a device control string (P), an application program command (_), a privacy
+// message (^) or a start of string (X). Terminals send them as answers (a window title, a
+// colour, a setting); none is ever a key.
+bool opensControlString(std::string_view s) {
+    if (s.size() < 2 || s[0] != kEsc) return false;
+    char c = s[1];
+    return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
+}
+
+// Length of the control string at the start of s, 0 while unfinished. It ends with BEL or the
+// string terminator (Esc \), or is cancelled by CAN or SUB; an Esc followed by anything else
+// ends it just before that Esc, which then starts something new.
+int controlStringAt(std::string_view s) {
+    for (std::size_t j = 2; j < s.size(); ++j) {
+        char c = s[j];
+        if (c == '\a' || c == '\x18' || c == '\x1a') return static_cast<int>(j + 1);
+        if (c != kEsc) continue;
+        if (j + 1 == s.size()) return 0;
+        return static_cast<int>(s[j + 1] == '\\' ? j + 2 : j);
+    }
+    return 0;
+}
+
+// An unfinished control string is kept only as its introducer, and its last byte when that is
+// an Esc (the first half of a terminator, or the Esc key): all that its end depends on.
+void compactControlString(std::string& s) {
+    bool escLast = s.size() > 2 && s.back() == kEsc;
+    s.resize(2);
+    if (escLast) s += kEsc;
+}
+
 int terminfoMatch(const KeyDecoder& decoder, std::string_view sequence, const Output& out) {
     for (const auto& [bytes, key] : decoder.terminfoKeys) {
         if (bytes == sequence) {
@@ -210,6 +243,7 @@ int escapeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
         }
         return length;
     }
+    if (opensControlString(s)) return controlStringAt(s);
     // Esc on its own, or Esc sent ahead of a key (Alt+key): the Esc key, then that key.
     out.key("\x1b");
     return 1;
@@ -259,11 +293,15 @@ int decodeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
 
 void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out) {
     if (!decoder.abandoned.empty()) {
+        // The rest of a control string is skipped only when its end is in these bytes: its
+        // letters are no sequence's grammar, and typing after it must not vanish into it.
         std::string joined = decoder.abandoned + std::string(bytes);
         int used = decodeAt(decoder, joined, Output{nullptr});
-        std::size_t skipped = used == 0 ? joined.size() : static_cast<std::size_t>(used);
+        bool controlString = opensControlString(decoder.abandoned);
+        std::size_t skipped = used != 0 ? static_cast<std::size_t>(used) : controlString ? 0 : joined.size();
         skipped = skipped > decoder.abandoned.size() ? skipped - decoder.abandoned.size() : 0;
-        decoder.abandoned = used == 0 && joined.size() <= kLongestSequence ? joined : std::string();
+        decoder.abandoned = used == 0 && !controlString && joined.size() <= kLongestSequence
+                                ? joined : std::string();
         bytes.remove_prefix(std::min(skipped, bytes.size()));
     }
     std::string& buffer = decoder.pending;
@@ -275,11 +313,20 @@ void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out
         at += static_cast<std::size_t>(used);
     }
     buffer.erase(0, at);
-    if (buffer.size() > kLongestSequence) buffer.clear();
+    if (opensControlString(buffer)) {
+        compactControlString(buffer);
+    } else if (buffer.size() > kLongestSequence) {
+        buffer.clear();
+    }
 }
 
 void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out) {
-    if (decoder.pending == "\x1b") {
+    const std::string& pending = decoder.pending;
+    // An Esc that nothing followed is the Esc key, even inside a control string whose end
+    // never came (the string is dropped).
+    bool escAlone = pending == "\x1b" ||
+                    (opensControlString(pending) && pending.size() > 2 && pending.back() == kEsc);
+    if (escAlone) {
         out.push_back(Decoded{Decoded::Kind::Key, "\x1b", {}});
     } else {
         decoder.abandoned = decoder.pending;

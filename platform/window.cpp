@@ -30,8 +30,6 @@ using platform::CursorMark;
 using platform::CursorShape;
 using platform::InputEvent;
 
-// What the game says when the player quits; closing the window is quitting.
-constexpr const char* kFarewell = "Thank you for playing Mud Glider.";
 constexpr const char* kTitle = "Mud Glider";
 // The PC speaker's beep: 800 Hz for a quarter of a second.
 constexpr int kBeepHertz = 800;
@@ -323,11 +321,11 @@ void pushKey(std::string text) {
     w.ready.push_back(std::move(event));
 }
 
-[[noreturn]] void closeWindow() {
-    platform::stop();
-    std::printf("%s\n", kFarewell);
-    std::fflush(stdout);
-    std::exit(0);
+// Closing the window is quitting: the game ends as a confirmed quit does.
+void closeWindow() {
+    InputEvent event;
+    event.kind = platform::EventKind::Quit;
+    w.ready.push_back(event);
 }
 
 void toggleFullScreen() {
@@ -337,10 +335,10 @@ void toggleFullScreen() {
 
 void handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: closeWindow();
+    case SDL_QUIT: closeWindow(); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closeWindow();
+        case SDL_WINDOWEVENT_CLOSE: closeWindow(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             takeSurface();
             render();

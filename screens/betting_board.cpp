@@ -11,8 +11,8 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/game_state.h"
+#include "core/race.h"
 #include "screens/betting.h"
-#include "screens/race_rules.h"
 #include "screens/screens.h"
 
 namespace {

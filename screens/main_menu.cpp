@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "core/flow.h"
+#include "core/payout.h"
 #include "core/startup.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
@@ -30,12 +31,6 @@ constexpr int kLastRow = 14;
 
 constexpr int kPointerLimitRight = 636;
 constexpr int kPointerLimitBottom = 197;
-
-constexpr std::int16_t kFewestPlayers = 1;
-constexpr std::int16_t kMostPlayers = kMaxPlayers;
-constexpr std::int16_t kSettingStep = 5;
-constexpr std::int16_t kLowestSetting = 0;
-constexpr std::int16_t kHighestSetting = 100;
 
 std::optional<Entry> newGameAction(GameState&) { return Entry::newGame; }
 std::optional<Entry> playerCountAction(GameState& state) {
@@ -85,7 +80,7 @@ Entry showMainMenu(GameState& state) {
 // The loop alone; also where a failed load comes back to, with the screen as it was.
 Entry runMainMenu(GameState& state) {
     // A game started or loaded from here begins with no stake outstanding.
-    for (Player& player : state.players) player.wager = 0;
+    clearWagers(state);
     for (;;) {
         if (std::optional<Entry> next = runMenuPass(state, kMenu)) return *next;
     }
@@ -97,16 +92,6 @@ void writeValue(int row, int value) {
     writeNumber(value);
 }
 
-// Steps by five from whatever value is held, wrapping past either end.
-std::int16_t steppedSetting(std::int16_t value, Step step) {
-    if (step == Step::Up) {
-        const int raised = value + kSettingStep;
-        return raised > kHighestSetting ? kLowestSetting : static_cast<std::int16_t>(raised);
-    }
-    const int lowered = value - kSettingStep;
-    return lowered < kLowestSetting ? kHighestSetting : static_cast<std::int16_t>(lowered);
-}
-
 // The up steps write one more blank: it wipes the last digit when 100 wraps to 0.
 void writeSetting(int row, std::int16_t value, Step step) {
     writeValue(row, value);
@@ -116,13 +101,8 @@ void writeSetting(int row, std::int16_t value, Step step) {
 }  // namespace
 
 void stepPlayerCount(GameState& state, Step step) {
-    std::int16_t& count = state.options.playerCount;
-    if (step == Step::Up) {
-        count = count >= kMostPlayers ? kFewestPlayers : static_cast<std::int16_t>(count + 1);
-    } else {
-        count = count <= kFewestPlayers ? kMostPlayers : static_cast<std::int16_t>(count - 1);
-    }
-    writeValue(kPlayerCountRow, count);
+    state.options.playerCount = steppedPlayerCount(state.options.playerCount, step);
+    writeValue(kPlayerCountRow, state.options.playerCount);
 }
 
 void stepOddsAccuracy(GameState& state, Step step) {

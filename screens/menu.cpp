@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/input.h"
 #include "console/keyboard.h"
@@ -10,11 +11,6 @@
 
 namespace {
 
-constexpr int kArrowColumn = 24;
-constexpr int kArrowForeground = 26;  // bright green, blinking
-constexpr int kArrowBackground = 0;
-inline const std::string kArrow = "\xAE--";
-inline const std::string kArrowBlanks = "   ";
 constexpr int kRowStep = 2;
 
 // The menu lines answer the pointer between columns 3 and 22.
@@ -25,13 +21,9 @@ bool pointerOnMenuColumns(const GameState& state) {
     return state.pointerX >= kPointerLeftX && state.pointerX <= kPointerRightX;
 }
 
-// A click acts on the clicked line whatever the cursor row; it does not move the cursor.
-std::optional<Entry> clickAction(GameState& state, const Menu& menu) {
-    if (!pointerOnMenuColumns(state)) return std::nullopt;
-    for (const MenuItem& item : menu.items) {
-        if (item.pointerY == state.pointerY) return (item.clickAction ? item.clickAction : item.action)(state);
-    }
-    return std::nullopt;
+bool clickHits(const GameState& state, const MenuItem& item) {
+    if (!item.clickArea.empty()) return item.clickArea.holds(state.pointerX, state.pointerY);
+    return pointerOnMenuColumns(state) && item.pointerY == state.pointerY;
 }
 
 std::optional<Entry> cursorRowAction(GameState& state, const Menu& menu) {
@@ -42,17 +34,27 @@ std::optional<Entry> cursorRowAction(GameState& state, const Menu& menu) {
 }
 
 void moveMenuCursor(GameState& state, const Menu& menu, Step direction) {
-    eraseMenuArrow(state.menuCursorRow);
+    eraseMenuArrow(state.menuCursorRow, menu.arrow);
     const int row = state.menuCursorRow;
     if (direction == Step::Up) {
         state.menuCursorRow = static_cast<std::int16_t>(row == menu.firstRow ? menu.lastRow : row - kRowStep);
     } else {
         state.menuCursorRow = static_cast<std::int16_t>(row == menu.lastRow ? menu.firstRow : row + kRowStep);
     }
-    drawMenuArrow(state.menuCursorRow);
+    drawMenuArrow(state.menuCursorRow, menu.arrow);
 }
 
-std::optional<Entry> keyAction(GameState& state, const Menu& menu, const std::string& key) {
+}  // namespace
+
+// A click acts on the clicked line whatever the cursor row; it does not move the cursor.
+std::optional<Entry> menuClickAction(GameState& state, const Menu& menu) {
+    for (const MenuItem& item : menu.items) {
+        if (clickHits(state, item)) return (item.clickAction ? item.clickAction : item.action)(state);
+    }
+    return std::nullopt;
+}
+
+std::optional<Entry> menuKeyAction(GameState& state, const Menu& menu, const std::string& key) {
     if (key == keys::kUp) {
         moveMenuCursor(state, menu, Step::Up);
     } else if (key == keys::kDown) {
@@ -66,6 +68,8 @@ std::optional<Entry> keyAction(GameState& state, const Menu& menu, const std::st
     }
     return std::nullopt;
 }
+
+namespace {
 
 // The left and right arrows step the setting of the cursor's own row, and only there.
 void arrowStep(GameState& state, const Menu& menu, const std::string& key) {
@@ -89,24 +93,24 @@ std::optional<Entry> runMenuPass(GameState& state, const Menu& menu) {
     waitForButtonsUp(state, true);
     pollPointer(state);
     if (state.pointerLeft) {
-        if (std::optional<Entry> next = clickAction(state, menu)) return next;
+        if (std::optional<Entry> next = menuClickAction(state, menu)) return next;
     }
     const std::string key = upperCase(pollKey());
-    if (std::optional<Entry> next = keyAction(state, menu, key)) return next;
+    if (std::optional<Entry> next = menuKeyAction(state, menu, key)) return next;
     arrowStep(state, menu, key);
     if (state.pointerRight) rightClickStep(state, menu);
     if (key.empty() && !state.pointerLeft && !state.pointerRight) waitForInput();
     return std::nullopt;
 }
 
-void drawMenuArrow(int row) {
-    moveCursor(row, kArrowColumn);
-    setColor(kArrowForeground, kArrowBackground);
-    writeText(kArrow);
+void drawMenuArrow(int row, const MenuArrow& arrow) {
+    moveCursor(row, arrow.column);
+    setColor(arrow.foreground, arrow.background);
+    writeText(arrow.text);
 }
 
-void eraseMenuArrow(int row) {
-    moveCursor(row, kArrowColumn);
-    setColor(0, 0);
-    writeText(kArrowBlanks);
+void eraseMenuArrow(int row, const MenuArrow& arrow) {
+    moveCursor(row, arrow.column);
+    setColor(arrow.eraseForeground, arrow.eraseBackground);
+    writeText(std::string(std::string_view(arrow.text).size(), ' '));
 }

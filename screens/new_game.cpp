@@ -9,7 +9,8 @@
 #include "console/waits.h"
 #include "core/flow.h"
 #include "core/game_state.h"
-#include "screens/race_rules.h"
+#include "core/payout.h"
+#include "core/race.h"
 #include "screens/screens.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int kPromptRow = 11;
 constexpr int kPromptColumn = 17;
 // Clears columns 17 to 45 of the box before each prompt.
 inline const std::string kPromptBlanks(29, ' ');
-constexpr std::size_t kLongestName = 14;
 
 // Each prompt is 21 characters, so the typing always starts at column 38.
 constexpr std::array<const char*, kMaxPlayers> kNamePrompts = {
@@ -32,7 +32,7 @@ Entry newGame(GameState& state) {
     state.returnScreen = kReturnWinner;
     reseedFromTime(state);
     hidePointer();
-    for (Player& player : state.players) player.money = kStartingMoney;
+    giveStartingMoney(state);
     drawMessageBox();
     state.players[0].name = askName(0);
     if (state.players[0].name.empty()) return Entry::showMainMenu;
@@ -40,7 +40,7 @@ Entry newGame(GameState& state) {
         state.players[slot].name = askName(slot);
     }
     // Slots that were not asked keep their old names, cut and upper-cased like the new ones.
-    for (Player& player : state.players) player.name = upperCase(player.name.substr(0, kLongestName));
+    for (Player& player : state.players) player.name = fittedPlayerName(player.name);
     return Entry::showStandings;
 }
 

@@ -10,7 +10,7 @@
 #include "console/waits.h"
 #include "core/flow.h"
 #include "core/game_state.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
 
 namespace {
@@ -57,24 +57,15 @@ void drawHorse(const GameState& state, int horse) {
     writeLine(state.horseGlyphTop);
 }
 
-// The drawing step with the finish test after each horse: returns the horse found at the
-// finish, whose followers are then neither drawn nor tested, or -1.
-int drawHorses(const GameState& state) {
-    for (int horse = 0; horse < kHorseCount; ++horse) {
-        drawHorse(state, horse);
-        if (hasFinished(state, horse)) return horse;
-    }
-    return -1;
-}
-
 Entry runRace(GameState& state) {
     clearScreen();
     loadScreenImage(kTrackImage);
     startRace(state);
     PassSchedule schedule;
     for (;;) {
-        if (int winner = drawHorses(state); winner >= 0) {
-            finishRace(state, winner);
+        // Each horse is drawn just before its finish test, so the winner is on the screen and
+        // the horses after it stay where the last pass drew them.
+        if (racePass(state, drawHorse) >= 0) {
             // Only a press made once the finish is on the screen ends the wait.
             pumpInput();
             absorbQueuedPointerEvents();
@@ -83,7 +74,6 @@ Entry runRace(GameState& state) {
             pollPointer(state);
             return Entry::showStandings;
         }
-        for (int horse = 0; horse < kHorseCount; ++horse) moveHorse(state, horse);
         // One key per pass: Esc breaks the race off, every other key is dropped. The race reads
         // no pointer, so clicks made meanwhile are taken as done with, not kept for the wait at
         // the finish or for the standings menu.

@@ -34,8 +34,6 @@ constexpr int kLoadColumn = 25;
 inline const std::string kLoadBlanks(30, ' ');
 inline const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
 
-constexpr std::int16_t kFewestPlayers = 1;
-
 void writeMessage(int row, int column, const std::string& message) {
     moveCursor(row, column);
     setColor(kTextForeground, kTextBackground);
@@ -116,8 +114,7 @@ bool readGame(GameState& state, const std::string& fileName) {
     if (openForReading(fileName) != FileResult::Ok) return false;
     std::int16_t count = 0;
     auto players = state.players;
-    bool complete = readInteger(count) == FileResult::Ok && count >= kFewestPlayers &&
-                    count <= kMaxPlayers;
+    bool complete = readInteger(count) == FileResult::Ok && playerCountValid(count);
     for (int slot = 0; complete && slot < count; ++slot) {
         Player& player = players[slot];
         complete = readText(player.name) == FileResult::Ok &&

@@ -1,8 +1,6 @@
 // The standings screen: the winner of the last race, the bets settled once, every player's
 // money, the player who went broke; then its menu of the next race, the two race settings,
 // the main menu, saving the game or the settings, and quitting.
-#include "screens/standings.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 #include "console/screen_image.h"
 #include "console/waits.h"
 #include "core/flow.h"
+#include "core/payout.h"
 #include "screens/main_menu.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
@@ -88,6 +87,7 @@ constexpr SettingLine kSettingLines[] = {
 constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
 
 Entry drawStandings(GameState& state, bool pay);
+void drawBetResults(const GameState& state);
 Entry announceBrokePlayer(GameState& state, int slot);
 void writeValue(int row, int value);
 
@@ -113,13 +113,14 @@ Entry drawStandings(GameState& state, bool pay) {
         moveCursor(kMoneyFirstRow + slot, kMoneyNameColumn);
         writeText(state.players[slot].name);
     }
-    settleBets(state, pay);
+    drawBetResults(state);
+    if (pay) payWinners(state);
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         moveCursor(kMoneyFirstRow + slot, kMoneyColumn);
         writeText(kDollar);
         writeNumberLine(state.players[slot].money);
         // The later slots' money and the menu are never drawn then.
-        if (state.players[slot].money < kSmallestWager) return announceBrokePlayer(state, slot);
+        if (isBroke(state.players[slot])) return announceBrokePlayer(state, slot);
     }
     state.menuCursorRow = kFirstRow;
     drawMenuArrow(kFirstRow);
@@ -155,26 +156,20 @@ void writeValue(int row, int value) {
     writeNumberLine(value);
 }
 
-}  // namespace
-
-// A winner's amount is the stake times the winner's odds; the stake itself left the money
-// when the bet was placed, so it is not paid back on top.
-void settleBets(GameState& state, bool pay) {
-    const double winningHorse = state.winnerIndex + 1;
-    const double odds = state.horses[state.winnerIndex].odds;
+// Each taking player's mark, + for a winner, - for a loser, and the amount won or lost.
+void drawBetResults(const GameState& state) {
     setColor(kTextForeground, kTextBackground);
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
-        Player& player = state.players[slot];
-        const bool won = player.betHorse == winningHorse;
-        const double amount = won ? player.wager * odds : player.wager;
+        const BetResult result = betResult(state, slot);
         moveCursor(kResultFirstRow + slot, kResultMarkColumn);
-        writeText(won ? kWonMark : kLostMark);
+        writeText(result.won ? kWonMark : kLostMark);
         moveCursor(kResultFirstRow + slot, kResultAmountColumn);
         writeText(kDollar);
-        writeNumberLine(amount);
-        if (won && pay) player.money += amount;
+        writeNumberLine(result.amount);
     }
 }
+
+}  // namespace
 
 void registerStandings() {
     registerEntry(Entry::showStandings, showStandings);

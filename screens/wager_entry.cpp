@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "core/flow.h"
 #include "core/game_state.h"
+#include "core/payout.h"
 #include "screens/betting.h"
 
 namespace {
@@ -38,10 +39,6 @@ double askWager(const Player& player) {
     return inputNumber(kWagerPrompt);
 }
 
-bool acceptable(const Player& player, double wager) {
-    return wager >= kSmallestWager && wager <= player.money;
-}
-
 }  // namespace
 
 Entry enterWager(GameState& state, int horse) {
@@ -50,12 +47,12 @@ Entry enterWager(GameState& state, int horse) {
     player.betHorse = horse;
     do {
         player.wager = askWager(player);
-    } while (!acceptable(player, player.wager));
+    } while (!wagerAcceptable(player, player.wager));
 
     setColor(kTextColor, kBlack);
     moveCursor(kQuestionRow, kQuestionColumn);
     writeLine(std::string(kClearingBlanks, ' '));
-    player.money -= player.wager;
+    placeWager(player);
 
     if (slot < state.options.playerCount - 1) {
         state.currentPlayer = static_cast<std::int16_t>(slot + 1);

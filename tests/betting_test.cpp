@@ -5,18 +5,20 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "screens/betting.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
+#include "tests/betting_fixture.h"
 #include "tests/scenario.h"
 
 namespace {
 
-const char* const kNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
 constexpr std::uint8_t kCursorGlyph = 0xEC;
 constexpr std::uint8_t kCursorAttribute = 0x0F;  // 15 on 0
 constexpr std::uint8_t kErasedAttribute = 0x00;  // a blank, 0 on 0
@@ -30,41 +32,17 @@ Cell cursorCell(int horse) { return horse <= 5 ? Cell{4 * horse, 16} : Cell{4 * 
 Cell oddsCell(int horse) { return horse <= 5 ? Cell{4 * horse + 1, 25} : Cell{4 * (horse - 5) + 1, 47}; }
 
 // One player, ANN, holding $1000.
-void onePlayer(GameState& state) {
-    state.options.playerCount = 1;
-    state.players[0].name = "ANN";
-    state.players[0].money = 1000;
-}
+const std::vector<Player> kOnePlayer = {{"ANN", 1000, 0, 0}};
 
 // A check that does nothing: the key before it is taken before the click after it, since the
 // game reads the pointer before the keyboard in every pass.
 void settled() {}
 
-// The race, for these tests, only records that it was reached.
-bool raceReached = false;
-Entry recordRace(GameState&) {
-    raceReached = true;
-    throw headless::ScriptEnd{};
-}
-
-class BettingBoard : public ::testing::Test {
+class BettingBoard : public BettingFixture {
 protected:
-    void SetUp() override { raceReached = false; }
-    // Puts the real race screen back for the next test.
-    void TearDown() override { registerScreens(); }
-
     // A race's betting for the given number of players, each holding $1000.
     Scenario& betting(int players, std::function<void(GameState&)> more = {}) {
-        game.beforeFirstScreen([players, more](GameState& state) {
-            state.options.playerCount = static_cast<std::int16_t>(players);
-            for (int slot = 0; slot < kMaxPlayers; ++slot) {
-                state.players[slot].name = kNames[slot];
-                state.players[slot].money = 1000;
-            }
-            registerEntry(Entry::runRace, recordRace);
-            if (more) more(state);
-        });
-        return game;
+        return BettingFixture::betting(game, players, 1000, std::move(more));
     }
 
     void expectCursorOn(int horse) {
@@ -112,7 +90,7 @@ TEST_F(BettingBoard, CursorKeysFollowTheRing) {
     for (const Case& c : cases) {
         SCOPED_TRACE("from horse " + std::to_string(c.from) + " to " + std::to_string(c.to));
         Scenario one;
-        one.beforeFirstScreen(onePlayer);
+        one.withPlayers(kOnePlayer);
         // Down walks the ring from horse 1 to the starting horse.
         for (int step = 1; step < c.from; ++step) one.key(keys::kDown);
         one.key(c.key).check([&] {
@@ -213,7 +191,7 @@ TEST_F(BettingBoard, KeysThatPickAHorse) {
     for (const Case& c : cases) {
         SCOPED_TRACE("picks horse " + std::to_string(c.picked));
         Scenario one;
-        one.beforeFirstScreen(onePlayer);
+        one.withPlayers(kOnePlayer);
         for (const std::string& key : c.keys) one.key(key);
         one.check([&] {
             EXPECT_EQ(one.state().players[0].betHorse, c.picked);
@@ -262,7 +240,7 @@ TEST_F(BettingBoard, ClicksOnTheBoxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row) + " column " + std::to_string(c.column));
         Scenario one;
-        one.beforeFirstScreen(onePlayer);
+        one.withPlayers(kOnePlayer);
         one.click(c.row, c.column, c.button).check([&] {
             EXPECT_EQ(one.state().players[0].betHorse, c.picked);
             EXPECT_EQ(one.text(24, 15, 9) == "You have ", c.picked != 0);
@@ -303,7 +281,7 @@ TEST_F(BettingBoard, TheCursorStaysBetweenTurns) {
         .key(keys::kUp).check(settled).click(9, 50)  // CLEO: cursor to horse 7, click horse 7
         .type("100").enter();
     EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
-    EXPECT_TRUE(raceReached);
+    EXPECT_TRUE(raceStart.reached);
     EXPECT_EQ(game.state().players[2].betHorse, 7);
     EXPECT_EQ(horseAtCursor(game.state()), 7);
 }

@@ -100,11 +100,7 @@ TEST(ConfigFile, SaveInTheMainMenuWritesExactlyTheValuesShownAndDropsExtraItems)
 TEST(ConfigFile, SaveInTheStandingsMenuWritesExactlyTheValuesShown) {
     Scenario game;
     game.withFile("GLID.CFG", "2,50,10\r\n");
-    game.beforeFirstScreen([](GameState& state) {
-        state.players[0].name = "DUSTY";
-        state.players[1].name = "RED";
-        state.players[0].money = state.players[1].money = 1000;
-    });
+    game.withPlayers({{"DUSTY", 1000, 0, 0}, {"RED", 1000, 0, 0}});
     std::vector<std::string> before;
     game.key("A").key(keys::kDown).key(keys::kDown).key(keys::kLeft).key(keys::kLeft)
         .check([&] { before = game.screenLines(); })

@@ -1,8 +1,12 @@
 // The screen flow: entries map to their screens, and the trampoline runs what each returns.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "console/program_end.h"
 #include "core/flow.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -34,6 +38,19 @@ TEST(Flow, EveryEntryBelongsToItsScreen) {
     for (const Case& c : cases) {
         EXPECT_EQ(screenOf(c.entry), c.screen) << c.name;
         EXPECT_STREQ(entryName(c.entry), c.name);
+    }
+}
+
+// A new entry that a screen forgets to register, or that the table leaves unnamed, fails here.
+TEST(Flow, TheScreensRegisterEveryEntryAndEachHasItsOwnName) {
+    registerScreens();
+    std::set<std::string> names;
+    for (int i = 0; i < kEntryCount; ++i) {
+        const Entry entry = static_cast<Entry>(i);
+        const std::string name = entryName(entry) ? entryName(entry) : "";
+        EXPECT_FALSE(name.empty()) << "entry " << i;
+        EXPECT_TRUE(names.insert(name).second) << name << " named twice";
+        EXPECT_TRUE(entryRegistered(entry)) << name;
     }
 }
 

@@ -89,4 +89,23 @@ TEST_F(PointerTest, TheVisibilityCounterNeedsAShowForEveryHide) {
     EXPECT_TRUE(pointerShown());
 }
 
+// The screen goes out with the mark exactly when the counter is at 0 and a device is there.
+TEST_F(PointerTest, TheScreenIsPresentedWithTheMarkTheCounterSays) {
+    showPointer();
+    pumpInput();
+    EXPECT_TRUE(headless::lastPointerShown());
+    hidePointer();
+    pumpInput();
+    EXPECT_FALSE(headless::lastPointerShown());
+    showPointer();
+    clearPointerState();  // back to before the reset: hidden
+    pumpInput();
+    EXPECT_FALSE(headless::lastPointerShown());
+    resetPointer();
+    showPointer();
+    headless::setPointerPresent(false);
+    pumpInput();
+    EXPECT_FALSE(headless::lastPointerShown());
+}
+
 }  // namespace

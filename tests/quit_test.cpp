@@ -36,13 +36,12 @@ void expectFarewell(Scenario& game, const ScenarioResult& result, const std::str
 }
 
 // A player who backed the winner, so that paying twice would show.
-void setUpWinner(GameState& state) {
-    state.options.playerCount = 2;
-    state.returnScreen = "WINNER";
-    state.winnerIndex = 2;
-    state.horses[2].odds = 9;
-    state.players[0] = {"DUSTY", 900, 3, 100};
-    state.players[1] = {"RED", 950, 5, 50};
+void setUpWinner(Scenario& game) {
+    game.withPlayers({{"DUSTY", 900, 3, 100}, {"RED", 950, 5, 50}}).beforeFirstScreen([](GameState& state) {
+        state.returnScreen = "WINNER";
+        state.winnerIndex = 2;
+        state.horses[2].odds = 9;
+    });
 }
 
 TEST(QuitDialog, OpensWithTheArrowOnTheQuitRowAndThePointerShown) {
@@ -71,9 +70,13 @@ TEST(QuitDialog, EveryWayToQuitEndsTheProgramWithTheFarewell) {
         {"click on column 31", [](Scenario& g) { settle(g.key("Q")).click(9, 31); }},
         {"click on column 33", [](Scenario& g) { settle(g.key("Q")).click(9, 33); }},
         {"from the standings", [](Scenario& g) {
-             g.beforeFirstScreen(setUpWinner);
+             setUpWinner(g);
              g.key("Q").key("y");
          }},
+        // The display's own quit, asked where the game cannot be shown, needs no confirming.
+        {"display quit at the main menu", [](Scenario& g) { g.displayQuit(); }},
+        {"display quit in a name prompt", [](Scenario& g) { g.key("N").type("AN").displayQuit(); }},
+        {"display quit in the quit dialog", [](Scenario& g) { g.key("Q").displayQuit(); }},
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -135,7 +138,7 @@ TEST(QuitDialog, StayingFromTheMainMenuDrawsItAnewWithTheSettingsKept) {
 
 TEST(QuitDialog, StayingFromTheStandingsShowsThemAgainWithoutPayingTwice) {
     Scenario game;
-    game.beforeFirstScreen(setUpWinner);
+    setUpWinner(game);
     auto standingsAsAfterTheRace = [&](const char* label) {
         EXPECT_EQ(game.state().players[0].money, 1800) << label;
         EXPECT_EQ(game.state().players[1].money, 950) << label;

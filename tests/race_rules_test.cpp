@@ -1,11 +1,13 @@
 // The race rules: the odds draw, the move of a horse, the finish, the break-off, and the
 // statistics of whole races that the game's settings promise.
-#include "screens/race_rules.h"
+#include "core/race.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/headless.h"
 
@@ -218,6 +220,30 @@ TEST(RaceRules, FinishTestFindsTheLowestHorseAtTheFinish) {
     EXPECT_EQ(tie.winnerIndex, 2);
     EXPECT_EQ(tie.random.seed, seed);
     EXPECT_EQ(tie.horses[8].column, 68);
+}
+
+// The race screen draws each horse just before its finish test: the horses up to the winner,
+// and none after it, are shown in lane order, each with the column it is tested at.
+std::vector<std::pair<int, int>> shownHorses;
+void recordShown(const GameState& state, int horse) {
+    shownHorses.emplace_back(horse, state.horses[horse].column);
+}
+
+TEST(RaceRules, APassShowsEachHorseBeforeItsFinishTestAndNoneAfterTheWinner) {
+    GameState tie = raceState(50, 10);
+    tie.horses[2].column = 69;
+    tie.horses[5].column = 69;
+    shownHorses.clear();
+    EXPECT_EQ(racePass(tie, recordShown), 2);
+    const std::vector<std::pair<int, int>> upToWinner = {{0, 2}, {1, 2}, {2, 69}};
+    EXPECT_EQ(shownHorses, upToWinner);
+
+    // Without a finish all nine are shown at their columns before any of them moves.
+    GameState running = raceState(100, 0);
+    shownHorses.clear();
+    EXPECT_EQ(racePass(running, recordShown), -1);
+    ASSERT_EQ(shownHorses.size(), static_cast<std::size_t>(kHorseCount));
+    for (int i = 0; i < kHorseCount; ++i) EXPECT_EQ(shownHorses[i], std::make_pair(i, 2));
 }
 
 TEST(RaceRules, PassWithoutAFinishMovesEveryHorseOnce) {

@@ -9,7 +9,7 @@
 
 #include "console/input.h"
 #include "console/keyboard.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
 #include "tests/scenario.h"
 
@@ -79,12 +79,9 @@ protected:
 
     // ANN has staked 100 of her 1000 on `horse`; the race is seeded as `simulate` is.
     Scenario& race(int paceExponent, std::uint32_t seed, int horse, bool realStandings = false) {
-        game.at(kRaceTime).beforeFirstScreen([=](GameState& state) {
+        game.at(kRaceTime).withPlayers({{"ANN", 900, static_cast<double>(horse), 100}});
+        game.beforeFirstScreen([=](GameState& state) {
             prepareRace(state, paceExponent, seed);
-            state.players[0].name = "ANN";
-            state.players[0].money = 900;
-            state.players[0].betHorse = horse;
-            state.players[0].wager = 100;
             if (!realStandings) registerEntry(Entry::showStandings, recordStandings);
         });
         return game;
@@ -283,10 +280,8 @@ TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
     for (bool brokenOff : {false, true}) {
         SCOPED_TRACE(brokenOff ? "broken off" : "run to the finish");
         Scenario one;
-        one.at(kRaceTime).beforeFirstScreen([=](GameState& state) {
+        one.at(kRaceTime).withPlayers({{"ANN", 900, 0, 0}}).beforeFirstScreen([=](GameState& state) {
             prepareRace(state, 0, kStartSeed);
-            state.players[0].name = "ANN";
-            state.players[0].money = 900;
         });
         for (int n = 0; n < 3; ++n) one.click(10, 5);
         if (brokenOff) {

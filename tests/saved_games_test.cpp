@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,12 +29,11 @@ const std::string kDiskFull = "DISK FULL" + std::string(39, ' ');
 const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
 const std::string kTwoPlayerFile = "2\r\n\"DUSTY\",1800\r\n\"RED\",949.5\r\n";
 
+void gameUnderWay(GameState& state) { state.returnScreen = "WINNER"; }
+
 // A game in progress on the standings screen: two players, no bet open.
-void twoPlayers(GameState& state) {
-    state.options.playerCount = 2;
-    state.returnScreen = "WINNER";
-    state.players[0] = {"DUSTY", 1800, 0, 0};
-    state.players[1] = {"RED", 949.5, 0, 0};
+void twoPlayers(Scenario& game) {
+    game.withPlayers({{"DUSTY", 1800, 0, 0}, {"RED", 949.5, 0, 0}}).beforeFirstScreen(gameUnderWay);
 }
 
 // The files of the folder, leaving out the screen images.
@@ -71,7 +71,7 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly
 
 TEST(SaveGame, WritesOneRecordPerTakingPlayerAndSaysSoOnRow11) {
     Scenario game;
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     game.key("V").type("TWOSOME1X")
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 26), kPrompt);
@@ -96,7 +96,7 @@ TEST(SaveGame, WritesOneRecordPerTakingPlayerAndSaysSoOnRow11) {
 
 TEST(SaveGame, ItsRowAndAClickOnItSaveAndLeaveTheCursorWhereItIs) {
     Scenario game;
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).enter().type("BYROW").enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("BYROW.GL!"), kTwoPlayerFile);
@@ -114,7 +114,7 @@ TEST(SaveGame, ItsRowAndAClickOnItSaveAndLeaveTheCursorWhereItIs) {
 
 TEST(SaveGame, SavingTwiceUnderOneNameKeepsOnlyTheSecondGame) {
     Scenario game;
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     game.key("V").type("TWICE").enter()
         .check([&] { game.state().players[0].money = 75.25; })
         .key("v").type("TWICE").enter()
@@ -130,7 +130,7 @@ TEST(SaveGame, AnIllegalNameWritesNothingAndTheMenuGoesOn) {
     const char* names[] = {"", "a/b", "\\evil", "../up", "FOLDER"};
     for (const char* name : names) {
         Scenario game;
-        game.beforeFirstScreen(twoPlayers);
+        twoPlayers(game);
         // A folder of the file's name cannot be replaced by the save.
         fs::create_directory(fs::path(game.folder()) / "FOLDER.GL!");
         game.key(keys::kDown).key("V").type(name).enter()
@@ -158,7 +158,7 @@ constexpr std::uint8_t kMarkAttribute = 0x1E;
 
 TEST(SaveGame, ThePromptDoesNotClearItsRowAndEachMessageCoversOnlyItsWidth) {
     Scenario game;
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     game.check([] { markCells(11, 30, 50); })
         .key("V").type("AB")
         .check([&] {
@@ -181,33 +181,64 @@ TEST(SaveGame, ThePromptDoesNotClearItsRowAndEachMessageCoversOnlyItsWidth) {
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
 }
 
-TEST(SaveGame, ANameWithACommaIsAskedAgainTwoRowsBelowAndDotsMakeAPlainName) {
-    Scenario game;
-    game.beforeFirstScreen(twoPlayers);
-    std::vector<std::string> before;
-    game.check([&] { before = game.screenLines(); })
-        .key("V").type("a,b").enter()
-        .check([&] {
-            EXPECT_EQ(game.text(11, 30, 29), kPrompt + "a,b");
-            EXPECT_EQ(game.screenLines()[11], before[11]);  // row 12 as it was
-            EXPECT_EQ(game.text(13, 1, 16), "Redo from start ");
-            EXPECT_EQ(game.attribute(13, 1), kMessageAttribute);
-            EXPECT_EQ(game.text(14, 1, 26), kPrompt);
-            EXPECT_EQ(game.attribute(14, 26), kMessageAttribute);
-            EXPECT_EQ(game.cursorRow(), 14);
-            EXPECT_EQ(game.cursorColumn(), 27);
-        })
-        .type("X.Y").enter()
-        .check([&] {
-            EXPECT_EQ(game.fileBytes("X.Y.GL!"), kTwoPlayerFile);
-            EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
-            // Both rows of the repeated question stay until something covers them.
-            EXPECT_EQ(game.text(13, 1, 15), "Redo from start");
-            EXPECT_EQ(game.text(14, 1, 29), kPrompt + "X.Y");
-            EXPECT_EQ(game.state().menuCursorRow, 4);
-        });
-    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
-    EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", "X.Y.GL!"}));
+// A name with a comma does not read as one text: the prompt is asked again two rows below it,
+// in the save prompt of the standings and the load prompt of the main menu alike; a name with
+// a dot then makes a plain file name.
+TEST(SavedGames, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
+    struct Case {
+        const char* label;
+        Entry first;
+        const char* menuKey;  // V saves from the standings, L loads from the main menu
+        int promptRow;
+        int promptColumn;
+        const char* retry;    // the name typed the second time
+        std::function<void(Scenario&)> setUp;
+        std::function<void(Scenario&)> afterRetry;
+        std::set<std::string> files;  // the folder at the end, the images left out
+    };
+    const Case cases[] = {
+        {"save", Entry::showStandings, "V", 11, 30, "X.Y", twoPlayers,
+         [](Scenario& game) {
+             EXPECT_EQ(game.fileBytes("X.Y.GL!"), kTwoPlayerFile);
+             EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+             // Both rows of the repeated question stay until something covers them.
+             EXPECT_EQ(game.text(13, 1, 15), "Redo from start");
+             EXPECT_EQ(game.text(14, 1, 29), kPrompt + "X.Y");
+             EXPECT_EQ(game.state().menuCursorRow, 4);
+         },
+         {"GLID.CFG", "X.Y.GL!"}},
+        {"load", Entry::showMainMenu, "L", 5, 25, "A.B",
+         [](Scenario& game) { game.withFile("A.B.GL!", kTwoPlayerFile); },
+         [](Scenario& game) {
+             EXPECT_EQ(game.state().options.playerCount, 2);
+             EXPECT_EQ(game.text(13, 39, 5), "DUSTY");
+             EXPECT_EQ(game.text(14, 58, 8), "$ 949.5 ");
+         },
+         {"A.B.GL!", "GLID.CFG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scenario game;
+        c.setUp(game);
+        std::vector<std::string> before;
+        const int row = c.promptRow;
+        game.check([&] { before = game.screenLines(); })
+            .key(c.menuKey).type("a,b").enter()
+            .check([&] {
+                EXPECT_EQ(game.text(row, c.promptColumn, 29), kPrompt + "a,b");
+                EXPECT_EQ(game.screenLines()[row], before[row]);  // the row below as it was
+                EXPECT_EQ(game.text(row + 2, 1, 16), "Redo from start ");
+                EXPECT_EQ(game.attribute(row + 2, 1), kMessageAttribute);
+                EXPECT_EQ(game.text(row + 3, 1, 26), kPrompt);
+                EXPECT_EQ(game.attribute(row + 3, 26), kMessageAttribute);
+                EXPECT_EQ(game.cursorRow(), row + 3);
+                EXPECT_EQ(game.cursorColumn(), 27);
+            })
+            .type(c.retry).enter()
+            .check([&] { c.afterRetry(game); });
+        EXPECT_FALSE(game.runFrom(c.first).ended);
+        EXPECT_EQ(folderFiles(game), c.files);
+    }
 }
 
 // Files may grow to a few bytes only while this lives, as on a disk that is nearly full.
@@ -229,7 +260,7 @@ struct NearlyFullDisk {
 
 TEST(SaveGame, AFullDiskKeepsTheOlderSaveSaysSoAndTheGameGoesOn) {
     Scenario game;
-    game.beforeFirstScreen(twoPlayers);
+    twoPlayers(game);
     std::optional<NearlyFullDisk> disk;
     game.key("V").type("KEEP").enter()
         .check([&] {
@@ -255,13 +286,8 @@ TEST(SaveGame, AFullDiskKeepsTheOlderSaveSaysSoAndTheGameGoesOn) {
 
 TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
     Scenario game;
-    game.beforeFirstScreen([](GameState& state) {
-        state.options.playerCount = 3;
-        state.returnScreen = "WINNER";
-        state.players[0] = {"SAY \"HI\"", 949.5, 0, 0};
-        state.players[1] = {"SMITH, JOHN", 1234.75, 0, 0};
-        state.players[2] = {"\"", 50, 0, 0};
-    });
+    game.withPlayers({{"SAY \"HI\"", 949.5, 0, 0}, {"SMITH, JOHN", 1234.75, 0, 0}, {"\"", 50, 0, 0}})
+        .beforeFirstScreen(gameUnderWay);
     game.key("V").type("ROUND").enter()
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
@@ -343,30 +369,6 @@ TEST(LoadGame, ThePromptClearsThirtyCellsAndTheMessageCoversFortyEight) {
     EXPECT_FALSE(game.run().ended);
 }
 
-TEST(LoadGame, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
-    Scenario game;
-    game.withFile("A.B.GL!", kTwoPlayerFile);
-    std::vector<std::string> before;
-    game.check([&] { before = game.screenLines(); })
-        .key("L").type("a,b").enter()
-        .check([&] {
-            EXPECT_EQ(game.text(5, 25, 29), kPrompt + "a,b");
-            EXPECT_EQ(game.screenLines()[5], before[5]);  // row 6 as it was
-            EXPECT_EQ(game.text(7, 1, 16), "Redo from start ");
-            EXPECT_EQ(game.attribute(7, 1), kMessageAttribute);
-            EXPECT_EQ(game.text(8, 1, 26), kPrompt);
-            EXPECT_EQ(game.cursorRow(), 8);
-            EXPECT_EQ(game.cursorColumn(), 27);
-        })
-        .type("A.B").enter()
-        .check([&] {
-            EXPECT_EQ(game.state().options.playerCount, 2);
-            EXPECT_EQ(game.text(13, 39, 5), "DUSTY");
-            EXPECT_EQ(game.text(14, 58, 8), "$ 949.5 ");
-        });
-    EXPECT_FALSE(game.run().ended);
-}
-
 TEST(LoadGame, AFileThatCannotBeReadLeavesTheGameTheScreenAndTheCursorAsTheyWere) {
     struct Case {
         const char* label;
@@ -391,10 +393,7 @@ TEST(LoadGame, AFileThatCannotBeReadLeavesTheGameTheScreenAndTheCursorAsTheyWere
         Scenario game;
         game.withFile("GLID.CFG", "2,50,10\r\n");
         if (c.file) game.withFile("BAD.GL!", *c.file);
-        game.beforeFirstScreen([](GameState& state) {
-            state.players[0] = {"OLD ONE", 777, 0, 0};
-            state.players[1] = {"OLD TWO", 888, 0, 0};
-        });
+        game.withPlayers({{"OLD ONE", 777, 0, 0}, {"OLD TWO", 888, 0, 0}});
         std::vector<std::string> before;
         game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown)
             .check([&] { before = game.screenLines(); })

@@ -8,8 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/input.h"
-#include "console/pointer.h"
+#include "console/console.h"
 #include "console/program_end.h"
 #include "console/record_file.h"
 #include "console/screen.h"
@@ -69,6 +68,20 @@ Scenario& Scenario::at(double timeOfDay) {
     return *this;
 }
 
+Scenario& Scenario::withPlayers(std::vector<Player> players) {
+    playerCount_ = static_cast<int>(players.size());
+    players_ = std::move(players);
+    return *this;
+}
+
+Scenario& Scenario::withPlayers(int count, double money) {
+    std::vector<Player> players;
+    for (const char* name : kPlayerNames) players.push_back({name, money, 0, 0});
+    withPlayers(std::move(players));
+    playerCount_ = count;
+    return *this;
+}
+
 Scenario& Scenario::beforeFirstScreen(std::function<void(GameState&)> tweak) {
     tweak_ = std::move(tweak);
     return *this;
@@ -95,6 +108,12 @@ Scenario& Scenario::type(std::string_view text) {
 }
 
 Scenario& Scenario::enter() { return key("\r"); }
+
+Scenario& Scenario::displayQuit() {
+    platform::InputEvent event;
+    event.kind = platform::EventKind::Quit;
+    return addEvent(event);
+}
 
 Scenario& Scenario::press(int row, int column, Button button) {
     row_ = row;
@@ -154,9 +173,7 @@ ScenarioResult Scenario::run() { return runFrom(Entry::showMainMenu); }
 ScenarioResult Scenario::runFrom(Entry first) {
     registerScreens();  // the real entries, whatever an earlier test put in their place
     FolderGuard inFolder(folder_);
-    theConsole = Console{};
-    clearInputQueues();
-    clearPointerState();
+    resetConsole();
     headless::resetCounters();
     headless::setTimeOfDay(startTime_);
     headless::setPointerPresent(pointerPresent_);
@@ -168,6 +185,10 @@ ScenarioResult Scenario::runFrom(Entry first) {
     try {
         platform::start();
         Entry entry = startUp(state_);
+        if (players_) {
+            state_.options.playerCount = static_cast<std::int16_t>(playerCount_);
+            for (std::size_t slot = 0; slot < players_->size(); ++slot) state_.players[slot] = (*players_)[slot];
+        }
         if (tweak_) tweak_(state_);
         runFlow(state_, first == Entry::showMainMenu ? entry : first);
     } catch (const headless::ScriptEnd&) {

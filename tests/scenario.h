@@ -26,6 +26,9 @@
 
 enum class Button { Left, Right };
 
+// The names withPlayers(count, money) gives the five slots.
+inline const char* const kPlayerNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
+
 struct ScenarioResult {
     bool ended = false;      // the program ended (farewell, missing file, *Break*, error)
     int status = 0;          // its exit status
@@ -47,6 +50,12 @@ public:
     Scenario& at(double timeOfDay);                   // the clock from the start (default 43200)
     // A check run right after start-up filled the state, before the first screen (tweaks).
     Scenario& beforeFirstScreen(std::function<void(GameState&)> tweak);
+    // The players of a game under way, put in right after start-up and before the tweak: the
+    // player count is the list's length and slot k holds players[k]; the other slots stay as
+    // start-up left them.
+    Scenario& withPlayers(std::vector<Player> players);
+    // `count` players taking part, and all five slots named kPlayerNames and holding `money`.
+    Scenario& withPlayers(int count, double money);
 
     // Script.
     Scenario& key(const std::string& keyText);       // one key text: "N", keys::kUp, "\r"
@@ -57,6 +66,7 @@ public:
     Scenario& click(int row, int column, Button button = Button::Left);  // press, release
     Scenario& moveTo(int row, int column);           // motion with the buttons as they are
     Scenario& hold(int polls);                       // the next event waits out n polls
+    Scenario& displayQuit();                         // the display's own quit (too small a terminal)
     Scenario& setTime(double timeOfDay);             // the clock from this point of the script
     Scenario& check(std::function<void()> fn);       // runs when the game next waits
 
@@ -86,5 +96,7 @@ private:
     bool left_ = false, right_ = false;
     int row_ = 1, column_ = 1;
     std::function<void(GameState&)> tweak_;
+    std::optional<std::vector<Player>> players_;
+    int playerCount_ = 0;
     GameState state_;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "console/console.h"
 #include "console/input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
@@ -45,9 +46,7 @@ inline headless::Step holdStep(int polls) {
 
 // A blank console, empty queues, a pointer device that has not been reset, no script.
 inline void freshConsoleAndInput() {
-    theConsole = Console{};
-    clearInputQueues();
-    clearPointerState();
+    resetConsole();
     headless::setPointerPresent(true);
     headless::setScript({});
     headless::resetCounters();

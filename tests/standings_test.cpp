@@ -25,14 +25,12 @@ struct Race {
     std::vector<Player> players;
 };
 
-std::function<void(GameState&)> afterRace(Race race) {
-    return [race](GameState& state) {
+Scenario& afterRace(Scenario& game, const Race& race) {
+    return game.withPlayers(race.players).beforeFirstScreen([race](GameState& state) {
         state.returnScreen = "WINNER";
         state.winnerIndex = static_cast<std::int16_t>(race.winnerIndex);
         state.horses[race.winnerIndex].odds = race.odds;
-        state.options.playerCount = static_cast<std::int16_t>(race.players.size());
-        for (std::size_t slot = 0; slot < race.players.size(); ++slot) state.players[slot] = race.players[slot];
-    };
+    });
 }
 
 const Race kTwoSafePlayers = {2, 9, {{"DUSTY", 900, 3, 100}, {"RED", 950, 5, 50}}};
@@ -71,7 +69,7 @@ TEST(Standings, NameTheWinnerAndSettleEachBetOnce) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(c.race));
+        afterRace(game, c.race);
         game.check([&] {
             EXPECT_EQ(game.text(1, 25, std::string(c.winnerLine).size()), c.winnerLine) << c.label;
             EXPECT_EQ(game.attribute(1, 25), c.winnerAttribute) << c.label;
@@ -98,7 +96,7 @@ TEST(Standings, NameTheWinnerAndSettleEachBetOnce) {
 
 TEST(Standings, APlayerWithExactlyTheSmallestWagerStaysIn) {
     Scenario game;
-    game.beforeFirstScreen(afterRace({0, 8, {{"A", 50, 2, 50}}}));
+    afterRace(game, {0, 8, {{"A", 50, 2, 50}}});
     game.check([&] {
         EXPECT_EQ(game.text(13, 58, 5), "$ 50 ");
         EXPECT_NE(game.text(11, 17, 13), "IT LOOKS LIKE");
@@ -121,7 +119,7 @@ TEST(Standings, APlayerBelowTheSmallestWagerIsPutOutAndTheGameEnds) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(c.race));
+        afterRace(game, c.race);
         const std::string& name = c.race.players[c.namedSlot].name;
         const int count = static_cast<int>(c.race.players.size());
         game.check([&] {
@@ -152,7 +150,7 @@ TEST(Standings, APlayerBelowTheSmallestWagerIsPutOutAndTheGameEnds) {
 // load line and then released, it must not open the load prompt.
 TEST(Standings, TheClickOnTheBrokeMessageDoesNotActOnTheMainMenu) {
     Scenario game;
-    game.beforeFirstScreen(afterRace({0, 8, {{"DUSTY", 10, 2, 50}}}))
+    afterRace(game, {0, 8, {{"DUSTY", 10, 2, 50}}})
         .check([&] { EXPECT_EQ(game.text(11, 17, 13), "IT LOOKS LIKE"); })
         .press(10, 5)
         .check([&] { EXPECT_EQ(game.text(2, 24, 3), kArrow); })
@@ -174,7 +172,7 @@ TEST(Standings, TheBrokeMessageRunsPastTheBoxForLongNames) {
         const std::string& name = c.name;
         const int lastColumn = c.lastColumn;
         Scenario game;
-        game.beforeFirstScreen(afterRace({0, 8, {{name, 0, 2, 50}}}));
+        afterRace(game, {0, 8, {{name, 0, 2, 50}}});
         game.check([&] {
                 EXPECT_EQ(game.text(11, lastColumn - 5, 6), "MONEY.") << name;
                 EXPECT_EQ(game.text(11, 31 + static_cast<int>(name.size()), 1), " ") << name;
@@ -188,7 +186,7 @@ TEST(Standings, TheBrokeMessageRunsPastTheBoxForLongNames) {
 TEST(StandingsMenu, TheCursorWrapsAndTheArrowsStepOnlyTheTwoSettingRows) {
     Scenario game;
     game.withFile("GLID.CFG", "1,100,0\r\n");
-    game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+    afterRace(game, kTwoSafePlayers);
     game.key(keys::kUp)
         .check([&] {
             expectArrowOn(game, 16);
@@ -252,7 +250,7 @@ TEST(StandingsMenu, KeysOnlyRaiseAndTheRightButtonLowersOnlyOnRows6And8) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+        afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
             EXPECT_EQ(game.state().options.oddsAccuracy, c.oddsAccuracy) << c.label;
@@ -278,7 +276,7 @@ TEST(StandingsMenu, TheMainMenuItemLeavesTheGameAndItsClickDoesNotActThere) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+        afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
             EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
@@ -305,7 +303,7 @@ TEST(StandingsMenu, TheQuitItemOpensTheDialogThatComesBackHere) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+        afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
                 EXPECT_EQ(game.text(9, 34, 3), "<--") << c.label;
@@ -337,7 +335,7 @@ TEST(StandingsMenu, TheNextRaceItemStartsTheBetting) {
     };
     for (const Case& c : cases) {
         Scenario game;
-        game.beforeFirstScreen(afterRace(kTwoSafePlayers));
+        afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
             // The odds of the next race have been drawn.

@@ -144,6 +144,94 @@ TEST(TerminalKeys, AHalfReadSequenceNeverBecomesTypedCharacters) {
     EXPECT_EQ(keys("\xff\xe4\xb8\x80z"), (std::vector<std::string>{"z"}));
 }
 
+// Answers a terminal sends (titles, colours, settings, graphics replies) are control strings:
+// swallowed whole, letters and all, and the key after them kept.
+TEST(TerminalKeys, ControlStringsAreSwallowedWhole) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"window title ended by BEL", "\x1b]0;Load the game L\x07k", {"k"}},
+        {"colour report ended by ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\k", {"k"}},
+        {"device control string", "\x1bP1$r0;1m\x1b\\k", {"k"}},
+        {"application program command", "\x1b_Gi=31;OK\x1b\\k", {"k"}},
+        {"privacy message", "\x1b^private Y\x1b\\k", {"k"}},
+        {"start of string", "\x1bXstring N\x1b\\k", {"k"}},
+        {"device control string ended by BEL", "\x1bPzz\x07k", {"k"}},
+        {"a long one", "\x1b]52;c;" + std::string(5000, 'Q') + "\x07k", {"k"}},
+        {"control bytes inside", "\x1b]0;a\rb\tc\x07k", {"k"}},
+        {"cancelled by CAN", "\x1b]0;ab\x18k", {"k"}},
+        {"cancelled by SUB", "\x1bPab\x1ak", {"k"}},
+        {"an Esc inside starts a key", "\x1b]0;ab\x1b[Ak", {ext(72), "k"}},
+        {"two in a row", "\x1b]0;a\x07\x1bPb\x1b\\k", {"k"}},
+        {"keys before and after", "a\x1b]2;t\x07" "b", {"a", "b"}},
+        {"empty", "\x1b]\x07\x1bP\x1b\\k", {"k"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys(c.bytes), c.keys) << c.what;
+        // The same bytes one at a time: nothing leaks while the end is on its way.
+        KeyDecoder decoder;
+        std::vector<std::string> got;
+        for (char byte : c.bytes) {
+            std::vector<std::string> some = keysOf(decode(decoder, std::string_view(&byte, 1)));
+            got.insert(got.end(), some.begin(), some.end());
+        }
+        EXPECT_EQ(got, c.keys) << c.what << ", a byte at a time";
+        EXPECT_LE(decoder.pending.size(), 48u) << c.what;
+    }
+}
+
+// A control string whose end is slow to come is given up at the escape delay, like any
+// half-read sequence; the Esc key is never lost to one.
+TEST(TerminalKeys, AControlStringNeverSwallowsTheEscKeyOrLaterTyping) {
+    auto flushed = [](KeyDecoder& decoder) {
+        std::vector<Decoded> out;
+        terminal::flushPending(decoder, out);
+        return keysOf(out);
+    };
+    using Keys = std::vector<std::string>;
+    {
+        // Its rest arrives after the delay: skipped up to its end.
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1b]0;ti").empty());
+        EXPECT_EQ(flushed(decoder), Keys{});
+        EXPECT_EQ(keysOf(decode(decoder, "tle\x07n")), Keys{"n"});
+    }
+    {
+        // What comes after the delay without its end is typing, not more of the string.
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1bP1$r").empty());
+        EXPECT_EQ(flushed(decoder), Keys{});
+        EXPECT_EQ(keysOf(decode(decoder, "ln")), (Keys{"l", "n"}));
+    }
+    {
+        // Esc pressed while a string is unfinished: the Esc key once the delay passes.
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1b]0;title").empty());
+        EXPECT_TRUE(decode(decoder, "\x1b").empty());
+        EXPECT_EQ(flushed(decoder), Keys{"\x1b"});
+        EXPECT_EQ(keysOf(decode(decoder, "x")), Keys{"x"});
+    }
+    {
+        // Esc pressed after a string was given up.
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1b]0;title").empty());
+        EXPECT_EQ(flushed(decoder), Keys{});
+        EXPECT_TRUE(decode(decoder, "\x1b").empty());
+        EXPECT_EQ(flushed(decoder), Keys{"\x1b"});
+    }
+    {
+        // A terminator split across reads still ends the string.
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1b]0;title\x1b").empty());
+        EXPECT_EQ(keysOf(decode(decoder, "\\q")), Keys{"q"});
+    }
+    // Esc before any other key is still Esc and that key.
+    EXPECT_EQ(keys("\x1bq\x1b[D"), (Keys{"\x1b", "q", ext(75)}));
+}
+
 TEST(TerminalKeys, TheTerminalDescriptionNamesItsOwnSequences) {
     KeyDecoder decoder;
     decoder.terminfoKeys = {{"\x1b[25~", ext(scan::kF1)}, {"\x1bOw", ext(scan::kHome)}};

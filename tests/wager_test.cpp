@@ -4,56 +4,27 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "screens/betting.h"
 #include "screens/screens.h"
+#include "tests/betting_fixture.h"
 #include "tests/scenario.h"
 
 namespace {
-
-const char* const kNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
-
-// What the race saw when it was entered; these tests end there.
-struct RaceStart {
-    bool reached = false;
-    bool pointerShown = true;
-    std::vector<double> money;
-};
-RaceStart raceStart;
-
-Entry recordRace(GameState& state) {
-    raceStart.reached = true;
-    raceStart.pointerShown = pointerShown();
-    for (const Player& player : state.players) raceStart.money.push_back(player.money);
-    throw headless::ScriptEnd{};
-}
 
 // After the race, straight back to a new race's betting: the stake's effect on the next
 // question shows without the standings screen in between.
 Entry nextRaceAtOnce(GameState&) { return Entry::startBetting; }
 
-class Wager : public ::testing::Test {
+class Wager : public BettingFixture {
 protected:
-    void SetUp() override { raceStart = RaceStart{}; }
-    void TearDown() override { registerScreens(); }
-
     Scenario& betting(int players, double money, std::function<void(GameState&)> more = {}) {
-        game.beforeFirstScreen([players, money, more](GameState& state) {
-            state.options.playerCount = static_cast<std::int16_t>(players);
-            for (int slot = 0; slot < kMaxPlayers; ++slot) {
-                state.players[slot].name = kNames[slot];
-                state.players[slot].money = money;
-            }
-            registerEntry(Entry::runRace, recordRace);
-            if (more) more(state);
-        });
-        return game;
+        return BettingFixture::betting(game, players, money, std::move(more));
     }
-
-    Scenario game;
 };
 
 TEST_F(Wager, TheQuestionStandsInItsColumns) {
@@ -87,12 +58,7 @@ TEST_F(Wager, StakesFromFiftyToTheMoneyHeld) {
         SCOPED_TRACE("$" + std::to_string(c.money) + " staking '" + c.reply + "'");
         raceStart = RaceStart{};
         Scenario one;
-        one.beforeFirstScreen([&](GameState& state) {
-            state.options.playerCount = 1;
-            state.players[0].name = "ANN";
-            state.players[0].money = c.money;
-            registerEntry(Entry::runRace, recordRace);
-        });
+        BettingFixture::betting(one, {{"ANN", c.money, 0, 0}});
         one.key("2").type(c.reply).enter().check([&] {
             // Only a refused stake comes back here: the question again, the money untouched.
             EXPECT_FALSE(c.accepted);
@@ -182,13 +148,7 @@ TEST_F(Wager, ABadReplyScrollsTheBoardWithTheQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.badReplies.size()) + " bad replies");
         Scenario one;
-        one.beforeFirstScreen([](GameState& state) {
-            state.options.playerCount = 2;
-            for (int slot = 0; slot < 2; ++slot) {
-                state.players[slot].name = kNames[slot];
-                state.players[slot].money = 1000;
-            }
-        });
+        one.withPlayers({{kPlayerNames[0], 1000, 0, 0}, {kPlayerNames[1], 1000, 0, 0}});
         std::vector<std::string> before;
         one.key("1").check([&] { before = one.screenLines(); });
         for (const std::string& reply : c.badReplies) one.type(reply).enter();

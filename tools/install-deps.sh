@@ -36,14 +36,14 @@ if [ "${1:-}" = "--checked" ]; then
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 
-echo "Installing what the build needs: ${need[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=""
 elif command -v sudo >/dev/null; then
   SUDO="sudo"
 else
-  echo "Please install these packages first: ${need[*]}" >&2
+  echo "The build needs these packages, missing here: ${need[*]}; please install them first." >&2
   exit 1
 fi
+echo "The build needs these packages, missing here: ${need[*]}; installing them with ${SUDO:+sudo }apt-get."
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"

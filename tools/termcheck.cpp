@@ -1,5 +1,6 @@
 // The terminal test card: all 256 glyphs, the 16 x 8 colour grid and a blinking sample, and an
-// echo of every key text and pointer change the back end delivers. Esc twice leaves.
+// echo of every key text and pointer change the back end delivers. Esc twice leaves (and, on a
+// terminal too small for the card, whatever the back end takes as its quit).
 //
 // Keys of its own (they are echoed too): F2 cycles the cursor mark (hidden, underline, block),
 // F3 switches the pointer mark on and off.
@@ -204,6 +205,8 @@ int main() {
             } else if (event.kind == platform::EventKind::Pointer) {
                 ++card.pointerCount;
                 drawPointer(card, event);
+            } else if (event.kind == platform::EventKind::Quit) {
+                break;  // a quit key on the terminal's "too small" message
             }
         }
     } catch (const std::exception& error) {

@@ -111,7 +111,7 @@ wait_for "Save config" || give_up
 
 CURRENT="the main menu on a small terminal"
 tm resize-window -x 70 -y 20
-wait_for "Please enlarge it." || give_up
+wait_for "or press Q or Esc to quit." || give_up
 idle "main menu, terminal small"
 tm resize-window -x 80 -y 25
 wait_for "Save config" || give_up

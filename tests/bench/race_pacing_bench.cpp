@@ -25,7 +25,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "platform/platform.h"
-#include "screens/race_rules.h"
+#include "core/race.h"
 #include "screens/screens.h"
 
 namespace {

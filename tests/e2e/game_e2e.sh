@@ -1,7 +1,7 @@
 #!/bin/bash
 # The game itself in a real terminal: the main menu comes up, Q then Y leaves the farewell line
 # on the normal screen, a click reaches the menu, and a termination signal gives the terminal
-# back too.
+# back too; on a terminal too small for it, the keys that quit end it.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -28,6 +28,48 @@ for term in tmux-256color screen; do
         "the farewell line on the normal screen"
     expect_terminal_restored
 done
+
+# 80 x 24, the size many terminal windows open at, is too small for the game: the message says
+# how to leave without enlarging it, and each of the keys that quit ends the game with the
+# farewell. Other keys stay dropped.
+for key in q Q Escape C-c; do
+    CURRENT="quit on a terminal of 80 x 24 with $key"
+    fresh_run_folder
+    start_pane 80 24 tmux-256color "cd run && $GAME"
+    wait_for "this one is 80 x 24" 10 || continue
+    wait_for "or press Q or Esc to quit." || continue
+    tm send-keys x
+    tm send-keys "$key"
+    wait_for "EXIT=0" || continue
+    expect_eq "$(row_text 2 | sed 's/ *$//')" "Thank you for playing Mud Glider." \
+        "the farewell line on the normal screen"
+    expect_terminal_restored
+done
+
+# The shell may leave its cursor after text on its line: what the game prints once the
+# terminal is given back starts a line of its own all the same (and, from column 1, with no
+# blank line before it, as in the cases above).
+CURRENT="the farewell after text the shell left on its line"
+fresh_run_folder
+start_pane 100 30 tmux-256color "printf RED; cd run && $GAME"
+wait_for "New game" 10
+tm send-keys q
+wait_for "QUIT"
+tm send-keys y
+wait_for "EXIT=0"
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "Thank you for playing Mud Glider." "the farewell on the next line"
+expect_terminal_restored
+
+CURRENT="the missing-file message after text the shell left on its line"
+fresh_run_folder
+rm -f "$WORK"/run/*.SCN
+start_pane 80 25 tmux-256color "printf RED; cd run && $GAME"
+wait_for "EXIT=0" 10
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "It seems you are missing a vital file (GLID?.SCN)." \
+    "the message on the next line"
+expect_terminal_restored
 
 CURRENT="a click on Quit, then N"
 fresh_run_folder

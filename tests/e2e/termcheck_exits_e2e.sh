@@ -53,25 +53,58 @@ wait_for "EXIT=0"
 expect_terminal_restored
 wait_for "termcheck: a line on standard error"  # shown once the terminal is back
 
-CURRENT="suspended and continued"
-start_pane 80 25 tmux-256color "$TERMCHECK"
+# Standard error held back and the closing line, after text the shell left on its line: each
+# starts a line of its own.
+CURRENT="the lines after the card, behind the shell's text"
+start_pane 80 25 tmux-256color "printf RED; MUDGLIDER_TERMCHECK_TEST=1 $TERMCHECK"
 wait_for "Esc twice leaves"
-tm send-keys Up
-wait_for "Key #1: 0,72"
-kill -TSTP "$(program_pid)"
-wait_until '[ "$(pane_format "#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}")" = 000 ]' \
-    "the terminal given back while stopped" 3
-wait_for "BEFORE-THE-PROGRAM"
-kill -CONT "$(program_pid)"
-wait_for "Esc twice leaves"
-expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 111 \
-    "the terminal taken again on continuing"
-expect_eq "$(cells_text 21 1 12)" "Key #1: 0,72" "the card redrawn whole with its state"
-tm send-keys Down
-wait_for "Key #2: 0,80"
+tm send-keys F9
+wait_for "Key #1: 0,67"
 tm send-keys Escape Escape
 wait_for "EXIT=0"
-expect_terminal_restored
+expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
+expect_eq "$(row_text 3 | sed 's/ *$//')" "termcheck: a line on standard error" "standard error on the next line"
+expect_eq "$(row_text 4 | sed 's/ *$//')" "Test card closed after 3 keys and 0 pointer changes." \
+    "the closing line after it"
+
+# The card's process state as /proc shows it: T while it is stopped.
+process_state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1; }
+
+# Suspends the card and continues it, once it has really stopped or after a given delay while
+# it may still be stopping; either way the card comes back whole and takes keys.
+#   suspend_case NAME [DELAY]
+suspend_case() {
+    local pid
+    CURRENT=$1
+    start_pane 80 25 tmux-256color "$TERMCHECK"
+    wait_for "Esc twice leaves" || return
+    tm send-keys Up
+    wait_for "Key #1: 0,72" || return
+    pid=$(program_pid)
+    kill -TSTP "$pid"
+    if [ $# -gt 1 ]; then
+        sleep "$2"
+    else
+        wait_until '[ "$(process_state "$pid")" = T ]' "the card stopped" 3 || return
+        expect_eq "$(pane_format '#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}')" 000 \
+            "the terminal given back while stopped"
+        wait_for "BEFORE-THE-PROGRAM" || return
+    fi
+    kill -CONT "$pid"
+    wait_for "Esc twice leaves" || return
+    if [ "$(process_state "$pid")" = T ]; then fail "the card is still stopped"; fi
+    wait_until '[ "$(pane_format "#{alternate_on}#{mouse_button_flag}#{mouse_sgr_flag}")" = 111 ]' \
+        "the terminal taken again on continuing" 3
+    expect_eq "$(cells_text 21 1 12)" "Key #1: 0,72" "the card redrawn whole with its state"
+    tm send-keys Down
+    wait_for "Key #2: 0,80" || return
+    tm send-keys Escape Escape
+    wait_for "EXIT=0"
+    expect_terminal_restored
+}
+
+suspend_case "suspended and continued"
+suspend_case "continued 10 ms after the suspend" 0.01
 
 CURRENT="output redirected"
 start_pane 80 25 tmux-256color "$TERMCHECK >out.txt 2>err.txt"

@@ -64,7 +64,7 @@ CURRENT="smaller terminal"
 start_pane 70 20 tmux-256color "$TERMCHECK"
 wait_for "at least 80 x 25" && wait_for "70 x 20"
 expect_eq "$(pane_format '#{cursor_flag}')" 0 "no cursor over the message"
-tm send-keys q                    # typed while the card is not shown: not for the game
+tm send-keys x                    # typed while the card is not shown: not for the game
 mouse 0 5 5 M
 mouse 0 5 5 m
 sleep 0.1
@@ -86,7 +86,7 @@ for row in $(seq 1 10); do
     line=${line%"${line##*[! ]}"}
     if [ "${#line}" -gt 30 ]; then fail "message row $row is wider than the terminal: '$line'"; fi
 done
-wait_for "Please enlarge it."
+wait_for "press Q or Esc to quit."
 tm resize-window -x 90 -y 28
 wait_for "Esc twice leaves"
 TOP=1

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         terminal::feed(decoder, std::string_view(reinterpret_cast<const char*>(data + at + 1), length), out);
         if (delayPasses) terminal::flushPending(decoder, out);
         at += length + 1;
-        if (decoder.pending.size() > 48) std::abort();
+        if (decoder.pending.size() > 48 || decoder.abandoned.size() > 48) std::abort();
         for (const terminal::Decoded& d : out) {
             if (d.kind == terminal::Decoded::Kind::Key) {
                 bool wellFormed = (d.key.size() == 1 && d.key[0] != '\0') ||

@@ -350,28 +350,17 @@ TEST(WindowStart, NoDisplayOrNoFontEndsWithTheReason) {
     fs::remove_all(pattern);
 }
 
-// Closing the window is quitting: the window goes, then the farewell line, status 0.
-TEST(WindowClose, ClosingTheWindowEndsTheGameWithTheFarewell) {
-    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string output = std::string(pattern) + "/out.txt";
-    const std::string font = fixtureFontFile(pattern);
-    EXPECT_EXIT(
-        {
-            if (std::freopen(output.c_str(), "w", stdout) == nullptr) std::abort();
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            platform::takeOption("--font", font);
-            platform::start();
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            platform::nextEvent(platform::kWaitForever);
-            std::abort();
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(output);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Thank you for playing Mud Glider.\n");
-    fs::remove_all(pattern);
+// Closing the window is quitting: the game is handed a quit event, which it ends on as on a
+// confirmed quit.
+TEST_F(WindowTest, ClosingTheWindowIsAQuitEvent) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(theWindow());
+    push(close);
+    std::vector<platform::InputEvent> events = drain();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].kind, platform::EventKind::Quit);
 }
 
 // The beep goes to SDL's disk audio driver here: the tone it wrote is a quarter second of a

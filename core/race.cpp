@@ -1,10 +1,11 @@
 // The rules of a race: the posted odds, each horse's random move, the finish and the break-off.
-#include "screens/race_rules.h"
+#include "core/race.h"
 
 #include <cmath>
 
 #include "console/input.h"
 #include "console/number_text.h"
+#include "core/payout.h"
 
 namespace {
 
@@ -75,11 +76,12 @@ void finishRace(GameState& state, int horse) {
 
 void breakOffRace(GameState& state) {
     state.winnerIndex = 0;
-    for (Player& player : state.players) player.wager = 0;
+    clearWagers(state);
 }
 
-int racePass(GameState& state) {
+int racePass(GameState& state, HorseShown show) {
     for (int i = 0; i < kHorseCount; ++i) {
+        if (show != nullptr) show(state, i);
         if (hasFinished(state, i)) {
             finishRace(state, i);
             return i;

@@ -13,10 +13,13 @@ void moveHorse(GameState& state, int horse);
 void finishRace(GameState& state, int horse);
 void breakOffRace(GameState& state);
 
-// One pass without drawing, as the rules run it: the finish test, the moving step. Returns the
-// index of the horse found finished at the finish test, or -1 when the race goes on. (The race
-// screen interleaves the finish test with its drawing; this is the rules' own form of a pass.)
-int racePass(GameState& state);
+// What the race screen does with a horse just before its finish test: draws it.
+using HorseShown = void (*)(const GameState& state, int horse);
+
+// One pass of the race: horse by horse, `show` (when given) then the finish test; the first
+// horse found at the finish wins, and the horses after it are neither shown nor tested. Without
+// a finish every horse moves once. Returns the winner's index, or -1 when the race goes on.
+int racePass(GameState& state, HorseShown show = nullptr);
 
 // The arithmetic of one move with its draws given, so the rule can be checked with chosen
 // draws; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
