@@ -21,6 +21,11 @@ build: $(BUILD)/CMakeCache.txt
 play: build
 	cd $(BUILD)/run && ../mudglider
 
+# The game in its own window (SDL2), from the same game folder.
+.PHONY: window
+window: build
+	cd $(BUILD)/run && ../mudglider-window
+
 test: build
 	./tools/install-deps.sh --test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
