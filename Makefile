@@ -46,6 +46,11 @@ deb: $(DEB_BUILD)/CMakeCache.txt
 	cd $(DEB_BUILD) && cpack -G DEB
 	@ls $(DEB_BUILD)/mudglider_*.deb
 
+# The game in its own window (SDL2), from the same game folder.
+.PHONY: window
+window: build
+	cd $(BUILD)/run && ../mudglider-window
+
 test: build
 	./tools/install-deps.sh --test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
-# ncursesw and GoogleTest; with --test also tmux and the terminal descriptions the end-to-end
-# tests run under; with --checked clang and its sanitizer and libFuzzer runtimes for the checked
-# build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian package
-# (make deb). Does nothing when everything is there.
+# ncursesw, GoogleTest, SDL2, zlib and the console font; with --test also tmux and the terminal
+# descriptions the end-to-end tests run under, Xvfb, xdotool and ImageMagick for the window's,
+# and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
+# the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
+# package (make deb), without GoogleTest. Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -16,12 +17,20 @@ if [ "${1:-}" != "--deb" ]; then
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 fi
+# The window: SDL2 and zlib to build it, the system's console font (console-data) to run it.
+[ -e /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
+[ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 if [ "${1:-}" = "--test" ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v infocmp >/dev/null || need+=(ncurses-bin)
   [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
     [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
   [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+  # The window's end-to-end tests: a virtual X display, keys and clicks sent to it, screenshots.
+  command -v Xvfb >/dev/null || need+=(xvfb)
+  command -v xdotool >/dev/null || need+=(xdotool)
+  command -v import >/dev/null || need+=(imagemagick)
   # The man page is checked with groff.
   command -v groff >/dev/null || need+=(groff-base)
 fi
