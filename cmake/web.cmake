@@ -24,12 +24,18 @@ add_library(mg_console STATIC ${WEB_CONSOLE_SOURCES})
 target_include_directories(mg_console PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_core STATIC ${WEB_CORE_SOURCES})
 target_link_libraries(mg_core PUBLIC mg_console)
+# The page's game folder (--dir) is kept in IndexedDB (page.js); the images come with the page,
+# in /data.
+target_compile_definitions(mg_core PRIVATE MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data"
+                           MG_PROJECT_NAME="${PROJECT_NAME}" MG_VERSION="${PROJECT_VERSION}")
 add_library(mg_screens STATIC ${WEB_SCREEN_SOURCES})
 target_link_libraries(mg_screens PUBLIC mg_core)
-add_library(mg_raster STATIC platform/raster.cpp platform/psf_font.cpp)
-target_include_directories(mg_raster PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(mg_platform_shared STATIC platform/raster.cpp platform/psf_font.cpp
+                                      platform/pointer_tracker.cpp)
+target_include_directories(mg_platform_shared PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_headless STATIC platform/headless.cpp)
 target_include_directories(mg_headless PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(mg_headless PUBLIC mg_platform_shared)
 
 # Programs run at build time and by the tests, under node with the host's own files.
 function(mg_node_program name)
@@ -87,7 +93,7 @@ add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
 
 file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS platform/web*.cpp)
 add_executable(mudglider main.cpp ${WEB_BACKEND_SOURCES})
-target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_raster)
+target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platform_shared)
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
@@ -123,20 +129,21 @@ foreach(name ${WEB_TESTS_NOT_BUILT})
 endforeach()
 mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES})
 target_link_libraries(mudglider_web_tests PRIVATE mg_screens mg_core mg_console mg_headless
-                      mg_raster mg_gtest)
+                      mg_platform_shared mg_gtest)
 target_compile_definitions(mudglider_web_tests PRIVATE MG_RUN_DIR="${RUN_DIR}"
                            MG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(mudglider_web_tests web_run_folder)
 
 # The picture the rasteriser gives for a screen, for the browser tests' comparison.
 mg_node_program(web_frame tests/web/web_frame.cpp)
-target_link_libraries(web_frame PRIVATE mg_raster)
+target_link_libraries(web_frame PRIVATE mg_platform_shared)
 
 enable_testing()
-# Left out of the files built: a full disk made by a file size limit, a named pipe, and the
-# image tool run as a child process.
+# Left out of the files built: a full disk made by a file size limit, a named pipe, the image
+# tool run as a child process, a folder's file mode, and the program's own place on the disk.
 set(WEB_TESTS_LEFT_OUT SaveGame.AFullDisk* ImageFolder.ANamedPipe* ImageFolder.TheTool*
-    ImageFolder.TheGameImageSources*)
+    ImageFolder.TheGameImageSources* FolderTree.EnteringMakesThePerUserFolderPrivate*
+    GamePlaces.AProgramInItsBuildTree*)
 list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
 add_test(NAME web_unit_and_scenario
   COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1

@@ -45,7 +45,8 @@ EM_JS(double, web_time_of_day, (), {
            Math.floor(now.getMilliseconds() / 10) / 100;
 });
 // The next event from the page's queue: 0 none, 1 a key (numbers[0] its modifiers, code and
-// key its KeyboardEvent.code and .key), 2 a mouse report (numbers: kind, button, x, y).
+// key its KeyboardEvent.code and .key), 2 a mouse report (numbers: kind, button, buttons held,
+// x, y).
 EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), {
     const event = Module.web.events.shift();
     if (!event) return 0;
@@ -57,8 +58,9 @@ EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), 
     }
     HEAP32[numbers >> 2] = event.kind;
     HEAP32[(numbers >> 2) + 1] = event.button;
-    HEAP32[(numbers >> 2) + 2] = event.x;
-    HEAP32[(numbers >> 2) + 3] = event.y;
+    HEAP32[(numbers >> 2) + 2] = event.buttons;
+    HEAP32[(numbers >> 2) + 3] = event.x;
+    HEAP32[(numbers >> 2) + 4] = event.y;
     return 2;
 });
 // Suspends the program until an event is queued or the time is up (a negative time: no limit).
@@ -114,7 +116,7 @@ std::uint32_t lookOf(int row, int column, bool blinkVisible, bool& blinks) {
         look |= std::uint32_t{static_cast<std::uint8_t>(w.cursor.shape)} << 16;
         phaseMatters = true;
     }
-    if (pointerMarkShown() && w.tracker.row == row && w.tracker.column == column) look |= 1U << 20;
+    if (pointerMarkShown() && w.tracker.game.row == row && w.tracker.game.column == column) look |= 1U << 20;
     if (phaseMatters) {
         blinks = true;
         if (blinkVisible) look |= 1U << 21;
@@ -132,8 +134,8 @@ void render() {
     scene.cursor = w.cursor;
     scene.blinkVisible = w.blinkVisible;
     scene.pointerShown = pointerMarkShown();
-    scene.pointerRow = w.tracker.row;
-    scene.pointerColumn = w.tracker.column;
+    scene.pointerRow = w.tracker.game.row;
+    scene.pointerColumn = w.tracker.game.column;
     bool blinks = false;
     for (int row = 1; row <= platform::kRows; ++row) {
         int first = 0;
@@ -169,13 +171,13 @@ void render() {
     }
     w.blinking = blinks;
     web_scene(w.cells.data(), w.cursor.row, w.cursor.column, static_cast<int>(w.cursor.shape),
-              w.blinkVisible, scene.pointerShown, w.tracker.row, w.tracker.column);
+              w.blinkVisible, scene.pointerShown, w.tracker.game.row, w.tracker.game.column);
 }
 
 // Moves what the page has queued into ready events. A move of the pointer's mark is drawn at
 // once, whether or not the game looks at the pointer soon.
 void takePageEvents() {
-    std::array<int, 4> numbers{};
+    std::array<int, 5> numbers{};
     char code[kTextSize];
     char key[kTextSize];
     for (;;) {
@@ -193,13 +195,14 @@ void takePageEvents() {
         web::MouseReport report;
         report.kind = static_cast<web::MouseReport::Kind>(numbers[0]);
         report.button = numbers[1];
-        report.x = numbers[2];
-        report.y = numbers[3];
+        report.buttons = numbers[2];
+        report.x = numbers[3];
+        report.y = numbers[4];
         const bool markWas = pointerMarkShown();
-        const int rowWas = w.tracker.row;
-        const int columnWas = w.tracker.column;
+        const int rowWas = w.tracker.game.row;
+        const int columnWas = w.tracker.game.column;
         if (auto event = web::trackPointer(w.tracker, report)) w.ready.push_back(*event);
-        if (markWas != pointerMarkShown() || rowWas != w.tracker.row || columnWas != w.tracker.column) {
+        if (markWas != pointerMarkShown() || rowWas != w.tracker.game.row || columnWas != w.tracker.game.column) {
             render();
         }
     }

@@ -3,7 +3,6 @@
 // keyboard gave them; characters give their code-page-437 bytes.
 #include "platform/web_input.h"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -150,41 +149,23 @@ std::string keyText(std::string_view code, std::string_view key, int modifiers) 
 
 std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const MouseReport& report) {
     using Kind = MouseReport::Kind;
-    const bool inside = report.x >= 0 && report.x < platform::kFrameWidth && report.y >= 0 &&
-                        report.y < platform::kFrameHeight;
-    if (report.kind == Kind::Leave) {
-        tracker.over = false;
-        return std::nullopt;
+    tracker.over = report.kind != Kind::Leave && report.x >= 0 && report.x < platform::kFrameWidth &&
+                   report.y >= 0 && report.y < platform::kFrameHeight;
+    if (report.kind == Kind::Leave) return std::nullopt;
+    // The cell the point is in, counted on past the picture's edges (cells 0 and below, 81 and
+    // beyond are outside).
+    const auto cell = [](int pixel, int size) { return (pixel < 0 ? (pixel + 1) / size - 1 : pixel / size) + 1; };
+    platform::MouseReport mouse;
+    mouse.x = cell(report.x, platform::kCellWidth);
+    mouse.y = cell(report.y, platform::kCellHeight);
+    if (report.kind == Kind::Move) {
+        mouse.motion = true;
+        mouse.button = (report.buttons & 1) != 0 ? 0 : (report.buttons & 2) != 0 ? 2 : 3;
+    } else {
+        mouse.release = report.kind == Kind::Release;
+        mouse.button = report.button;
     }
-    tracker.over = inside;
-    if (report.button == 1 && report.kind != Kind::Move) return std::nullopt;
-    bool left = tracker.heldLeft;
-    bool right = tracker.heldRight;
-    if (report.kind == Kind::Press && inside) {
-        if (report.button == 0) left = true;
-        if (report.button == 2) right = true;
-    } else if (report.kind == Kind::Release) {
-        if (report.button == 0) left = false;
-        if (report.button == 2) right = false;
-    }
-    const bool changed = left != tracker.heldLeft || right != tracker.heldRight;
-    const bool held = tracker.heldLeft || tracker.heldRight;
-    if (!inside && !changed && !held) return std::nullopt;  // outside with nothing to tell
-    // Outside the picture (a drag or a release over the bars) the nearest cell stands in.
-    const int row = std::clamp(report.y / platform::kCellHeight + 1, 1, platform::kRows);
-    const int column = std::clamp(report.x / platform::kCellWidth + 1, 1, platform::kColumns);
-    if (!changed && row == tracker.row && column == tracker.column) return std::nullopt;
-    tracker.heldLeft = left;
-    tracker.heldRight = right;
-    tracker.row = row;
-    tracker.column = column;
-    platform::InputEvent event;
-    event.kind = platform::EventKind::Pointer;
-    event.left = left;
-    event.right = right;
-    event.row = row;
-    event.column = column;
-    return event;
+    return platform::trackPointer(tracker.game, mouse, 0, 0, true);
 }
 
 }  // namespace web

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/pointer_tracker.h"
 
 namespace web {
 
@@ -27,24 +28,22 @@ std::string keyText(std::string_view code, std::string_view key, int modifiers);
 // left the picture, a release over the bars).
 struct MouseReport {
     enum class Kind { Move, Press, Release, Leave } kind = Kind::Move;
-    int button = 0;  // for Press and Release: 0 left, 1 middle, 2 right
-    int x = 0;       // picture pixels, 0 to 719 inside
-    int y = 0;       // picture pixels, 0 to 399 inside
+    int button = 0;   // for Press and Release: 0 left, 1 middle, 2 right
+    int buttons = 0;  // for Move, the buttons held (MouseEvent.buttons: 1 left, 2 right, 4 middle)
+    int x = 0;        // picture pixels, 0 to 719 inside
+    int y = 0;        // picture pixels, 0 to 399 inside
 };
 
 // What the game has been told of the buttons and where, and whether the mouse is over the
 // picture (its mark is shown only then).
 struct PointerTracker {
-    bool heldLeft = false;
-    bool heldRight = false;
-    int row = 1;
-    int column = 1;
+    platform::PointerTracker game;
     bool over = false;
 };
 
-// Turns a mouse report into a pointer change for the game, or nothing. A press outside the
-// picture is ignored; a release always reaches the game (at the nearest cell), so no button
-// stays held; the middle button is ignored; a move reaches it when the cell changes.
+// Turns a mouse report into a pointer change for the game, or nothing, by the mouse driver's
+// rules (platform/pointer_tracker.h): a press outside the picture is not the game's, a release
+// always reaches it, the middle button is ignored, a move counts when it changes the cell.
 std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const MouseReport& report);
 
 }  // namespace web

@@ -91,10 +91,11 @@ TEST(WebKeys, EachPressGivesThePcKeyText) {
 
 using Kind = web::MouseReport::Kind;
 
-// A report at the middle of a cell (row and column from 1), or at a point off the picture.
-web::MouseReport at(Kind kind, int row, int column, int button = 0) {
-    return {kind, button, (column - 1) * 9 + 4, (row - 1) * 16 + 8};
+// A report at the middle of a cell (row and column from 1); a move gives the buttons held.
+web::MouseReport at(Kind kind, int row, int column, int button = 0, int buttons = 0) {
+    return {kind, button, buttons, (column - 1) * 9 + 4, (row - 1) * 16 + 8};
 }
+web::MouseReport atPixel(Kind kind, int x, int y, int buttons = 0) { return {kind, 0, buttons, x, y}; }
 
 struct Seen {
     bool left;
@@ -118,9 +119,9 @@ TEST(WebPointer, ChangesReachTheGameOnceEach) {
     web::PointerTracker tracker;
     const std::vector<Seen> seen = track(tracker, {
         at(Kind::Move, 3, 10),
-        {Kind::Move, 0, 9 * 9 + 8, 2 * 16 + 15},  // the same cell's far corner
+        atPixel(Kind::Move, 9 * 9 + 8, 2 * 16 + 15),  // the same cell's far corner
         at(Kind::Press, 3, 10),
-        at(Kind::Move, 4, 10),
+        at(Kind::Move, 4, 10, 0, 1),
         at(Kind::Press, 4, 10, 2),
         at(Kind::Release, 4, 10),
         at(Kind::Release, 4, 10, 2),
@@ -137,14 +138,21 @@ TEST(WebPointer, ChangesReachTheGameOnceEach) {
 TEST(WebPointer, OutsideThePictureOnlyAReleaseOrADragCounts) {
     web::PointerTracker tracker;
     // A press over the bars is no click; moves there with no button held say nothing.
-    EXPECT_TRUE(track(tracker, {{Kind::Press, 0, -30, 100}, {Kind::Release, 0, -30, 100},
-                                {Kind::Move, 0, 800, 100}}).empty());
+    EXPECT_TRUE(track(tracker, {{Kind::Press, 0, 0, -30, 100}, {Kind::Release, 0, 0, -30, 100},
+                                atPixel(Kind::Move, 800, 100), atPixel(Kind::Move, -1, 100)}).empty());
     EXPECT_FALSE(tracker.over);
     // A press inside held while leaving the picture follows to the nearest cell and its release
     // over the bars still reaches the game.
-    const std::vector<Seen> seen = track(tracker, {at(Kind::Press, 25, 79), {Kind::Move, 0, 900, 500},
-                                                   {Kind::Release, 0, 900, 500}});
+    const std::vector<Seen> seen = track(tracker, {at(Kind::Press, 25, 79), atPixel(Kind::Move, 900, 500, 1),
+                                                   {Kind::Release, 0, 0, 900, 500}});
     const std::vector<Seen> expected = {{true, false, 25, 79}, {true, false, 25, 80}, {false, false, 25, 80}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(WebPointer, AMoveWithNoButtonHeldLetsGoOfAReleaseTheBrowserNeverSent) {
+    web::PointerTracker tracker;
+    const std::vector<Seen> seen = track(tracker, {at(Kind::Press, 2, 2), at(Kind::Move, 2, 3)});
+    const std::vector<Seen> expected = {{true, false, 2, 2}, {false, false, 2, 3}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -152,12 +160,14 @@ TEST(WebPointer, TheMarkShowsOnlyWhileTheMouseIsOverThePicture) {
     web::PointerTracker tracker;
     track(tracker, {at(Kind::Move, 1, 1)});
     EXPECT_TRUE(tracker.over);
-    track(tracker, {{Kind::Leave, 0, -1, -1}});
+    track(tracker, {{Kind::Leave, 0, 0, -1, -1}});
     EXPECT_FALSE(tracker.over);
-    track(tracker, {{Kind::Move, 0, 719, 399}});
+    track(tracker, {atPixel(Kind::Move, 719, 399)});
     EXPECT_TRUE(tracker.over);
-    EXPECT_EQ(tracker.row, 25);
-    EXPECT_EQ(tracker.column, 80);
+    EXPECT_EQ(tracker.game.row, 25);
+    EXPECT_EQ(tracker.game.column, 80);
+    track(tracker, {atPixel(Kind::Move, 720, 399)});
+    EXPECT_FALSE(tracker.over);
 }
 
 }  // namespace

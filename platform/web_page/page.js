@@ -6,8 +6,7 @@
 (function () {
   const kFrameWidth = 720;
   const kFrameHeight = 400;
-  const kFolder = "/game";
-  const kImages = ["GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN", "GLID5.SCN"];
+  const kFolder = "/mudglider";
   // Modifier bits as the game reads them.
   const kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8;
   // Mouse report kinds as the game reads them.
@@ -157,7 +156,7 @@
     const box = canvas.getBoundingClientRect();
     const x = Math.floor((event.clientX - box.left) * kFrameWidth / box.width);
     const y = Math.floor((event.clientY - box.top) * kFrameHeight / box.height);
-    queue({ type: "mouse", kind: kind, button: event.button || 0, x: x, y: y });
+    queue({ type: "mouse", kind: kind, button: event.button || 0, buttons: event.buttons || 0, x: x, y: y });
   }
 
   function onMouseDown(event) {
@@ -169,7 +168,7 @@
   function onMouseMove(event) { mouse(kMove, event); }
   function onMouseLeave(event) {
     // A button held while leaving goes on being followed through the window's moves.
-    queue({ type: "mouse", kind: kLeave, button: 0, x: -1, y: -1 });
+    queue({ type: "mouse", kind: kLeave, button: 0, buttons: 0, x: -1, y: -1 });
   }
   function onContextMenu(event) { event.preventDefault(); }
 
@@ -213,8 +212,9 @@
                          "this browser (IndexedDB)";
   }
 
-  // The game folder: IndexedDB's copy of the settings and saved games is read before the game
-  // starts; the screen images come with the page and are laid beside them.
+  // The game folder, given to the game with --dir, is kept in IndexedDB: its copy of the
+  // settings and saved games is read before the game starts. The screen images come with the
+  // page (/data), where the game looks for installed images.
   function mountFolder() {
     FS.mkdir(kFolder);
     FS.mount(IDBFS, {}, kFolder);
@@ -225,25 +225,14 @@
     });
   }
 
-  function layOutFolder() {
-    for (const name of kImages) {
-      try {
-        FS.writeFile(kFolder + "/" + name, FS.readFile("/data/" + name));
-      } catch (error) {
-        // a missing image is the game's own missing-file message
-      }
-    }
-    FS.chdir(kFolder);
-  }
-
   // The game's main() runs until the game ends, suspended at every wait; its status comes back
   // once it returns, however many waits later.
   function runGame() {
-    layOutFolder();
-    const argv = Module._malloc(8);
-    HEAP32[argv >> 2] = allocateUTF8("mudglider");
-    HEAP32[(argv >> 2) + 1] = 0;
-    Promise.resolve(ccall("main", "number", ["number", "number"], [1, argv], { async: true }))
+    const words = ["mudglider", "--dir", kFolder];
+    const argv = Module._malloc(4 * (words.length + 1));
+    words.forEach((word, i) => { HEAP32[(argv >> 2) + i] = allocateUTF8(word); });
+    HEAP32[(argv >> 2) + words.length] = 0;
+    Promise.resolve(ccall("main", "number", ["number", "number"], [words.length, argv], { async: true }))
       .then((status) => {
         web.exitStatus = status;
         end("");
