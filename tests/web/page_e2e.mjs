@@ -180,6 +180,32 @@ test("the settings saved with C are the next visit's, and Quit leaves the farewe
   });
 });
 
+test("a save that IndexedDB refuses is reported as failed and leaves the stored files as they were", async () => {
+  await withContext(async (context) => {
+    const page = await openGame(context, server.url);
+    await page.keyboard.press("n");
+    await waitForText(page, 11, 17, "Player one's name?");
+    await page.keyboard.type("dusty");
+    await page.keyboard.press("Enter");
+    await waitForText(page, 13, 39, "DUSTY");
+    // Every write to IndexedDB refused from here on, as by a full quota.
+    await page.evaluate(() => { Module.web.sync = () => Promise.resolve(1); });
+    await page.keyboard.press("v");
+    await waitForText(page, 11, 30, "FILE NAME (NO EXTENSION): ");
+    await page.keyboard.type("lost");
+    await page.keyboard.press("Enter");
+    await waitFor("the save's message", async () => !(await textAt(page, 11, 30, 26)).startsWith("FILE NAME"));
+    assert.equal((await textAt(page, 11, 30, 20)).trim(), "SAVE FAILED");
+    await page.reload();
+    await waitForText(page, 1, 58, "MAIN MENU");
+    await page.keyboard.press("l");
+    await waitForText(page, 5, 25, "FILE NAME (NO EXTENSION): ");
+    await page.keyboard.type("lost");
+    await page.keyboard.press("Enter");
+    await waitForText(page, 5, 25, "FILE NON-EXISTENT OR CORRUPT");
+  });
+});
+
 test("a screen image that cannot be loaded ends the game with its message on the page", async () => {
   await withContext(async (context) => {
     // The packed data as built, but with screen images whose headers name no screen place.
