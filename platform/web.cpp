@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -268,7 +269,8 @@ InputEvent nextEvent(int waitMilliseconds) {
             const std::int64_t phaseEnd = platform::nextBlinkPhase(now);
             if (until < 0 || phaseEnd < until) until = phaseEnd;
         }
-        web_wait(until < 0 ? -1 : static_cast<int>((until - now + 999) / 1000));
+        // A time already past waits not at all (never for ever).
+        web_wait(until < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, (until - now + 999) / 1000)));
         takePageEvents();
         if (!w.ready.empty()) return takeReady();
         const std::int64_t after = nowMicroseconds();

@@ -48,6 +48,24 @@ async function raceOver(page) {
   return [5, 7, 9, 11, 13, 15, 17, 19, 21].some((row) => rows[row - 1].substr(1, 68) === ".".repeat(68));
 }
 
+// The canvas holds exactly the rasteriser's picture of the scene it was drawn from, however
+// many partial updates brought it there. Returns the scene.
+async function expectRasterisersPicture(page) {
+  const { scene, cells, pixels } = await canvasAndScene(page);
+  const expected = rasterised(scene, cells);
+  let differing = 0;
+  let first = -1;
+  for (let i = 0; i < 720 * 400; i++) {
+    if (pixels[4 * i] !== expected[3 * i] || pixels[4 * i + 1] !== expected[3 * i + 1] ||
+        pixels[4 * i + 2] !== expected[3 * i + 2] || pixels[4 * i + 3] !== 255) {
+      if (first < 0) first = i;
+      differing++;
+    }
+  }
+  assert.equal(differing, 0, `${differing} pixels differ, the first at x ${first % 720}, y ${Math.floor(first / 720)}`);
+  return scene;
+}
+
 async function moneyOfPlayerOne(page) {
   return (await textAt(page, 13, 58, 14)).trim();
 }
@@ -70,20 +88,10 @@ test("the page opens at the main menu and its canvas shows the rasteriser's pixe
     const { x, y } = await cellPoint(page, 4, 14);
     await page.mouse.move(x, y);
     await waitFor("the pointer's mark", () => page.evaluate(() => Module.web.scene.pointerShown === 1));
-    const { scene, cells, pixels } = await canvasAndScene(page);
+    const scene = await expectRasterisersPicture(page);
+    assert.equal(scene.pointerShown, 1);
     assert.equal(scene.pointerRow, 4);
     assert.equal(scene.pointerColumn, 14);
-    const expected = rasterised(scene, cells);
-    let differing = 0;
-    let first = -1;
-    for (let i = 0; i < 720 * 400; i++) {
-      if (pixels[4 * i] !== expected[3 * i] || pixels[4 * i + 1] !== expected[3 * i + 1] ||
-          pixels[4 * i + 2] !== expected[3 * i + 2] || pixels[4 * i + 3] !== 255) {
-        if (first < 0) first = i;
-        differing++;
-      }
-    }
-    assert.equal(differing, 0, `${differing} pixels differ, the first at x ${first % 720}, y ${Math.floor(first / 720)}`);
     await page.screenshot({ path: shotPath("main-menu.png") });
   });
 });
@@ -125,6 +133,12 @@ test("a game by keys and clicks: a bet, a race, a save, a reload and a load keep
     await page.keyboard.press("Enter");
 
     await waitFor("a horse at the finish", () => raceOver(page), 60);
+    // The race drew its frames cell by cell; the picture is whole all the same. Waiting at the
+    // finish, nothing blinks and nothing is drawn.
+    await expectRasterisersPicture(page);
+    const draws = await page.evaluate(() => Module.web.draws);
+    await new Promise((done) => setTimeout(done, 1200));
+    assert.equal(await page.evaluate(() => Module.web.draws), draws, "canvas updates while idle at the finish");
     await page.screenshot({ path: shotPath("finish.png") });
     await page.keyboard.press("Enter");
     await waitFor("the standings", async () => (await textAt(page, 13, 39, 5)) === "DUSTY" &&
