@@ -220,7 +220,12 @@
     FS.mount(IDBFS, {}, kFolder);
     Module.addRunDependency("game folder");
     FS.syncfs(true, (error) => {
-      if (error) web.storageProblem = String(error);
+      if (error) {
+        // The game goes on in memory; its first write to the folder will say it cannot keep it.
+        web.storageProblem = String(error);
+        footer.textContent = "This browser keeps no files for this page (IndexedDB: " +
+                             web.storageProblem + "): settings and saved games cannot be kept";
+      }
       Module.removeRunDependency("game folder");
     });
   }
