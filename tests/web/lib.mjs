@@ -12,8 +12,10 @@ export const build = resolve(process.env.MG_WEB_BUILD ?? join(here, "../../build
 
 // The page on 127.0.0.1 at a free port, from a server this process started and stops by its id.
 export async function startServer() {
-  const child = spawn(process.execPath, [join(here, "serve.mjs"), build, "0"],
-                      { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn(process.execPath, [join(here, "serve.mjs"), build, "0"], {
+    stdio: ["pipe", "pipe", "inherit"],
+    env: { ...process.env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
+  });
   const url = await new Promise((done, fail) => {
     child.once("error", fail);
     child.once("exit", (code) => fail(new Error(`the page's server ended (${code})`)));

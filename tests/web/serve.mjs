@@ -1,5 +1,6 @@
 // A static file server for the game's page on this machine only: node serve.mjs DIR [PORT].
-// Port 0 (the default) takes a free one; the first line written is the page's address.
+// Port 0 (the default) takes a free one; the first line written is the page's address. It ends
+// on SIGTERM or SIGINT, and with MG_SERVE_UNTIL_STDIN_ENDS set also when its input ends.
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -44,3 +45,8 @@ server.listen(port, "127.0.0.1", () => {
   console.log(`http://127.0.0.1:${server.address().port}/`);
 });
 for (const signal of ["SIGTERM", "SIGINT"]) process.on(signal, () => process.exit(0));
+// Started by the tests: it also ends with them, however they end.
+if (process.env.MG_SERVE_UNTIL_STDIN_ENDS) {
+  process.stdin.on("end", () => process.exit(0));
+  process.stdin.resume();
+}
