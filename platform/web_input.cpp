@@ -1,6 +1,6 @@
 // Browser key presses and mouse reports to the game's key texts and pointer changes. The keys
-// without a character give the PC's scan codes, in their Shift, Ctrl and Alt forms as the PC's
-// keyboard gave them; characters give their code-page-437 bytes.
+// without a character give the key texts the terminal and the window give (byte 0 and the PC's
+// scan code, Ctrl forms where the terminal has them); characters give their code-page-437 bytes.
 #include "platform/web_input.h"
 
 #include <array>
@@ -12,64 +12,43 @@
 namespace web {
 namespace {
 
-using namespace platform::scan;
+namespace scan = platform::scan;
 
-// A key without a character: its scan code alone and with Shift, Ctrl or Alt held (the PC
-// gave the grey keys' Alt forms as 151 to 163, after the Ctrl forms).
-struct NamedKey {
+// The cursor and editing keys (the keypad's too, which KeyboardEvent.key names so when NumLock
+// is off), with their Ctrl forms where the terminal gives one (0 where Ctrl changes nothing).
+// Shift and Alt leave them as they are.
+struct EditingKey {
     std::string_view name;  // KeyboardEvent.key
-    int plain;
-    int shift;
-    int ctrl;
-    int alt;
+    char plain;
+    char ctrl;
 };
 
-constexpr int kAltHome = 151, kAltUp = 152, kAltPageUp = 153, kAltLeft = 155, kAltRight = 157,
-              kAltEnd = 159, kAltDown = 160, kAltPageDown = 161, kAltInsert = 162,
-              kAltDelete = 163;
-
-constexpr std::array<NamedKey, 12> kGreyKeys = {{
-    {"ArrowUp", kUp, kUp, kCtrlUp, kAltUp},
-    {"ArrowDown", kDown, kDown, kCtrlDown, kAltDown},
-    {"ArrowLeft", kLeft, kLeft, kCtrlLeft, kAltLeft},
-    {"ArrowRight", kRight, kRight, kCtrlRight, kAltRight},
-    {"Home", kHome, kHome, kCtrlHome, kAltHome},
-    {"End", kEnd, kEnd, kCtrlEnd, kAltEnd},
-    {"PageUp", kPageUp, kPageUp, kCtrlPageUp, kAltPageUp},
-    {"PageDown", kPageDown, kPageDown, kCtrlPageDown, kAltPageDown},
-    {"Insert", kInsert, kInsert, kCtrlInsert, kAltInsert},
-    {"Delete", kDelete, kDelete, kCtrlDelete, kAltDelete},
-    {"F11", kF11, kShiftF11, kCtrlF11, kAltF11},
-    {"F12", kF12, kShiftF12, kCtrlF12, kAltF12},
+constexpr std::array<EditingKey, 10> kEditingKeys = {{
+    {"ArrowUp", scan::kUp, scan::kCtrlUp},
+    {"ArrowDown", scan::kDown, scan::kCtrlDown},
+    {"ArrowLeft", scan::kLeft, scan::kCtrlLeft},
+    {"ArrowRight", scan::kRight, scan::kCtrlRight},
+    {"Home", scan::kHome, scan::kCtrlHome},
+    {"End", scan::kEnd, scan::kCtrlEnd},
+    {"PageUp", scan::kPageUp, scan::kCtrlPageUp},
+    {"PageDown", scan::kPageDown, scan::kCtrlPageDown},
+    {"Insert", scan::kInsert, 0},
+    {"Delete", scan::kDelete, 0},
 }};
 
-// F1 to F10: each form's ten codes run up from its F1.
-int functionKeyNumber(std::string_view key) {
-    if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return 0;
+// F1 to F12; as in the terminal, Shift, Ctrl and Alt leave them as they are.
+std::string functionKey(std::string_view key) {
+    if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return {};
     int n = 0;
     for (char c : key.substr(1)) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return {};
         n = n * 10 + (c - '0');
     }
-    return n >= 1 && n <= 10 ? n : 0;
+    if (n >= 1 && n <= 10) return platform::extendedKey(static_cast<char>(scan::kF1 + n - 1));
+    if (n == 11) return platform::extendedKey(scan::kF11);
+    if (n == 12) return platform::extendedKey(scan::kF12);
+    return {};
 }
-
-// The scan codes of the top row's keys with Alt (Alt+1 to Alt+0, minus and equals).
-struct PlacedKey {
-    std::string_view code;  // KeyboardEvent.code
-    int scan;
-};
-
-constexpr std::array<PlacedKey, 12> kAltTopRow = {{
-    {"Digit1", 120}, {"Digit2", 121}, {"Digit3", 122}, {"Digit4", 123}, {"Digit5", 124},
-    {"Digit6", 125}, {"Digit7", 126}, {"Digit8", 127}, {"Digit9", 128}, {"Digit0", 129},
-    {"Minus", 130}, {"Equal", 131},
-}};
-
-constexpr int kAltEscape = 1;
-constexpr int kAltBackspace = 14;
-
-std::string extended(int scan) { return platform::extendedKey(static_cast<char>(scan)); }
 
 // The one code point `key` holds, or -1 when it holds none or more than one (a key name).
 long singleCodePoint(std::string_view key) {
@@ -98,16 +77,12 @@ std::string controlKey(std::string_view code, long c) {
     return std::string(1, static_cast<char>(c - '@'));
 }
 
-// Alt with a letter goes by the key's place on the keyboard, so Alt+Q is Alt+Q on any layout.
+// Alt with a letter goes by the key's place on the keyboard, so Alt+Q is Alt+Q on any layout;
+// Alt with any other key gives nothing.
 std::string altKey(std::string_view code) {
-    if (code.size() == 4 && code.substr(0, 3) == "Key") {
-        const char scan = platform::altLetterScan(code[3]);
-        return scan != 0 ? extended(scan) : std::string();
-    }
-    for (const PlacedKey& placed : kAltTopRow) {
-        if (placed.code == code) return extended(placed.scan);
-    }
-    return {};
+    if (code.size() != 4 || code.substr(0, 3) != "Key") return {};
+    const char scan = platform::altLetterScan(code[3]);
+    return scan != 0 ? platform::extendedKey(scan) : std::string();
 }
 
 std::string typedCharacter(long c) {
@@ -124,21 +99,14 @@ std::string keyText(std::string_view code, std::string_view key, int modifiers) 
     const bool shift = (modifiers & kShift) != 0;
     const bool ctrl = (modifiers & kCtrl) != 0;
     const bool alt = (modifiers & kAlt) != 0;
-    for (const NamedKey& grey : kGreyKeys) {
-        if (grey.name != key) continue;
-        return extended(alt ? grey.alt : ctrl ? grey.ctrl : shift ? grey.shift : grey.plain);
+    for (const EditingKey& editing : kEditingKeys) {
+        if (editing.name == key) return platform::extendedKey(ctrl && editing.ctrl != 0 ? editing.ctrl : editing.plain);
     }
-    if (const int n = functionKeyNumber(key); n > 0) {
-        const int first = alt ? kAltF1 : ctrl ? kCtrlF1 : shift ? kShiftF1 : kF1;
-        return extended(first + n - 1);
-    }
-    if (key == "Enter") return alt ? std::string() : "\r";
-    if (key == "Escape") return alt ? extended(kAltEscape) : "\x1b";
-    if (key == "Backspace") return alt ? extended(kAltBackspace) : "\b";
-    if (key == "Tab") {
-        if (alt) return {};
-        return ctrl ? extended(kCtrlTab) : shift ? extended(kShiftTab) : "\t";
-    }
+    if (std::string text = functionKey(key); !text.empty()) return text;
+    if (key == "Enter") return "\r";
+    if (key == "Escape") return "\x1b";
+    if (key == "Backspace") return "\b";
+    if (key == "Tab") return shift ? platform::extendedKey(scan::kShiftTab) : "\t";
     const long c = singleCodePoint(key);
     if (c < 0) return {};  // a modifier on its own, a dead key, any other key name
     // Ctrl and Alt together are AltGr on some systems: the character it gives is typed.
