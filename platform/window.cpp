@@ -471,6 +471,14 @@ void start() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     w.library = std::make_unique<SdlLibrary>();
+    // On X11 the window's surface goes to the display as a shared-memory image of the changed
+    // rectangles. Left to itself SDL would back the surface with an OpenGL texture instead, which
+    // loads the GL driver (a software rasteriser and its thread pool where there is no GPU) and
+    // sends the whole window at every update, which at an idle menu with its arrow blinking cost
+    // forty times the CPU. Wayland has no such surface and keeps the texture;
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int width = 0;
     int height = 0;
     openingSize(width, height);
