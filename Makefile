@@ -1,4 +1,5 @@
-# Thin wrapper over CMake: `make play` runs the game, `make test` runs every test.
+# Thin wrapper over CMake: `make play` runs the game, `make test` runs every test, `make install`
+# installs the game (PREFIX, DESTDIR) and `make deb` builds its Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -7,7 +8,13 @@ CHECKED ?= build-checked
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all build play test bench sanitize fuzz checked clean
+# Installing: the prefix the game is built for (its images are looked for there) and an
+# optional staging root. The package is built apart, for /usr, without the tests.
+PREFIX ?= /usr/local
+DESTDIR ?=
+DEB_BUILD ?= build-deb
+
+.PHONY: all build play test bench sanitize fuzz checked clean install deb
 
 all: build
 
@@ -18,8 +25,26 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	cd $(BUILD)/run && ../mudglider
+# Only the game and its images; the build tree's game plays in $(BUILD)/run/.
+play: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider run_folder
+	$(BUILD)/mudglider
+
+install: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target installed_files
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+$(DEB_BUILD)/CMakeCache.txt:
+	./tools/install-deps.sh --deb
+	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+
+deb: $(DEB_BUILD)/CMakeCache.txt
+	./tools/install-deps.sh --deb
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/mudglider_*.deb
 
 # The game in its own window (SDL2), from the same game folder.
 .PHONY: window
@@ -52,5 +77,8 @@ sanitize: checked
 fuzz: checked
 	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
+# Removes what the builds made. The build tree's game keeps the player's GLID.CFG and saved
+# games in $(BUILD)/run/: those stay (rm -rf $(BUILD) removes them too).
 clean:
-	rm -rf $(BUILD) $(CHECKED)
+	if [ -f $(BUILD)/Makefile ]; then cmake --build $(BUILD) --target clean; fi
+	rm -rf $(CHECKED) $(DEB_BUILD)

@@ -725,6 +725,10 @@ void beep() {
     if (active) writeAll(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
 }
 
+// The terminal is whatever TERM names: nothing to choose on the command line.
+const char* optionUsage() { return ""; }
+bool takeOption(std::string_view, std::string_view) { return false; }
+
 }  // namespace platform
 
 namespace terminal {

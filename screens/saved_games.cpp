@@ -1,6 +1,6 @@
 // Saving a game from the standings and loading one from the main menu: the prompts and their
-// messages, and the file a typed name stands for: its first eight characters and ".GL!", in
-// the current folder. The file's format is the saved game's own (core/saved_game.h).
+// messages, and the file a typed name stands for: its first eight characters in upper case and
+// ".GL!", in the game folder. The file's format is the saved game's own (core/saved_game.h).
 #include "screens/saved_games.h"
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
+#include "core/game_folder.h"
 #include "core/saved_game.h"
 
 namespace {
@@ -63,7 +64,7 @@ Entry loadGame(GameState& state) {
     writeText(kLoadBlanks);
     moveCursor(kLoadRow, kLoadColumn);
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
-    if (fileName.empty() || !readGame(state, fileName)) {
+    if (fileName.empty() || !readGame(state, fileNameInAnyCase(fileName))) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);
         return Entry::runMainMenu;
     }
@@ -72,12 +73,13 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a typed name holding a path separator is
-// illegal, and so is an empty one, which names nothing. Dots stay in the name ("A.B" gives
-// A.B.GL!, "ab..cd" gives ab..cd.GL!, ".." gives ...GL!): with the extension always added, no
-// name without a separator can be a folder's own "." or "..".
+// A saved game is a plain file in the game folder, named in upper case as on the PC, where
+// names knew no case: a load finds it whatever the case typed or on disk. A typed name holding
+// a path separator is illegal, and so is an empty one, which names nothing. Dots stay in the
+// name ("A.B" gives A.B.GL!, "ab..cd" gives AB..CD.GL!, ".." gives ...GL!): with the extension
+// always added, no name without a separator can be a folder's own "." or "..".
 std::string savedGameFileName(const std::string& typed) {
-    const std::string stem = typed.substr(0, kNameLength);
+    const std::string stem = upperCase(typed.substr(0, kNameLength));
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
     return stem + kExtension;

@@ -591,7 +591,7 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
             EXPECT_FALSE(run.drawn);  // the program ended at the draw, not later
             EXPECT_TRUE(run.result.ended);
             EXPECT_FALSE(run.result.isError);
-            EXPECT_EQ(run.result.status, 0);
+            EXPECT_EQ(run.result.status, 1);
             EXPECT_EQ(run.result.finalText, kMissingFile);
             // The screen the game leaves: blank but for the message on row 1.
             std::vector<std::string> blank(25, std::string(80, ' '));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib and the console font; with --test also tmux and the terminal
-# descriptions the end-to-end tests run under, and Xvfb, xdotool and ImageMagick for the window's;
-# with --checked clang and its sanitizer and libFuzzer runtimes for the checked build (make
-# sanitize, make fuzz). Does nothing when everything is there.
+# descriptions the end-to-end tests run under, Xvfb, xdotool and ImageMagick for the window's,
+# and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
+# the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
+# package (make deb), without GoogleTest. Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -11,8 +12,11 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
-[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The package is built without the tests and the benchmarks.
+if [ "${1:-}" != "--deb" ]; then
+  [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+fi
 # The window: SDL2 and zlib to build it, the system's console font (console-data) to run it.
 [ -e /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
@@ -27,6 +31,12 @@ if [ "${1:-}" = "--test" ]; then
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v import >/dev/null || need+=(imagemagick)
+  # The man page is checked with groff.
+  command -v groff >/dev/null || need+=(groff-base)
+fi
+if [ "${1:-}" = "--deb" ]; then
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
 fi
 if [ "${1:-}" = "--checked" ]; then
   command -v clang++ >/dev/null || need+=(clang)

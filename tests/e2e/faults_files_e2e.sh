@@ -227,7 +227,7 @@ CURRENT="a full disk while saving"
 fresh_run_folder
 printf '1,50,0\r\n' >"$RUN/GLID.CFG"
 OLD_SAVE=$'1\r\n"OLDER GAME",1234.5\r\n'
-printf '%s' "$OLD_SAVE" >"$RUN/keep.GL!"
+printf '%s' "$OLD_SAVE" >"$RUN/KEEP.GL!"
 start_pane 80 25 tmux-256color "cd run && ulimit -f 0 && $GAME"
 full_disk_session() {
     wait_for "Welcome to the track!" 10 || return
@@ -245,8 +245,8 @@ full_disk_session() {
         wait_until '[ "$(cells_text 11 30 48)" = "$(printf "%-48s" "DISK FULL")" ]' \
             "DISK FULL after saving as $name" || return
         expect_eq "$(cell_colours 11 30)" F0 "the message's colours"
-        bytes_are "$RUN/keep.GL!" "$OLD_SAVE" "the older save after saving as $name"
-        [ -e "$RUN/fresh.GL!" ] && fail "a save file appeared on the full disk"
+        bytes_are "$RUN/KEEP.GL!" "$OLD_SAVE" "the older save after saving as $name"
+        [ -e "$RUN/FRESH.GL!" ] && fail "a save file appeared on the full disk"
         expect_no_temporary_files
     done
     # The game goes on: a race, the stake gone, a normal quit.
@@ -263,7 +263,7 @@ full_disk_session() {
     quit_game
 }
 full_disk_session
-bytes_are "$RUN/keep.GL!" "$OLD_SAVE" "the older save at the end"
+bytes_are "$RUN/KEEP.GL!" "$OLD_SAVE" "the older save at the end"
 expect_no_temporary_files
 
 # ---- saved games that cannot be loaded -----------------------------------------------------
