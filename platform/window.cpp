@@ -480,7 +480,7 @@ void start() {
     // rectangles. Left to itself SDL would back the surface with an OpenGL texture instead, which
     // loads the GL driver (a software rasteriser and its thread pool where there is no GPU) and
     // sends the whole window at every update, which at an idle menu with its arrow blinking cost
-    // forty times the CPU. Wayland has no such surface and keeps the texture;
+    // twenty to forty times the CPU. Wayland has no such surface and keeps the texture;
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
