@@ -58,6 +58,8 @@ test: build
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== tests/bench/terminal_idle.sh"; bash tests/bench/terminal_idle.sh $(BUILD)
+	@echo "== tests/bench/window_idle.sh"; bash tests/bench/window_idle.sh $(BUILD)
+	@echo "== tests/bench/window_latency.sh"; bash tests/bench/window_latency.sh $(BUILD)
 
 $(CHECKED)/CMakeCache.txt:
 	./tools/install-deps.sh --checked

@@ -22,6 +22,7 @@
 #include "platform/raster.h"
 #include "platform/window_font.h"
 #include "platform/window_keys.h"
+#include "platform/window_layout.h"
 #include "platform/window_stats.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr int kBeepHertz = 800;
 constexpr int kBeepMilliseconds = 250;
 constexpr int kAudioRate = 48000;
 constexpr int kBeepsQueued = 4;  // beeps beyond these, while they still sound, are dropped
-// The picture's shape on the monitor, and the size the window opens at when the desktop has room.
+// The size the window opens at when the desktop has room (4:3, as the monitor showed it).
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 constexpr int kPreferredWidth = 960;
@@ -86,13 +87,13 @@ struct Window {
     std::unique_ptr<Speaker> speaker;
 
     // Where the picture stands in the surface, and which picture pixel each surface pixel shows.
-    SDL_Rect picture{0, 0, platform::kFrameWidth, platform::kFrameHeight};
-    std::vector<int> sourceX;  // for each of picture.w columns
+    window::PictureRect picture{0, 0, platform::kFrameWidth, platform::kFrameHeight};
+    std::vector<int> sourceX;  // for each of picture.width columns
     std::vector<int> sourceY;
     std::array<int, platform::kFrameWidth + 1> firstColumn{};  // surface column of picture column
     std::array<int, platform::kFrameHeight + 1> firstRow{};
-    float pixelsPerPointX = 1;  // surface pixels per window coordinate (high-DPI displays)
-    float pixelsPerPointY = 1;
+    double pixelsPerPointX = 1;  // surface pixels per window coordinate (high-DPI displays)
+    double pixelsPerPointY = 1;
 
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(platform::kFrameWidth * platform::kFrameHeight);
     std::array<std::uint8_t, platform::kCellBytes> cells{};
@@ -110,7 +111,8 @@ struct Window {
     int mouseColumn = 1;
     std::deque<InputEvent> ready;
     bool swallowText = false;  // the typed text of the key just handled is not for the game
-    bool fullScreen = false;
+    int windowedWidth = 0;  // the size to come back to from full screen
+    int windowedHeight = 0;
 
     window::FrameStats stats;
 };
@@ -127,37 +129,26 @@ std::int64_t monotonicMicroseconds() {
 void layOut() {
     const int width = w.surface->w;
     const int height = w.surface->h;
-    int pictureWidth = width;
-    int pictureHeight = width * kAspectHeight / kAspectWidth;
-    if (pictureHeight > height) {
-        pictureHeight = height;
-        pictureWidth = height * kAspectWidth / kAspectHeight;
+    w.picture = window::pictureRect(width, height);
+    w.sourceX.resize(static_cast<std::size_t>(w.picture.width));
+    w.sourceY.resize(static_cast<std::size_t>(w.picture.height));
+    for (int x = 0; x < w.picture.width; ++x) {
+        w.sourceX[static_cast<std::size_t>(x)] = window::sourcePixel(x, w.picture.width, platform::kFrameWidth);
     }
-    pictureWidth = std::max(pictureWidth, 1);
-    pictureHeight = std::max(pictureHeight, 1);
-    w.picture = {(width - pictureWidth) / 2, (height - pictureHeight) / 2, pictureWidth, pictureHeight};
-    w.sourceX.resize(static_cast<std::size_t>(pictureWidth));
-    w.sourceY.resize(static_cast<std::size_t>(pictureHeight));
-    for (int x = 0; x < pictureWidth; ++x) {
-        w.sourceX[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * platform::kFrameWidth / pictureWidth);
+    for (int y = 0; y < w.picture.height; ++y) {
+        w.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, w.picture.height, platform::kFrameHeight);
     }
-    for (int y = 0; y < pictureHeight; ++y) {
-        w.sourceY[static_cast<std::size_t>(y)] = static_cast<int>(std::int64_t{y} * platform::kFrameHeight / pictureHeight);
-    }
-    // The first surface pixel showing picture pixel s: the smallest x with x * 720 / w >= s.
     for (int s = 0; s <= platform::kFrameWidth; ++s) {
-        w.firstColumn[static_cast<std::size_t>(s)] =
-            static_cast<int>((std::int64_t{s} * pictureWidth + platform::kFrameWidth - 1) / platform::kFrameWidth);
+        w.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, w.picture.width, platform::kFrameWidth);
     }
     for (int s = 0; s <= platform::kFrameHeight; ++s) {
-        w.firstRow[static_cast<std::size_t>(s)] =
-            static_cast<int>((std::int64_t{s} * pictureHeight + platform::kFrameHeight - 1) / platform::kFrameHeight);
+        w.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, w.picture.height, platform::kFrameHeight);
     }
     int pointsWide = 0;
     int pointsHigh = 0;
     SDL_GetWindowSize(w.window.get(), &pointsWide, &pointsHigh);
-    w.pixelsPerPointX = pointsWide > 0 ? static_cast<float>(width) / static_cast<float>(pointsWide) : 1.0F;
-    w.pixelsPerPointY = pointsHigh > 0 ? static_cast<float>(height) / static_cast<float>(pointsHigh) : 1.0F;
+    w.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
+    w.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
 }
 
 // The surface drawn into: the window's own when its pixels are 0x00RRGGBB words, else a canvas
@@ -277,11 +268,10 @@ void render() {
 
 // The cell under a point of the window, which may lie outside the screen (in the bars).
 void cellAt(int x, int y, int& row, int& column, bool& inside) {
-    const double px = x * static_cast<double>(w.pixelsPerPointX) - w.picture.x;
-    const double py = y * static_cast<double>(w.pixelsPerPointY) - w.picture.y;
-    inside = px >= 0 && py >= 0 && px < w.picture.w && py < w.picture.h;
-    column = static_cast<int>(std::floor(px * platform::kFrameWidth / w.picture.w / platform::kCellWidth)) + 1;
-    row = static_cast<int>(std::floor(py * platform::kFrameHeight / w.picture.h / platform::kCellHeight)) + 1;
+    const window::CellAt cell = window::cellAtPoint(x, y, w.picture, w.pixelsPerPointX, w.pixelsPerPointY);
+    row = cell.row;
+    column = cell.column;
+    inside = cell.inside;
 }
 
 void mouseAt(int x, int y) {
@@ -328,9 +318,24 @@ void closeWindow() {
     w.ready.push_back(event);
 }
 
+// Full screen on the desktop as it is (no mode change), and back to the size the window had:
+// some window systems leave the window at the desktop's size, so it is asked for again.
 void toggleFullScreen() {
-    w.fullScreen = !w.fullScreen;
-    SDL_SetWindowFullscreen(w.window.get(), w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* shown = w.window.get();
+    const Uint32 flags = SDL_GetWindowFlags(shown);
+    if ((flags & SDL_WINDOW_FULLSCREEN) == 0) {
+        SDL_GetWindowSize(shown, &w.windowedWidth, &w.windowedHeight);
+        if ((flags & SDL_WINDOW_MAXIMIZED) != 0) w.windowedWidth = 0;  // the window system restores that
+        SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(shown, 0);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(shown, &width, &height);
+    if (w.windowedWidth > 0 && (width != w.windowedWidth || height != w.windowedHeight)) {
+        SDL_SetWindowSize(shown, w.windowedWidth, w.windowedHeight);
+    }
 }
 
 void handle(const SDL_Event& event) {
@@ -471,6 +476,14 @@ void start() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     w.library = std::make_unique<SdlLibrary>();
+    // On X11 the window's surface goes to the display as a shared-memory image of the changed
+    // rectangles. Left to itself SDL would back the surface with an OpenGL texture instead, which
+    // loads the GL driver (a software rasteriser and its thread pool where there is no GPU) and
+    // sends the whole window at every update, which at an idle menu with its arrow blinking cost
+    // twenty to forty times the CPU. Wayland has no such surface and keeps the texture;
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int width = 0;
     int height = 0;
     openingSize(width, height);
@@ -486,7 +499,7 @@ void start() {
     SDL_StartTextInput();
     w.tracker = {};
     w.mouseOverPicture = false;
-    w.fullScreen = false;
+    w.windowedWidth = 0;
     w.haveFrame = false;
     w.ready.clear();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib and the console font; with --test also tmux and the terminal
-# descriptions the end-to-end tests run under, Xvfb, xdotool and ImageMagick for the window's,
+# descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
 # package (make deb), without GoogleTest; with --web what the browser build needs (emscripten,
@@ -33,6 +33,8 @@ if [ "${1:-}" = "--test" ]; then
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v import >/dev/null || need+=(imagemagick)
+  # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
+  [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.
   command -v groff >/dev/null || need+=(groff-base)
 fi

@@ -24,9 +24,16 @@ cd "$WORK/run" || exit 1
 "$BUILD/mudglider-window" >/dev/null 2>&1 &
 GAME_PID=$!
 sleep 2  # the window open and the menu drawn
-ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat"; }
-before=$(ticks)
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Run time of every thread the process has, in nanoseconds (finer than the clock ticks).
+nanoseconds() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }
+before=$(ticks "$GAME_PID")
+before_ns=$(nanoseconds "$GAME_PID")
+server_before=$(ticks "$XVFB_PID")
 sleep 10
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { printf "window idle at the main menu: %.3f CPU-seconds over 10 s\n", t / hz }'
+after=$(ticks "$GAME_PID")
+after_ns=$(nanoseconds "$GAME_PID")
+server_after=$(ticks "$XVFB_PID")
+awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$((after_ns - before_ns)) \
+    -v x=$((server_after - server_before)) \
+    'BEGIN { printf "window idle at the main menu: %.3f CPU-seconds over 10 s (%d ticks of 1/%d s; %.4f s by schedstat); the X server: %.3f\n", t / hz, t, hz, ns / 1e9, x / hz }'

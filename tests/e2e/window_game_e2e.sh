@@ -7,6 +7,8 @@ set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
 GAME="$BUILD/mudglider-window"
 CELLS="$BUILD/screen_cells"
+# In the checked build: the system libraries' own leaks at exit are not the game's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../window" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done

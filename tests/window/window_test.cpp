@@ -20,6 +20,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/raster.h"
+#include "platform/window_layout.h"
 #include "platform/window_stats.h"
 
 namespace fs = std::filesystem;
@@ -323,6 +324,120 @@ TEST_F(WindowTest, ThePointerMarkFollowsTheMouseOverThePictureOnly) {
     EXPECT_TRUE(drain().empty());
     EXPECT_EQ(window::frameStats().cells, drawn + 3);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// Alt+Enter fills the desktop and comes back to the window's size, with the picture laid out
+// again each time (the dummy driver's desktop is 1024 x 768 and leaves the size as it was).
+TEST_F(WindowTest, AltEnterTogglesFullScreenAndBackToTheSizeItHad) {
+    resize(1000, 600);
+    present();
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    const struct {
+        const char* what;
+        bool fullScreen;
+        int width, height;
+    } steps[] = {
+        {"full screen", true, desktop.w, desktop.h},
+        {"back", false, 1000, 600},
+        {"full screen again", true, desktop.w, desktop.h},
+        {"back again", false, 1000, 600},
+    };
+    for (const auto& s : steps) {
+        keyDown(SDLK_RETURN, KMOD_LALT);
+        EXPECT_TRUE(drain().empty()) << s.what;  // the game does not hear of it
+        const Uint32 flags = SDL_GetWindowFlags(theWindow());
+        EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, s.fullScreen) << s.what;
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(theWindow(), &width, &height);
+        EXPECT_EQ(width, s.width) << s.what;
+        EXPECT_EQ(height, s.height) << s.what;
+        // A click on the last cell lands there in the new layout.
+        const Picture p = pictureOf(width, height);
+        button(true, SDL_BUTTON_LEFT, p.x(80), p.y(25));
+        button(false, SDL_BUTTON_LEFT, p.x(80), p.y(25));
+        std::vector<platform::InputEvent> events = drain();
+        ASSERT_EQ(events.size(), 2u) << s.what;
+        EXPECT_EQ(events[0].row, 25) << s.what;
+        EXPECT_EQ(events[0].column, 80) << s.what;
+    }
+}
+
+// The picture's rectangle for a surface's pixel size: 4:3, as large as fits, centred.
+TEST(WindowLayout, ThePictureIsTheLargest4To3RectangleCentredBetweenBars) {
+    const struct {
+        int width, height;
+        window::PictureRect want;
+    } cases[] = {
+        {960, 720, {0, 0, 960, 720}},        // exactly 4:3: no bars
+        {1000, 600, {100, 0, 800, 600}},     // wide: bars left and right
+        {1001, 600, {100, 0, 800, 600}},     // the odd pixel goes to the right bar
+        {800, 900, {0, 150, 800, 600}},      // tall: bars above and below
+        {720, 400, {93, 0, 533, 400}},       // the picture's own pixel size is not 4:3
+        {3840, 2160, {480, 0, 2880, 2160}},  // a 1920 x 1080 window on a display of two pixels a point
+        {1, 1, {0, 0, 1, 1}},                // never empty
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window::pictureRect(c.width, c.height), c.want) << c.width << "x" << c.height;
+    }
+}
+
+// Nearest neighbour: every surface pixel shows one picture pixel, in order, and every picture
+// pixel is shown when the picture is enlarged; at a whole multiple each is the same size.
+TEST(WindowLayout, EachSurfacePixelShowsTheNearestPicturePixel) {
+    for (const auto& [shown, source] : {std::pair{960, 720}, std::pair{1440, 720}, std::pair{533, 720},
+                                       std::pair{720, 400}, std::pair{2160, 400}, std::pair{1, 400}}) {
+        int previous = 0;
+        for (int at = 0; at < shown; ++at) {
+            const int s = window::sourcePixel(at, shown, source);
+            ASSERT_GE(s, previous) << shown << " of " << source << " at " << at;
+            ASSERT_LT(s, source) << shown << " of " << source << " at " << at;
+            if (shown >= source) {
+                ASSERT_LE(s, previous + 1) << shown << " of " << source << " at " << at;
+            }
+            // The runs: surface pixel `at` lies in the run of the picture pixel it shows.
+            ASSERT_LE(window::firstShownPixel(s, shown, source), at);
+            ASSERT_GT(window::firstShownPixel(s + 1, shown, source), at);
+            previous = s;
+        }
+        EXPECT_EQ(window::firstShownPixel(source, shown, source), shown);
+        if (shown >= source) {
+            EXPECT_EQ(previous, source - 1) << shown << " of " << source;
+        }
+        if (shown % source == 0) {
+            for (int s = 0; s < source; ++s) {
+                ASSERT_EQ(window::firstShownPixel(s, shown, source), s * (shown / source)) << shown << " of " << source;
+            }
+        }
+    }
+}
+
+// Points to cells on a display of two pixels a point: a window of 1000 x 600 points has a
+// surface of 2000 x 1200 pixels, its picture 1600 x 1200 from pixel 200.
+TEST(WindowLayout, PointsLandOnTheirCellsOnAHighDpiDisplay) {
+    const window::PictureRect picture = window::pictureRect(2000, 1200);
+    ASSERT_EQ(picture, (window::PictureRect{200, 0, 1600, 1200}));
+    const struct {
+        int x, y;
+        bool inside;
+        int row, column;
+    } cases[] = {
+        {100, 0, true, 1, 1},      // the picture's first pixel
+        {99, 0, false, 1, 0},      // the last point of the left bar
+        {899, 599, true, 25, 80},  // the picture's last point
+        {900, 300, false, 13, 81}, // the right bar
+        {100, 24, true, 2, 1},     // row 2 begins at pixel 16 x 3 = 48, point 24
+        {100, 23, true, 1, 1},
+        {110, 0, true, 1, 2},      // column 2 begins at pixel 9 x 2.22 = 20, point 10 into the picture
+        {109, 0, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const window::CellAt cell = window::cellAtPoint(c.x, c.y, picture, 2.0, 2.0);
+        EXPECT_EQ(cell.inside, c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(cell.row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(cell.column, c.column) << c.x << "," << c.y;
+    }
 }
 
 TEST(WindowStart, NoDisplayOrNoFontEndsWithTheReason) {
