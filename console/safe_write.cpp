@@ -19,26 +19,16 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 
 bool hasNulByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
-bool writeAll(int fd, std::string_view bytes, int& error) {
+// Writes all the bytes, at the file's own position or, given an offset, from that offset on;
+// false with the error when any is not written.
+bool writeAll(int fd, std::string_view bytes, int& error, off_t offset = -1) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            error = wrote < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-// Writes all the bytes from the given offset on; false with the error when any is not written.
-bool writeAllAt(int fd, std::string_view bytes, off_t offset, int& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                       offset + static_cast<off_t>(done));
+        const char* from = bytes.data() + done;
+        const std::size_t left = bytes.size() - done;
+        const ssize_t wrote = offset < 0
+                                  ? ::write(fd, from, left)
+                                  : ::pwrite(fd, from, left, offset + static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             error = wrote < 0 ? errno : ENOSPC;
@@ -80,7 +70,7 @@ FileResult writeOver(int fd, const std::string& contents) {
     if (!readStart(fd, contents.size() < oldLength ? contents.size() : oldLength, under, error)) {
         return writeFailure(error);
     }
-    bool written = writeAllAt(fd, contents, 0, error) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, contents, error, 0) && ::fsync(fd) == 0;
     if (!written && error == 0) error = errno;
     if (written && contents.size() < oldLength) {
         written = ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
@@ -90,7 +80,7 @@ FileResult writeOver(int fd, const std::string& contents) {
     // The old bytes back over whatever part of the new ones got in, and the old length (a
     // longer new file grew it). These stay within the old file's room, so they can be written.
     int ignored = 0;
-    writeAllAt(fd, under, 0, ignored);
+    writeAll(fd, under, ignored, 0);
     if (contents.size() > oldLength) ::ftruncate(fd, static_cast<off_t>(oldLength));
     ::fsync(fd);
     return writeFailure(error);
