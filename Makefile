@@ -1,4 +1,5 @@
-# Thin wrapper over CMake: `make play` runs the game, `make test` runs every test.
+# Thin wrapper over CMake: `make play` runs the game, `make test` runs every test, `make install`
+# installs the game (PREFIX, DESTDIR) and `make deb` builds its Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -7,7 +8,13 @@ CHECKED ?= build-checked
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all build play test bench sanitize fuzz checked clean
+# Installing: the prefix the game is built for (its images are looked for there) and an
+# optional staging root. The package is built apart, for /usr, without the tests.
+PREFIX ?= /usr/local
+DESTDIR ?=
+DEB_BUILD ?= build-deb
+
+.PHONY: all build play test bench sanitize fuzz checked clean install deb web test-web play-web
 
 all: build
 
@@ -18,8 +25,31 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	cd $(BUILD)/run && ../mudglider
+# Only the game and its images; the build tree's game plays in $(BUILD)/run/.
+play: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider run_folder
+	$(BUILD)/mudglider
+
+install: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target installed_files
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+$(DEB_BUILD)/CMakeCache.txt:
+	./tools/install-deps.sh --deb
+	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+
+deb: $(DEB_BUILD)/CMakeCache.txt
+	./tools/install-deps.sh --deb
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/mudglider_*.deb
+
+# The game in its own window (SDL2), from the same game folder.
+.PHONY: window
+window: build
+	cd $(BUILD)/run && ../mudglider-window
 
 test: build
 	./tools/install-deps.sh --test
@@ -29,6 +59,8 @@ bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 	@echo "== $(BUILD)/race_frames_bench 1 xterm-256color 100"; $(BUILD)/race_frames_bench 1 xterm-256color 100
 	@echo "== tests/bench/terminal_idle.sh"; bash tests/bench/terminal_idle.sh $(BUILD)
+	@echo "== tests/bench/window_idle.sh"; bash tests/bench/window_idle.sh $(BUILD)
+	@echo "== tests/bench/window_latency.sh"; bash tests/bench/window_latency.sh $(BUILD)
 
 $(CHECKED)/CMakeCache.txt:
 	./tools/install-deps.sh --checked
@@ -48,5 +80,31 @@ sanitize: checked
 fuzz: checked
 	./tools/run-fuzz.sh $(CHECKED) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
+# The browser build: emscripten (Debian's, with the machine's Node.js) into $(WEB_BUILD)/, whose
+# top holds the page to serve. `make play-web` serves it on this machine at WEB_PORT.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+$(WEB_BUILD)/CMakeCache.txt:
+	./tools/install-deps.sh --web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS)
+
+web: $(WEB_BUILD)/CMakeCache.txt
+	./tools/install-deps.sh --web
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The unit and scenario tests under node, then the page in headless Chromium.
+test-web: web
+	./tools/install-deps.sh --web-test
+	cd $(WEB_BUILD) && ctest --output-on-failure
+
+play-web: web
+	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# Removes what the builds made. The build tree's game keeps the player's GLID.CFG and saved
+# games in $(BUILD)/run/: those stay (rm -rf $(BUILD) removes them too).
 clean:
-	rm -rf $(BUILD) $(CHECKED)
+	if [ -f $(BUILD)/Makefile ]; then cmake --build $(BUILD) --target clean; fi
+	rm -rf $(CHECKED) $(DEB_BUILD) $(WEB_BUILD)

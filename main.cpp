@@ -1,10 +1,16 @@
-// Mud Glider: starts the terminal, runs start-up and the screen flow, and restores the terminal
-// on every way out before the final line is printed.
+// Mud Glider: reads the command line, finds the game folder and goes into it, starts the back
+// end, runs start-up and the screen flow, and gives the display back on every way out before
+// the final line is printed.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/program_end.h"
+#include "core/command_line.h"
 #include "core/flow.h"
+#include "core/game_folder.h"
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "platform/platform.h"
@@ -12,34 +18,80 @@
 
 namespace {
 
-// The terminal belongs to the game from here until this goes out of scope, however that is.
-struct TerminalSession {
-    TerminalSession() { platform::start(); }
-    ~TerminalSession() { platform::stop(); }
-    TerminalSession(const TerminalSession&) = delete;
-    TerminalSession& operator=(const TerminalSession&) = delete;
+// The display belongs to the game from here until this goes out of scope, however that is.
+struct DisplaySession {
+    DisplaySession() { platform::start(); }
+    ~DisplaySession() { platform::stop(); }
+    DisplaySession(const DisplaySession&) = delete;
+    DisplaySession& operator=(const DisplaySession&) = delete;
 };
+
+std::string programName(const char* argument) {
+    std::string_view name = argument != nullptr ? argument : "";
+    if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+        name = name.substr(slash + 1);
+    }
+    return name.empty() ? "mudglider" : std::string(name);
+}
+
+constexpr int kStatusMisuse = 2;
+constexpr int kStatusFailure = 1;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine line = readCommandLine(arguments, platform::takeOption);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText(program, platform::optionUsage()).c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(versionText(program).c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Misuse:
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.problem.c_str(),
+                     usageText(program, platform::optionUsage()).c_str());
+        return kStatusMisuse;
+    case CommandLine::Action::Play: break;
+    }
+
+    // Nothing is written anywhere before the folder is known to hold, or to be able to find,
+    // every image the game needs.
+    const FolderChoice choice = chooseGameFolder(gamePlaces(), line.dir);
+    if (!choice.error.empty()) {
+        if (choice.missingImages) {
+            std::fprintf(stderr, "%s\n", choice.error.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), choice.error.c_str());
+        }
+        return kStatusFailure;
+    }
+    if (const std::string error = enterGameFolder(choice.gameFolder); !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kStatusFailure;
+    }
+
     static GameState state;  // the one game state of the run
     registerScreens();
     try {
-        TerminalSession terminal;
+        DisplaySession display;
         runFlow(state, startUp(state));
     } catch (const ProgramEnd& end) {
         platform::stop();
         if (end.isError) {
-            std::fprintf(stderr, "mudglider: %s\n", end.finalText.c_str());
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), end.finalText.c_str());
+        } else if (end.failed) {
+            std::fprintf(stderr, "%s\n", end.finalText.c_str());
         } else if (!end.finalText.empty()) {
             std::printf("%s\n", end.finalText.c_str());
         }
         return end.status;
     } catch (const std::exception& error) {
         platform::stop();
-        std::fprintf(stderr, "mudglider: %s\n", error.what());
-        return 1;
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+        return kStatusFailure;
     }
     return 0;
 }

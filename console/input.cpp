@@ -8,9 +8,24 @@
 
 namespace {
 
+// Far more than the longest line the game reads: only a flood (a paste, a key held down in a
+// race) fills it. Keys that arrive while it is full are taken from the platform and dropped,
+// with one beep for the whole flood, so a key typed after the flood is not buried behind it.
+constexpr std::size_t kKeyQueueLength = 1024;
+
 std::deque<std::string> keyQueue;
 std::deque<platform::InputEvent> pointerQueue;
 bool pointerMarkVisible = false;  // the pointer driver's counter is at 0
+bool droppingKeys = false;  // a key was dropped since the queue was last empty
+
+void queueKeyText(const std::string& key) {
+    if (keyQueue.size() < kKeyQueueLength) {
+        keyQueue.push_back(key);
+        return;
+    }
+    if (!droppingKeys) platform::beep();
+    droppingKeys = true;
+}
 
 void present() {
     platform::CursorMark mark;
@@ -27,7 +42,7 @@ void present() {
 bool queueEvent(const platform::InputEvent& event) {
     switch (event.kind) {
     case platform::EventKind::Key:
-        if (!event.key.empty()) keyQueue.push_back(event.key);
+        if (!event.key.empty()) queueKeyText(event.key);
         return true;
     case platform::EventKind::Pointer:
         pointerQueue.push_back(event);
@@ -83,10 +98,11 @@ bool takeQueuedKey(std::string& key) {
     if (keyQueue.empty()) return false;
     key = keyQueue.front();
     keyQueue.pop_front();
+    if (keyQueue.empty()) droppingKeys = false;  // the flood, if any, is over
     return true;
 }
 
-void queueKey(const std::string& key) { keyQueue.push_back(key); }
+void queueKey(const std::string& key) { queueKeyText(key); }
 
 bool peekQueuedPointer(platform::InputEvent& event) {
     if (pointerQueue.empty()) return false;
@@ -101,6 +117,7 @@ void dropQueuedPointer() {
 void clearInputQueues() {
     keyQueue.clear();
     pointerQueue.clear();
+    droppingKeys = false;
 }
 
 void setPointerMarkVisible(bool visible) { pointerMarkVisible = visible; }

@@ -27,7 +27,8 @@ bool waitForInputAtMost(int milliseconds);
 // Whether a key or a pointer change is queued and not yet taken by a poll.
 bool inputPending();
 
-// Queue access for the keyboard and the pointer.
+// Queue access for the keyboard and the pointer. The key queue holds at most 1,024 keys:
+// one that arrives while it is full is dropped, with one beep until the queue has emptied.
 bool takeQueuedKey(std::string& key);
 void queueKey(const std::string& key);
 bool peekQueuedPointer(platform::InputEvent& event);

@@ -284,6 +284,13 @@ bool applyKey(LineEditor& line, const std::string& key) {
     return true;
 }
 
+// Where the last line's reply stands on the screen and how many cells it takes.
+struct Reply {
+    ScreenPlace start;
+    std::size_t cells = 0;
+};
+Reply lastReply;
+
 // Steps 1 to 3 of a line input: the prompt, the typing with its echo, Enter ending the line.
 std::string readTypedLine(std::string_view prompt) {
     writeTextUnfitted(prompt);
@@ -301,7 +308,13 @@ std::string readTypedLine(std::string_view prompt) {
     theConsole.cursorVisible = false;
     theConsole.insertMode = false;
     placeCursor(line.end);
+    // The line end scrolls the viewport when the line ends on its bottom row (or on row 25
+    // below it), taking the reply up with it.
+    const bool scrolls = theConsole.cursorRow == theConsole.viewportBottom ||
+                         (theConsole.cursorRow == kScreenRows && theConsole.viewportBottom < kScreenRows);
     advanceLine();
+    lastReply = {line.start, line.text.size()};
+    if (scrolls) LineEditor::scrolled(lastReply.start);
     return line.text;
 }
 
@@ -316,6 +329,20 @@ void redoFromStart(ReadFailure failure) {
 }
 
 }  // namespace
+
+void blankLastReply() {
+    const ScreenPlace cursor = cursorPlace();
+    ScreenPlace at = lastReply.start;
+    for (std::size_t i = 0; i < lastReply.cells; ++i) {
+        if (at.column > kScreenColumns) at = {at.row + 1, 1};
+        if (at.row > kScreenRows) break;
+        placeCursor(at);
+        writeTextUnfitted(" ");
+        ++at.column;
+    }
+    lastReply.cells = 0;
+    placeCursor(cursor);
+}
 
 std::string pollKey() {
     pumpInput();

@@ -41,3 +41,8 @@ std::string upperCase(std::string_view text);
 std::string inputText(std::string_view prompt);
 // Writes the prompt, reads one line, returns it as one number.
 double inputNumber(std::string_view prompt);
+// Writes blanks, in the current colours, over the cells where the last line's reply was
+// echoed (as far as the screen still holds them), and leaves the cursor where it was. A
+// question asked again over its old place calls it first, so no part of the old reply is
+// left showing after a shorter new one.
+void blankLastReply();

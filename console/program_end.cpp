@@ -7,6 +7,10 @@ void endProgram(int status, std::string finalText) {
     throw ProgramEnd{status, std::move(finalText), false};
 }
 
+void endProgramFailed(int status, std::string finalText) {
+    throw ProgramEnd{status, std::move(finalText), false, true};
+}
+
 void programError(std::string report) {
     throw ProgramEnd{1, std::move(report), true};
 }

@@ -2,12 +2,15 @@
 #include "console/reading.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <system_error>
+#include <version>
 
 namespace {
 
@@ -24,6 +27,22 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
 // Exponents beyond this change nothing (every double is within 10^±330), so larger ones are
 // clamped rather than allowed to overflow the counter.
 constexpr long long kExponentCap = 1'000'000'000LL;
+
+// The double nearest to a plain decimal text ("0.<digits>e<exponent>"); false when it lies
+// beyond a double's range either way (too large, or too small to be anything but 0).
+bool toDouble(const std::string& normal, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    return result.ec != std::errc::result_out_of_range;
+#else
+    // Libraries without from_chars for doubles (the WebAssembly build's): strtod reads the
+    // same text the same way in the "C" locale the game runs in, and reports ERANGE for a
+    // subnormal result too, which is a value all the same.
+    errno = 0;
+    value = std::strtod(normal.c_str(), nullptr);
+    return errno != ERANGE || (value != 0 && !std::isinf(value));
+#endif
+}
 
 struct ScannedNumber {
     double value = 0;
@@ -88,10 +107,9 @@ ScannedNumber scanDecimal(std::string_view text, std::size_t at) {
     const long long scale = pointShift + exponent;
     std::string normal = "0." + mantissa + "e" + std::to_string(scale);
     double value = 0;
-    const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
+    if (!toDouble(normal, value)) {
         if (scale > 0) out.failure = ReadFailure::Overflow;
-        else value = 0;
+        value = 0;
     }
     out.value = value;
     return out;

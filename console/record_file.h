@@ -1,29 +1,16 @@
-// Record files: lines of comma-separated items (integers, doubles, quoted texts) ended by
-// CR LF, as the configuration file and saved games keep them. One file is open at a time.
-// Writing goes to a temporary file in the same folder that replaces the target only when
-// closeFile has written and flushed every byte; only a folder that takes no new files has an
-// existing, writable target written in place.
+// Record files: the game's one open file, for reading or for writing, item by item in the
+// record syntax (console/record_syntax.h). Writing goes through the safe write
+// (console/safe_write.h): the target is replaced only when closeFile has written and synced
+// every byte, and a failure leaves the old file as it was.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-enum class FileResult {
-    Ok,
-    FileNotFound,         // openForReading of a missing file
-    BadFileName,          // a name the file system refuses
-    PathFileAccessError,  // cannot be created or opened
-    PastEnd,              // "Input past end of file"
-    Overflow,             // readInteger outside -32768 to 32767
-    NotOpen,              // "Bad file name or number": no file open in that direction
-    DiskFull,             // the disk filled while writing
-    WriteError,           // any other failure while writing or committing
-};
-
-using RecordItem = std::variant<std::int16_t, double, std::string>;
+#include "console/file_result.h"
+#include "console/record_syntax.h"
 
 FileResult openForReading(std::string_view fileName);
 FileResult openForWriting(std::string_view fileName);
@@ -31,11 +18,8 @@ FileResult writeRecord(const std::vector<RecordItem>& items);
 FileResult readInteger(std::int16_t& value);
 FileResult readDouble(double& value);
 FileResult readText(std::string& value);
-// Closes the open file. For a written file this flushes, syncs and renames the temporary file
-// over the target; a failure leaves the old file untouched and is returned. Closing when no
-// file is open does nothing and returns Ok. If the program ends with a file open for writing,
-// the temporary file is removed and the target is left as it was.
+// Closes the open file. For a written file this commits the safe write; a failure leaves the
+// old file untouched and is returned. Closing when no file is open does nothing and returns
+// Ok. If the program ends with a file open for writing, the temporary file is removed and the
+// target is left as it was.
 FileResult closeFile();
-
-// The message a result stands for ("Disk full", "Input past end of file", ...).
-std::string fileResultText(FileResult result);

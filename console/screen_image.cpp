@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/program_end.h"
 #include "console/screen.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int kHeaderBytes = 7;
 constexpr long kCellBufferAddress = 0xB8000;  // segment B800h, offset 0: the first cell
+
+std::string imageFallback;
+std::vector<std::string> imageSearched;
 
 struct LoadedImage {
     long destination = 0;  // byte of the cell buffer where the data goes
@@ -54,11 +59,20 @@ bool readExactly(int fd, char* into, std::size_t size) {
     return true;
 }
 
+// The image file of that name in the game folder, else in the fallback folder.
+int openImage(const std::string& fileName) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(fileName.c_str(), kFlags);
+    if (fd >= 0 || errno != ENOENT || imageFallback.empty()) return fd;
+    return ::open((imageFallback + "/" + fileName).c_str(), kFlags);
+}
+
 // Reads the header and its data; the file is closed when this returns. Nothing when the file
 // cannot be opened, is not a plain file (a named pipe would wait for a writer for ever), is
 // short, or names a place outside the cell buffer: an image may only ever write the screen.
+// An image the game folder holds is used even when it is bad: the player's artwork comes first.
 std::optional<LoadedImage> readImage(const std::string& fileName) {
-    OpenFile file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    OpenFile file(openImage(fileName));
     if (file.fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -85,9 +99,22 @@ void loadScreenImage(std::string_view fileName) {
     if (!image) {
         resetTextMode();
         writeLine(kMissingFileMessage);
-        endProgram(0, kMissingFileMessage);
+        endProgramFailed(1, missingFileText(imageSearched));
     }
     for (long i = 0; i < image->length; ++i) {
         theConsole.cells[image->destination + i] = image->data[i];
     }
+}
+
+void setImageFolders(std::string fallbackFolder, std::vector<std::string> searchedFolders) {
+    imageFallback = std::move(fallbackFolder);
+    imageSearched = std::move(searchedFolders);
+}
+
+std::string missingFileText(const std::vector<std::string>& searchedFolders) {
+    std::string text = kMissingFileMessage;
+    if (searchedFolders.empty()) return text;
+    text += "\nLooked for GLID1.SCN to GLID5.SCN in:";
+    for (const std::string& folder : searchedFolders) text += "\n  " + folder;
+    return text;
 }

@@ -8,8 +8,12 @@
 #include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/record_file.h"
+#include "console/safe_write.h"
 
 namespace {
+
+// The folder of the game's files: the current folder from start-up on.
+constexpr const char* kGameFolder = ".";
 
 // A default file that cannot be read back even though it was just written would otherwise
 // send the recovery round for ever.
@@ -50,6 +54,7 @@ Entry startUp(GameState& state) {
     for (int horse = 0; horse < kHorseCount; ++horse) state.horses[horse].color = kHorseColors[horse];
     state.horseGlyphTop = kHorseGlyphTop;
     state.horseGlyphBottom = kHorseGlyphBottom;
+    removeAbandonedTemporaryFiles(kGameFolder);
     readConfig(state);
     return Entry::showMainMenu;
 }

@@ -114,4 +114,8 @@ std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
 void beep() { ++headless::counts.beeps; }
 
+// The scripted back end has no options of its own.
+const char* optionUsage() { return ""; }
+bool takeOption(std::string_view, std::string_view) { return false; }
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_layout.h"
 
@@ -53,5 +54,13 @@ std::int64_t steadyMicroseconds();
 // Whether a pointer device reports to the game at all.
 bool pointerPresent();
 void beep();
+
+// Lines the back end adds to the usage text ("" when it takes no option of its own),
+// e.g. "  --font FILE    read the console font from FILE (a PSF font)\n".
+const char* optionUsage();
+// Takes one option of the back end's own with its value, before start(): false when the
+// back end has no option of that name. The name is given as typed, dashes included ("--font");
+// a value written "--font=FILE" arrives as "FILE".
+bool takeOption(std::string_view name, std::string_view value);
 
 }  // namespace platform

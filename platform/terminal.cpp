@@ -773,6 +773,10 @@ void beep() {
     if (active) send(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
 }
 
+// The terminal is whatever TERM names: nothing to choose on the command line.
+const char* optionUsage() { return ""; }
+bool takeOption(std::string_view, std::string_view) { return false; }
+
 }  // namespace platform
 
 namespace terminal {

@@ -3,26 +3,21 @@
 // feed it any bytes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/pointer_tracker.h"
 #include "platform/platform.h"
 
 namespace terminal {
 
-// One mouse report as the terminal sent it, in 1-based terminal cells.
-struct MouseReport {
-    int button = 0;        // 0 left, 1 middle, 2 right, 3 none (a release in the old encoding)
-    bool release = false;  // a button went up
-    bool motion = false;   // the pointer moved (with the buttons of `button` held)
-    bool wheel = false;
-    int x = 1;  // terminal column
-    int y = 1;  // terminal row
-};
+// Mouse reports and the pointer changes they make, shared with the window back end.
+using platform::MouseReport;
+using platform::PointerTracker;
+using platform::trackPointer;
 
 struct Decoded {
     // Status: the terminal's answer to a device status request, never a key.
@@ -53,22 +48,6 @@ inline bool hasPending(const KeyDecoder& decoder) { return !decoder.pending.empt
 // The PC's scan codes and key texts, by the names the decoder uses.
 namespace scan = platform::scan;
 using platform::extendedKey;
-
-// What the game has been told of the buttons, and where, so that every change reaches it once.
-struct PointerTracker {
-    bool heldLeft = false;   // as last reported to the game
-    bool heldRight = false;
-    int row = 1;  // last cell reported, 1 to 25
-    int column = 1;
-};
-
-// Turns a mouse report into a pointer event for the game, or nothing. The 80 x 25 screen
-// stands with its top-left cell at terminal cell (originRow + 1, originColumn + 1); when
-// screenShown is false the game is not on the terminal at all. A press outside the screen is
-// ignored; a release always reaches the game (at the nearest screen cell), so no button ever
-// stays held; the wheel and the middle button are ignored.
-std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const MouseReport& report,
-                                                 int originRow, int originColumn, bool screenShown);
 
 // Whether the locale the environment names (LC_ALL, else LC_CTYPE, else LANG; a null or empty
 // one does not count) encodes text as UTF-8, judged by its name alone: for when that locale is

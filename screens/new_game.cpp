@@ -45,7 +45,10 @@ Entry newGame(GameState& state) {
 }
 
 // The message box leaves the colours at bright white on black for the prompt and the typing.
+// A later prompt blanks the name typed before it first, which may reach past the cleared
+// columns.
 std::string askName(int slot) {
+    if (slot > 0) blankLastReply();
     moveCursor(kPromptRow, kPromptColumn);
     writeText(kPromptBlanks);
     moveCursor(kPromptRow, kPromptColumn);

@@ -1,15 +1,15 @@
-// Saved games: the player count and each taking player's name and money, in a file named by
-// the first eight characters the player types and ".GL!", in the current folder.
+// Saving a game from the standings and loading one from the main menu: the prompts and their
+// messages, and the file a typed name stands for: its first eight characters in upper case and
+// ".GL!", in the game folder. The file's format is the saved game's own (core/saved_game.h).
 #include "screens/saved_games.h"
 
-#include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "console/keyboard.h"
 #include "console/pointer.h"
-#include "console/record_file.h"
 #include "console/screen.h"
+#include "core/game_folder.h"
+#include "core/saved_game.h"
 
 namespace {
 
@@ -40,11 +40,6 @@ void writeMessage(int row, int column, const std::string& message) {
     writeText(message);
 }
 
-enum class SaveOutcome { Saved, IllegalName, DiskFull, Failed };
-
-SaveOutcome writeGame(const std::string& fileName, const GameState& state);
-bool readGame(GameState& state, const std::string& fileName);
-
 }  // namespace
 
 void saveGame(GameState& state) {
@@ -69,7 +64,7 @@ Entry loadGame(GameState& state) {
     writeText(kLoadBlanks);
     moveCursor(kLoadRow, kLoadColumn);
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
-    if (fileName.empty() || !readGame(state, fileName)) {
+    if (fileName.empty() || !readGame(state, fileNameInAnyCase(fileName))) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);
         return Entry::runMainMenu;
     }
@@ -78,53 +73,14 @@ Entry loadGame(GameState& state) {
     return Entry::showStandings;
 }
 
-// A saved game is a plain file in the current folder: a typed name holding a path separator or
-// a parent-folder step ".." is illegal, and so is an empty one, which names nothing. A single
-// dot stays in the name ("A.B" gives A.B.GL!, "A." gives A..GL!).
+// A saved game is a plain file in the game folder, named in upper case as on the PC, where
+// names knew no case: a load finds it whatever the case typed or on disk. A typed name holding
+// a path separator is illegal, and so is an empty one, which names nothing. Dots stay in the
+// name ("A.B" gives A.B.GL!, "ab..cd" gives AB..CD.GL!, ".." gives ...GL!): with the extension
+// always added, no name without a separator can be a folder's own "." or "..".
 std::string savedGameFileName(const std::string& typed) {
-    const std::string stem = typed.substr(0, kNameLength);
+    const std::string stem = upperCase(typed.substr(0, kNameLength));
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
-    if (stem.find("..") != std::string::npos) return "";
     return stem + kExtension;
 }
-
-namespace {
-
-// Writes through a temporary file, so a full disk or a failed write leaves an older save of
-// the same name as it was, and the game goes on.
-SaveOutcome writeGame(const std::string& fileName, const GameState& state) {
-    FileResult result = openForWriting(fileName);
-    if (result == FileResult::DiskFull) return SaveOutcome::DiskFull;
-    if (result != FileResult::Ok) return SaveOutcome::IllegalName;
-    result = writeRecord({state.options.playerCount});
-    for (int slot = 0; slot < state.options.playerCount && result == FileResult::Ok; ++slot) {
-        const Player& player = state.players[slot];
-        result = writeRecord({player.name, player.money});
-    }
-    const FileResult closed = closeFile();
-    if (result == FileResult::Ok) result = closed;
-    if (result == FileResult::Ok) return SaveOutcome::Saved;
-    return result == FileResult::DiskFull ? SaveOutcome::DiskFull : SaveOutcome::Failed;
-}
-
-// Reads into a copy and takes it only when the whole game was read: a count the game has no
-// room for, or money that is not a number, makes the file unreadable.
-bool readGame(GameState& state, const std::string& fileName) {
-    if (openForReading(fileName) != FileResult::Ok) return false;
-    std::int16_t count = 0;
-    auto players = state.players;
-    bool complete = readInteger(count) == FileResult::Ok && playerCountValid(count);
-    for (int slot = 0; complete && slot < count; ++slot) {
-        Player& player = players[slot];
-        complete = readText(player.name) == FileResult::Ok &&
-                   readDouble(player.money) == FileResult::Ok && std::isfinite(player.money);
-    }
-    closeFile();
-    if (!complete) return false;
-    state.players = players;
-    state.options.playerCount = count;
-    return true;
-}
-
-}  // namespace

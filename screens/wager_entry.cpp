@@ -30,8 +30,11 @@ std::string moneyText(double money) {
     return "$" + text;
 }
 
-double askWager(const Player& player) {
+// Asking again, the refused reply's cells are blanked first: a shorter reply would otherwise
+// show the end of the old one after it ($6000 for a stake of 60).
+double askWager(const Player& player, bool again) {
     setColor(kTextColor, kBlack);
+    if (again) blankLastReply();
     moveCursor(kQuestionRow, kQuestionColumn);
     writeText(kQuestionStart);
     writeText(moneyText(player.money));
@@ -45,9 +48,8 @@ Entry enterWager(GameState& state, int horse) {
     const int slot = state.currentPlayer;
     Player& player = state.players[slot];
     player.betHorse = horse;
-    do {
-        player.wager = askWager(player);
-    } while (!wagerAcceptable(player, player.wager));
+    player.wager = askWager(player, false);
+    while (!wagerAcceptable(player, player.wager)) player.wager = askWager(player, true);
 
     setColor(kTextColor, kBlack);
     moveCursor(kQuestionRow, kQuestionColumn);

@@ -2,6 +2,7 @@
 // saved games of every odd kind, screen images that go missing, short or long after start-up,
 // and configuration files that are not the plain readable file the game wrote.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +211,7 @@ struct Loaded {
 
 TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     const std::string longName(100000, 'W');
+    const std::string longestName(32767, 'W');
     const std::string oddBytes = std::string("A\r\nB\x1a" "C\0D", 8);
     std::string junk(1 << 20, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 131 % 251);
@@ -253,10 +255,14 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
          holding("1\r\n" + record("A", "100") + record("B", "200") + junk), Loaded{{{"A", 100}}}},
         {"a name of 255 bytes", holding("1\r\n" + record(std::string(255, 'N'), "100")),
          Loaded{{{std::string(255, 'N'), 100}}}},
-        {"five names of 100000 bytes",
-         holding("5\r\n" + record(longName, "100") + record(longName, "100") + record(longName, "100") +
-                 record(longName, "100") + record(longName, "100")),
-         Loaded{{{longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}, {longName, 100}}}},
+        {"five names of the longest text",
+         holding("5\r\n" + record(longestName, "100") + record(longestName, "100") +
+                 record(longestName, "100") + record(longestName, "100") + record(longestName, "100")),
+         Loaded{{{longestName, 100}, {longestName, 100}, {longestName, 100}, {longestName, 100},
+                 {longestName, 100}}}},
+        // Longer than any text the game writes: the file is not read on.
+        {"a name of 100000 bytes", holding("1\r\n" + record(longName, "100")), std::nullopt},
+        {"a name one byte too long", holding("1\r\n" + record(longestName + "W", "100")), std::nullopt},
         {"line ends, Ctrl+Z and a zero byte inside a name", holding("1\r\n" + record(oddBytes, "100")),
          Loaded{{{oddBytes, 100}}}},
     };
@@ -307,21 +313,67 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     }
 }
 
+// A game killed in the middle of a save leaves its temporary file; the next start-up clears
+// away those of processes that are gone and leaves every other file.
+TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process that no longer exists
+    auto temporary = [](long pid) { return ".mudglider-" + std::to_string(pid) + "-3-1f2e.tmp"; };
+    const std::string gone = temporary(child);
+    const std::string running = temporary(::getppid());
+    const std::string ours = temporary(::getpid());  // an earlier run's, under this one's number
+    const std::string others[] = {".mudglider-notes.tmp", ".mudglider-12x-1-2.tmp", "mudglider-" + gone,
+                                  gone + ".keep", "SAVE.GL!", running};
+    Scenario game;
+    game.withFile("GLID.CFG", "1,50,10\r\n").withFile(gone, "1\r\n").withFile(ours, "2\r\n");
+    for (const std::string& name : others) game.withFile(name, "kept");
+    fs::create_directory(fs::path(game.folder()) / temporary(999'999'999));
+    game.check([&] {
+        EXPECT_FALSE(game.fileExists(gone));
+        EXPECT_FALSE(game.fileExists(ours));
+        for (const std::string& name : others) EXPECT_EQ(game.fileBytes(name), "kept") << name;
+        EXPECT_TRUE(fs::is_directory(fs::path(game.folder()) / temporary(999'999'999)));
+    });
+    EXPECT_FALSE(game.run().ended);
+}
+
 // Runs `body` in a child process as the user nobody when this one is root, since root reads a
-// file whatever its permissions say. Returns the child's exit status (0 when `body` found
-// everything as expected), or none when root could not be given up.
+// file whatever its permissions say. The build tree may lie where only root can go (a
+// checkout under /root), so root first copies the screen images into a folder of their own
+// that nobody may read, and the child works from there. Returns the child's exit status (0
+// when `body` found everything as expected), or none when root could not be given up.
 constexpr int kCannotDropRoot = 77;
+constexpr uid_t kNobody = 65534;
 std::optional<int> inChildWithoutRoot(const std::function<bool()>& body) {
+    std::string images;
+    if (::geteuid() == 0) {
+        std::string pattern = (fs::temp_directory_path() / "mudglider-images-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return 1;
+        images = pattern;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string image = "GLID" + std::to_string(n) + ".SCN";
+            fs::copy_file(fs::path(MG_RUN_DIR) / image, fs::path(images) / image);
+        }
+        fs::permissions(images, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    }
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            std::_Exit(kCannotDropRoot);
+        if (!images.empty()) {
+            // Out of the build tree too: a scenario goes back to the folder it started in.
+            if (::chdir(images.c_str()) != 0) std::_Exit(1);
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(kCannotDropRoot);
+            useScenarioImagesFrom(images);
         }
         std::_Exit(body() ? 0 : 1);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    if (!images.empty()) fs::remove_all(images);
+    if (!waited || !WIFEXITED(status)) return 1;
     if (WEXITSTATUS(status) == kCannotDropRoot) return std::nullopt;
     return WEXITSTATUS(status);
 }
@@ -412,6 +464,47 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
     EXPECT_EQ(*status, 0);
 }
 
+// The same folder on a full disk (the file size limit, none or a few bytes left): the save
+// over an existing name and the settings saved with C fail as they do when the file is
+// replaced, and both files keep every old byte.
+TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
+    for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        const std::optional<int> status = inChildWithoutRoot([room] {
+            Scenario game;
+            game.withFile("GLID.CFG", "3,47,13\r\n").withFile("OLD.GL!", kPlayedSave);
+            if (::chmod(game.folder().c_str(), 0555) != 0) return expectInChild(false, "chmod");
+            bool checked = false;
+            // A longer save than the old one and settings other than the old ones.
+            game.key("N").type(std::string(14, 'A')).enter().type(std::string(14, 'B')).enter()
+                .type(std::string(14, 'C')).enter().key("A")
+                .check([&] {
+                    rlimit limit{};
+                    ::getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = room;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                })
+                .key("V").type("OLD").enter()
+                .check([&] {
+                    checked = expectInChild(game.text(11, 30, 9) == "DISK FULL", "the save's message: " +
+                                                                                     game.text(11, 30, 12)) &&
+                              expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
+                                            "the old save kept: " + game.fileBytes("OLD.GL!"));
+                })
+                .key("C");
+            const ScenarioResult result = game.run();
+            const std::string config = game.fileBytes("GLID.CFG");
+            ::chmod(game.folder().c_str(), 0755);
+            return checked && expectInChild(result.ended && result.isError, "the settings' save ends") &&
+                   expectInChild(result.finalText == "Cannot write GLID.CFG: Disk full",
+                                 "the report: " + result.finalText) &&
+                   expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
+        });
+        if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
+        EXPECT_EQ(*status, 0);
+    }
+}
+
 // Screen images changed while the game runs. Each route reaches a point where its screen has
 // been drawn once and the game waits for the input that draws it again (or for the first time,
 // after other images were drawn); the image is changed there.
@@ -498,7 +591,7 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
             EXPECT_FALSE(run.drawn);  // the program ended at the draw, not later
             EXPECT_TRUE(run.result.ended);
             EXPECT_FALSE(run.result.isError);
-            EXPECT_EQ(run.result.status, 0);
+            EXPECT_EQ(run.result.status, 1);
             EXPECT_EQ(run.result.finalText, kMissingFile);
             // The screen the game leaves: blank but for the message on row 1.
             std::vector<std::string> blank(25, std::string(80, ' '));
@@ -537,6 +630,9 @@ TEST(OddConfigFile, IsReplacedByTheDefaultsKeptOrEndsTheProgramNamingIt) {
          {3, 47, 13}},
         {"a huge number", holding(std::string(kHuge, '1')), Outcome::Defaults},
         {"a huge run of spaces", holding(std::string(kHuge, ' ')), Outcome::Defaults},
+        // Blanks longer than any item between good values: the file is not read on.
+        {"a run of blanks longer than any item", holding("3" + std::string(40000, ' ') + ",47,13\r\n"),
+         Outcome::Defaults},
         {"nothing but zero bytes", holding(std::string(4096, '\0')), Outcome::Defaults},
         {"line feeds without carriage returns", holding("3\n47\n13\n"), Outcome::Defaults},
         {"a byte-order mark first", holding("\xEF\xBB\xBF" "3,47,13\r\n"), Outcome::Defaults},

@@ -63,6 +63,29 @@ TEST_F(KeyboardTest, KeysTypedAheadBecomeTheLineInputsFirstCharacters) {
     EXPECT_EQ(pollKey(), "");
 }
 
+// A paste far longer than any line: the queue keeps its first 1,024 keys and drops the rest
+// with one beep, so Esc typed after the flood comes after those keys, not after all of them.
+TEST_F(KeyboardTest, AFloodOfKeysIsCutAtTheQueuesLengthWithOneBeep) {
+    for (int flood = 1; flood <= 2; ++flood) {
+        SCOPED_TRACE("flood " + std::to_string(flood));
+        std::vector<headless::Step> steps(3000, keyStep("x"));
+        steps.push_back(holdStep(1));
+        steps.push_back(keyStep(keys::kEscape));
+        headless::setScript(std::move(steps));
+        int polls = 0;
+        std::string key;
+        do {
+            key = pollKey();
+            ++polls;
+        } while (key != keys::kEscape && polls < 5000);
+        EXPECT_EQ(key, keys::kEscape);
+        EXPECT_EQ(polls, 1025);  // the queued keys and Esc, queued once the first was taken
+        // Each flood beeps once: the queue emptied between the two.
+        EXPECT_EQ(headless::counters().beeps, flood);
+        EXPECT_EQ(pollKey(), "");
+    }
+}
+
 TEST_F(KeyboardTest, UpperCaseChangesOnlyTheLettersAToZ) {
     const struct {
         std::string text;

@@ -256,7 +256,7 @@ TEST(MissingImage, EndsTheProgramWhenTheScreenThatNeedsItIsDrawn) {
         const ScenarioResult result = game.run();
         EXPECT_TRUE(result.ended) << c.file;
         EXPECT_FALSE(result.isError) << c.file;
-        EXPECT_EQ(result.status, 0) << c.file;
+        EXPECT_EQ(result.status, 1) << c.file;  // a missing file is a failure
         EXPECT_EQ(result.finalText, message) << c.file;
         EXPECT_EQ(game.text(1, 1, 80), message + std::string(80 - message.size(), ' ')) << c.file;
         for (int row = 2; row <= 25; ++row) EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << c.file;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/pointer.h"
 #include "core/random_generator.h"
@@ -75,9 +76,9 @@ TEST(NewGame, EachTakingPlayerIsAskedInTurnAndLaterNamesMayBeEmpty) {
                              "Player five's name?  "};
     game.key("N").type("dusty rose and others").enter()
         .check([&] {
-            // The 29 blanks clear columns 17 to 45 only: the first name's tail stays beyond.
+            // The first name is blanked with the prompt's columns, its tail beyond them too.
             EXPECT_EQ(game.text(11, 17, 29), std::string(prompts[0]) + std::string(8, ' '));
-            EXPECT_EQ(game.text(11, 46, 14), "se and others ");
+            EXPECT_EQ(game.text(11, 46, 14), std::string(14, ' '));
         })
         .enter()
         .check([&] { EXPECT_EQ(game.text(11, 17, 21), prompts[1]); })
@@ -109,6 +110,39 @@ TEST(NewGame, ReseedsTheGeneratorFromTheTimeOfDay) {
         EXPECT_EQ(game.state().random.seed, expected.seed);
     });
     EXPECT_FALSE(game.run().ended);
+}
+
+// A long name typed at one prompt leaves nothing after the next prompt's typing, even where
+// it ran past the prompt's cleared columns or onto the next row.
+TEST(NewGame, ALongNameIsBlankedBeforeTheNextPrompt) {
+    const std::string longNames[] = {"Gwendolyn Smithsonian-Jones", std::string(50, 'w')};
+    for (const std::string& first : longNames) {
+        SCOPED_TRACE(first);
+        Scenario game;
+        game.withFile("GLID.CFG", "2,50,10\r\n");
+        std::vector<std::string> before;
+        game.key("N").check([&] { before = game.screenLines(); })
+            .type(first).enter()
+            .type("Bo").check([&] {
+                EXPECT_EQ(game.text(11, 17, 21), "Player two's name?   ");
+                EXPECT_EQ(game.text(11, 38, 2), "Bo");
+                // Every other cell the first name took is blank; the box and the picture
+                // beyond it are as they were wherever the name did not reach.
+                const int nameEnd = 38 + static_cast<int>(first.size());  // one past it
+                for (int cell = 40; cell < 38 + 43 + 80; ++cell) {
+                    const int row = cell <= 80 ? 11 : 12;
+                    const int column = cell <= 80 ? cell : cell - 80;
+                    const char shown = static_cast<char>(game.character(row, column));
+                    const char expected = cell < nameEnd ? ' ' : before[row - 1][column - 1];
+                    EXPECT_EQ(shown, expected) << "row " << row << " column " << column;
+                }
+                EXPECT_EQ(game.cursorRow(), 11);
+                EXPECT_EQ(game.cursorColumn(), 40);
+            })
+            .enter();
+        EXPECT_FALSE(game.run().ended);
+        EXPECT_EQ(game.state().players[1].name, "BO");
+    }
 }
 
 TEST(NewGame, ANameWithACommaIsAskedAgainBelowTheBox) {

@@ -64,6 +64,7 @@ protected:
     }
 
     std::string folder;
+    void readsAsScripted(const struct Fixture& fixture);
 };
 
 // One read in a fixture's script and what it must give.
@@ -139,22 +140,70 @@ FileResult perform(const Read& read, std::variant<std::int16_t, double, std::str
     return FileResult::Ok;
 }
 
+// Reads the fixture's bytes from a file by its script of reads.
+void RecordFileTest::readsAsScripted(const Fixture& fixture) {
+    SCOPED_TRACE(fixture.name);
+    put("F.GL!", fixture.bytes);
+    ASSERT_EQ(openForReading(path("F.GL!")), FileResult::Ok);
+    for (std::size_t i = 0; i < fixture.reads.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        std::variant<std::int16_t, double, std::string> got;
+        const Read& read = fixture.reads[i];
+        ASSERT_EQ(perform(read, got), read.result);
+        if (read.result == FileResult::Ok) {
+            EXPECT_EQ(got, read.value);
+        }
+    }
+    EXPECT_EQ(closeFile(), FileResult::Ok);
+}
+
 TEST_F(RecordFileTest, FixturesReadItemByItem) {
+    for (const Fixture& fixture : kFixtures) readsAsScripted(fixture);
+}
+
+// The syntax itself works on bytes in memory: every fixture reads there as it does from a
+// file, where the bytes come a chunk at a time.
+FileResult performOn(RecordReader& reader, const Read& read, std::variant<std::int16_t, double, std::string>& got) {
+    switch (read.kind) {
+    case Kind::Integer: {
+        std::int16_t v = -1;
+        const FileResult r = reader.readInteger(v);
+        got = v;
+        return r;
+    }
+    case Kind::Double: {
+        double v = -1;
+        const FileResult r = reader.readDouble(v);
+        got = v;
+        return r;
+    }
+    case Kind::Text: {
+        std::string v = "unset";
+        const FileResult r = reader.readText(v);
+        got = v;
+        return r;
+    }
+    }
+    return FileResult::Ok;
+}
+
+TEST(RecordSyntax, BytesInMemoryReadAsTheSameFileDoes) {
     for (const Fixture& fixture : kFixtures) {
         SCOPED_TRACE(fixture.name);
-        put("F.GL!", fixture.bytes);
-        ASSERT_EQ(openForReading(path("F.GL!")), FileResult::Ok);
+        RecordReader reader(fixture.bytes);
         for (std::size_t i = 0; i < fixture.reads.size(); ++i) {
             SCOPED_TRACE("read " + std::to_string(i + 1));
             std::variant<std::int16_t, double, std::string> got;
             const Read& read = fixture.reads[i];
-            ASSERT_EQ(perform(read, got), read.result);
+            ASSERT_EQ(performOn(reader, read, got), read.result);
             if (read.result == FileResult::Ok) {
                 EXPECT_EQ(got, read.value);
             }
         }
-        EXPECT_EQ(closeFile(), FileResult::Ok);
     }
+    EXPECT_EQ(recordBytes({std::int16_t{2}}) + recordBytes({std::string("DUSTY"), 1800.0}) +
+                  recordBytes({std::string("RED"), 949.5}),
+              kSavedPair);
 }
 
 TEST_F(RecordFileTest, IntegersOutsideSixteenBitsOverflow) {
@@ -179,6 +228,25 @@ TEST_F(RecordFileTest, IntegersOutsideSixteenBitsOverflow) {
     double d = 0;
     EXPECT_EQ(readDouble(d), FileResult::Ok);
     EXPECT_EQ(d, 32768);
+}
+
+// An item, or a run of blanks, longer than any text the game writes makes the rest of the
+// file unreadable; the reader stops there instead of holding it all.
+TEST_F(RecordFileTest, AnItemLongerThanAnyTextEndsTheReading) {
+    const std::string longest(kLongestItem, 'x');
+    const std::string blanks(kLongestItem + 1, ' ');
+    const Fixture cases[] = {
+        {"the longest text", longest + ",7", {text(longest), integer(7), kPastEnd}},
+        {"the longest quoted text", "\"" + longest + "\",7", {text(longest), integer(7)}},
+        {"one byte longer", longest + "x,7", {{Kind::Text, FileResult::ItemTooLong},
+                                              {Kind::Integer, FileResult::ItemTooLong}}},
+        {"quoted, one byte longer", "\"" + longest + "x\",7",
+         {{Kind::Text, FileResult::ItemTooLong}, {Kind::Integer, FileResult::ItemTooLong}}},
+        {"a long number", "1," + longest + "1", {integer(1), integerFails(FileResult::ItemTooLong)}},
+        {"long blanks before an item", "1," + blanks + "2", {integer(1), integerFails(FileResult::ItemTooLong)}},
+        {"long blanks after a number", "1" + blanks + ",2", {integerFails(FileResult::ItemTooLong)}},
+    };
+    for (const Fixture& fixture : cases) readsAsScripted(fixture);
 }
 
 TEST_F(RecordFileTest, OpeningAndTheWrongDirection) {
@@ -383,6 +451,7 @@ TEST(RecordFileText, EveryResultHasItsWords) {
     EXPECT_EQ(fileResultText(FileResult::FileNotFound), "File not found");
     EXPECT_EQ(fileResultText(FileResult::NotOpen), "Bad file name or number");
     EXPECT_EQ(fileResultText(FileResult::PathFileAccessError), "Path/File access error");
+    EXPECT_EQ(fileResultText(FileResult::ItemTooLong), "String too long");
 }
 
 }  // namespace

@@ -47,12 +47,13 @@ std::set<std::string> folderFiles(const Scenario& game) {
     return names;
 }
 
-TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly) {
+TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThisFolderOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"GAME", "GAME.GL!"},
         {"ABCDEFGHIJK", "ABCDEFGH.GL!"},
         {"A.B", "A.B.GL!"},
-        {"dusty 2", "dusty 2.GL!"},
+        {"dusty 2", "DUSTY 2.GL!"},
+        {"Zz\x84", "ZZ\x84.GL!"},  // only the letters A to Z have an upper case here
         {"ABCDEFGH/x", "ABCDEFGH.GL!"},  // the separator lies beyond the name used
         {"", ""},
         {"a/b", ""},
@@ -60,11 +61,12 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersAndTheExtensionInThisFolderOnly
         {"a\\b", ""},
         {"../up", ""},
         {"..\\up", ""},
-        {"..", ""},
-        {"x..y", ""},
-        // A single dot is part of the name; the extension follows it.
-        {"x.y", "x.y.GL!"},
+        // Dots are part of the name, however many; the extension follows them.
+        {"x.y", "X.Y.GL!"},
         {"A.", "A..GL!"},
+        {"x..y", "X..Y.GL!"},
+        {"..", "...GL!"},
+        {".", "..GL!"},
     };
     for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
 }
@@ -317,6 +319,73 @@ TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
             EXPECT_TRUE(pointerShown());
         });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// Names know no case, as on the PC: a load finds the file whatever the case typed or on disk,
+// and of two files that differ only in case it takes the upper-case one.
+TEST(LoadGame, FindsTheFileWhateverTheCaseTypedOrOnDisk) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;  // name, first player's name
+        const char* typed;
+        const char* loaded;  // the first player's name after the load; "" for the message
+    };
+    const Case cases[] = {
+        {{{"GAME.GL!", "UPPER"}}, "game", "UPPER"},
+        {{{"game.GL!", "LOWER"}}, "GAME", "LOWER"},
+        {{{"Game.gl!", "MIXED"}}, "gAmE", "MIXED"},
+        {{{"game.GL!", "LOWER"}, {"GAME.GL!", "UPPER"}, {"Game.GL!", "MIXED"}}, "game", "UPPER"},
+        {{{"game.GL!", "LOWER"}, {"Game.GL!", "MIXED"}}, "GAME", "MIXED"},  // the first in order
+        {{{"games.GL!", "OTHER"}, {"game.GL", "OTHER"}}, "game", ""},
+    };
+    for (const Case& c : cases) {
+        Scenario game;
+        for (const auto& [file, name] : c.files) {
+            game.withFile(file, "1\r\n\"" + name + "\",500\r\n");
+        }
+        game.key("L").type(c.typed).enter().check([&] {
+            if (*c.loaded == '\0') {
+                EXPECT_EQ(game.text(5, 25, 48), kCannotLoad) << c.typed;
+            } else {
+                EXPECT_EQ(game.state().players[0].name, c.loaded) << c.typed;
+            }
+        });
+        game.run();
+    }
+}
+
+TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
+    Scenario game;
+    game.withFile("pair.GL!", "1\r\n\"OLD\",50\r\n");
+    twoPlayers(game);
+    game.key("V").type("Pair").enter().check([&] {
+        EXPECT_EQ(game.fileBytes("PAIR.GL!"), kTwoPlayerFile);
+        EXPECT_EQ(game.fileBytes("pair.GL!"), "1\r\n\"OLD\",50\r\n");
+    });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// Dots inside or around a name reach no other folder: the game saves and loads under it.
+TEST(LoadGame, NamesOfDotsSaveAndLoadBackBesideTheGame) {
+    for (const std::string name : {"AB..CD", "..", "...X"}) {
+        SCOPED_TRACE(name);
+        Scenario game;
+        twoPlayers(game);
+        game.key("V").type(name).enter()
+            .check([&] {
+                EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
+                EXPECT_EQ(game.fileBytes(name + ".GL!"), kTwoPlayerFile);
+                for (Player& player : game.state().players) player = {"X", 1, 0, 0};
+            })
+            .key("M").check([] {})
+            .key("L").type(name).enter()
+            .check([&] {
+                EXPECT_EQ(game.state().players[0].name, "DUSTY");
+                EXPECT_EQ(game.state().players[1].money, 949.5);
+                EXPECT_EQ(game.text(13, 39, 5), "DUSTY");
+            });
+        EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+        EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", name + ".GL!"}));
+    }
 }
 
 TEST(LoadGame, TakesTheCountFromTheFileAndOpensTheStandingsWithNothingPaid) {

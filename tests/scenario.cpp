@@ -26,19 +26,26 @@ struct FolderGuard {
     ~FolderGuard() { fs::current_path(previous); }
 };
 
+fs::path& imageFolder() {
+    static fs::path folder = MG_RUN_DIR;
+    return folder;
+}
+
 fs::path makeFolder() {
     std::string pattern = (fs::temp_directory_path() / "mudglider-scenario-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scenario folder");
     fs::path folder = pattern;
     for (int n = 1; n <= 5; ++n) {
         std::string image = "GLID" + std::to_string(n) + ".SCN";
-        fs::path source = fs::path(MG_RUN_DIR) / image;
+        fs::path source = imageFolder() / image;
         if (fs::exists(source)) fs::copy_file(source, folder / image);
     }
     return folder;
 }
 
 }  // namespace
+
+void useScenarioImagesFrom(const std::string& folder) { imageFolder() = folder; }
 
 Scenario::Scenario() : folder_(makeFolder().string()) {}
 

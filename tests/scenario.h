@@ -26,6 +26,11 @@
 
 enum class Button { Left, Right };
 
+// Where every scenario from now on copies the five screen images from: the build's run folder
+// unless set. A test process that gives up root first points it at a copy the user it becomes
+// may read, since the build tree may lie where only root can.
+void useScenarioImagesFrom(const std::string& folder);
+
 // The names withPlayers(count, money) gives the five slots.
 inline const char* const kPlayerNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
 

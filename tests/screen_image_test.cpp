@@ -93,15 +93,16 @@ void expectConsoleKept() {
     EXPECT_EQ(theConsole.viewportBottom, 25);
 }
 
-// Loads the file and expects the missing-file ending: status 0, its message, and a reset
+// Loads the file and expects the missing-file ending: status 1, its message, and a reset
 // screen that shows nothing but the message on row 1.
 void expectMissingFileEnding(const std::string& fileName) {
     try {
         loadScreenImage(fileName);
         ADD_FAILURE() << "the load of " << fileName << " did not end the program";
     } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.status, 1);
         EXPECT_FALSE(end.isError);
+        EXPECT_TRUE(end.failed);
         EXPECT_EQ(end.finalText, kMissingFileMessage);
     }
     std::string message = kMissingFileMessage;
@@ -227,6 +228,39 @@ TEST_F(ImageFolder, AHeaderPointingOutsideTheScreenWritesNothing) {
         // refuse it; a loader without that check would copy instead of ending.
         expectMissingFileEnding(path("bad.SCN"));
     }
+}
+
+// The game folder's own image comes first, even a bad one; only an image it does not have is
+// read from the fallback folder, and the missing-file ending then names both folders.
+TEST_F(ImageFolder, AnImageTheGameFolderLacksIsReadFromTheFallbackFolder) {
+    fs::create_directories(folder / "game");
+    fs::create_directories(folder / "data");
+    std::string own = patternCells();
+    std::string installed(kScreenBytes, 'i');
+    own[0] = 'o';
+    writeBytes("game/GLID1.SCN", header(0xB800, 0, 4000) + own);
+    writeBytes("data/GLID1.SCN", header(0xB800, 0, 4000) + installed);
+    writeBytes("data/GLID2.SCN", header(0xB800, 0, 4000) + installed);
+    writeBytes("game/GLID3.SCN", "short");
+    writeBytes("data/GLID3.SCN", header(0xB800, 0, 4000) + installed);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder / "game");
+    setImageFolders(path("data"), {path("game"), path("data")});
+    const auto cellsRead = [] { return std::string(theConsole.cells.begin(), theConsole.cells.end()); };
+    loadScreenImage("GLID1.SCN");
+    EXPECT_EQ(cellsRead(), own);
+    loadScreenImage("GLID2.SCN");
+    EXPECT_EQ(cellsRead(), installed);
+    try {
+        loadScreenImage("GLID3.SCN");
+        ADD_FAILURE() << "a bad image of the game folder's own was passed over";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.finalText, std::string(kMissingFileMessage) +
+                                     "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " + path("game") +
+                                     "\n  " + path("data"));
+    }
+    setImageFolders("", {});
+    fs::current_path(before);
 }
 
 TEST_F(ImageFolder, AnEmptyDataBlockIsAValidLoadThatChangesNothing) {

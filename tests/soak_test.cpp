@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -507,7 +508,12 @@ private:
         return name;
     }
 
-    static std::string fileNameOf(const std::string& typed) { return typed.substr(0, 8) + ".GL!"; }
+    // Saved under the upper-case name, found by a load whatever the case typed.
+    static std::string fileNameOf(const std::string& typed) {
+        std::string stem = typed.substr(0, 8);
+        for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return stem + ".GL!";
+    }
 
     void loadGame(Segment& segment, bool known) {
         chooseLine(segment, 'L', 10, 2, 14);
@@ -516,6 +522,9 @@ private:
             auto it = model_.saves.begin();
             std::advance(it, between(0, static_cast<int>(model_.saves.size()) - 1));
             typed = it->first.substr(0, it->first.size() - 4);
+            for (char& c : typed) {
+                if (chance(0.5)) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
             if (typed.size() == 8 && chance(0.3)) typed += "XYZ";
         } else if (chance(0.3)) {
             typed = chance(0.5) ? "a/b" : "../up";
@@ -633,7 +642,7 @@ private:
         messageColumn_ = 30;
         if (chance(0.05)) {
             ++figures_.illegalSaves;
-            segment.type(chance(0.5) ? "x/y" : "..");
+            segment.type(chance(0.5) ? "x/y" : "x\\y");
             segment.enter();
             pendingMessage_ = kIllegalName;
             hand(segment, Place::Standings);

@@ -87,6 +87,23 @@ TEST_F(Wager, ARefusedStakeIsAskedUntilOneFits) {
     EXPECT_EQ(raceStart.money[0], 850);
 }
 
+// The question asked again shows only the new reply: no digit of the refused one is left.
+TEST_F(Wager, ARefusedReplyLeavesNoCellsBehindTheNextOne) {
+    betting(1, 1000).key("2").type("2000").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(24, 15, 43), "You have $1000. How much shall you wager? $");
+            EXPECT_EQ(game.text(24, 58, 4), "    ");
+            EXPECT_EQ(game.attribute(24, 58), 0x0F);
+            EXPECT_EQ(game.cursorRow(), 24);
+            EXPECT_EQ(game.cursorColumn(), 58);
+        })
+        .type("60").check([&] { EXPECT_EQ(game.text(24, 58, 4), "60  "); })
+        .enter();
+    EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
+    ASSERT_TRUE(raceStart.reached);
+    EXPECT_EQ(game.state().players[0].wager, 60);
+}
+
 TEST_F(Wager, AFractionalStakeLeavesAFractionShownAtTheNextRace) {
     betting(1, 1000, [](GameState&) { registerEntry(Entry::runRace, nextRaceAtOnce); })
         .key("3").type("62.5").enter()

@@ -78,6 +78,14 @@ if [ "$(id -u)" -eq 0 ]; then
         echo "SKIP: no way to run as an ordinary user here; permission cases not run"
     fi
 fi
+# The game the ordinary user runs: a copy in the work folder, since the build tree may lie
+# where only root can go (a checkout under /root).
+PLAYER_GAME=$GAME
+if [ -n "$AS_PLAYER" ]; then
+    PLAYER_GAME="$WORK/mudglider"
+    cp "$GAME" "$PLAYER_GAME"
+    chmod 755 "$PLAYER_GAME"
+fi
 # The ordinary user must reach the work folder and own the run folder.
 player_owns_run_folder() {
     chmod 755 "$WORK"
@@ -160,7 +168,9 @@ for entry in "${SPECIAL_CONFIG_CASES[@]}"; do
     fi
     (cd "$RUN" && eval "$setup")
     config_state >"$WORK/config.before"
-    start_pane 80 25 tmux-256color "cd run && $prefix $GAME"
+    game=$GAME
+    if [ "$who" = player ]; then game=$PLAYER_GAME; fi
+    start_pane 80 25 tmux-256color "cd run && $prefix $game"
     expect_error_report '^mudglider: Cannot (read|write) GLID\.CFG: .+'
     config_state >"$WORK/config.after"
     if ! cmp -s "$WORK/config.before" "$WORK/config.after"; then
@@ -178,7 +188,7 @@ if [ "$CAN_DROP" -eq 1 ]; then
     printf '3,47,13\r\n' >"$RUN/GLID.CFG"
     player_owns_run_folder
     chmod 555 "$RUN"
-    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
+    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $PLAYER_GAME"
     if wait_for "Welcome to the track!" 10; then
         expect_eq "$(menu_settings)" "3 47 13" "the settings read from the read-only folder"
         tm send-keys p c
@@ -201,7 +211,7 @@ if [ "$CAN_DROP" -eq 1 ]; then
     player_owns_run_folder
     chmod 444 "$RUN/GLID.CFG"
     chmod 555 "$RUN"
-    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
+    start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $PLAYER_GAME"
     if wait_for "Welcome to the track!" 10; then
         tm send-keys c
         expect_error_report '^mudglider: Cannot write GLID\.CFG: .+'
@@ -217,7 +227,7 @@ CURRENT="a full disk while saving"
 fresh_run_folder
 printf '1,50,0\r\n' >"$RUN/GLID.CFG"
 OLD_SAVE=$'1\r\n"OLDER GAME",1234.5\r\n'
-printf '%s' "$OLD_SAVE" >"$RUN/keep.GL!"
+printf '%s' "$OLD_SAVE" >"$RUN/KEEP.GL!"
 start_pane 80 25 tmux-256color "cd run && ulimit -f 0 && $GAME"
 full_disk_session() {
     wait_for "Welcome to the track!" 10 || return
@@ -235,8 +245,8 @@ full_disk_session() {
         wait_until '[ "$(cells_text 11 30 48)" = "$(printf "%-48s" "DISK FULL")" ]' \
             "DISK FULL after saving as $name" || return
         expect_eq "$(cell_colours 11 30)" F0 "the message's colours"
-        bytes_are "$RUN/keep.GL!" "$OLD_SAVE" "the older save after saving as $name"
-        [ -e "$RUN/fresh.GL!" ] && fail "a save file appeared on the full disk"
+        bytes_are "$RUN/KEEP.GL!" "$OLD_SAVE" "the older save after saving as $name"
+        [ -e "$RUN/FRESH.GL!" ] && fail "a save file appeared on the full disk"
         expect_no_temporary_files
     done
     # The game goes on: a race, the stake gone, a normal quit.
@@ -253,7 +263,7 @@ full_disk_session() {
     quit_game
 }
 full_disk_session
-bytes_are "$RUN/keep.GL!" "$OLD_SAVE" "the older save at the end"
+bytes_are "$RUN/KEEP.GL!" "$OLD_SAVE" "the older save at the end"
 expect_no_temporary_files
 
 # ---- saved games that cannot be loaded -----------------------------------------------------
@@ -316,7 +326,7 @@ fresh_run_folder
 printf '2,50,0\r\n' >"$RUN/GLID.CFG"
 printf '2\r\n"ANN",1000\r\n"BOB",949.5\r\n' >"$RUN/good.GL!"
 player_owns_run_folder
-start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $GAME"
+start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $PLAYER_GAME"
 good_game_session
 
 finish

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Screen images that cannot be loaded, in a real terminal: each of the five images missing, a
 # folder, cut short or naming more than the screen, bad from the start or spoiled while the game
-# runs. Each ends the game with the missing-file line on the normal screen, exit status 0 and
-# the terminal given back; an image with bytes after its cells loads and the game goes on.
+# runs. Each ends the game with the missing-file line and the folder it looked in on the normal
+# screen, exit status 1 and the terminal given back; an image with bytes after its cells loads
+# and the game goes on.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -214,11 +215,11 @@ run_case() {
         expect_eq "$(row_text 2 | sed 's/ *$//')" "$FAREWELL" "the farewell line"
     else
         status=$(exit_status) || return
-        expect_eq "$status" 0 "exit status of the missing-file ending"
-        snapshot=$(screen_text | sed 's/ *$//')
-        expect_eq "$(sed -n 1,3p <<<"$snapshot" | tr '\n' '|')" "BEFORE-THE-PROGRAM|$MISSING|EXIT=0|" \
+        expect_eq "$status" 1 "exit status of the missing-file ending"
+        # Joined without line ends, so that a long folder name wrapped on the pane reads whole.
+        expect_eq "$(screen_text | sed 's/ *$//' | tr -d '\n')" \
+            "BEFORE-THE-PROGRAM${MISSING}Looked for GLID1.SCN to GLID5.SCN in:  $(cd "$RUN" && pwd -P)EXIT=1" \
             "the pane after the ending"
-        expect_eq "$(sed -n '4,$p' <<<"$snapshot" | tr -d '\n')" "" "nothing else on the pane"
         expect_eq "$(cell_colours 2 1)$(cell_colours 2 50)" "----" \
             "the line in the terminal's own colours"
     fi

@@ -118,7 +118,7 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
     for signal in TERM HUP INT; do
         CURRENT="SIG$signal during a save"
         fresh_run_folder "1,50,0"
-        printf '%s' "$OLD_SAVE" >"$RUN/keep.GL!"
+        printf '%s' "$OLD_SAVE" >"$RUN/KEEP.GL!"  # the name typed, in upper case
         start_pane 80 25 tmux-256color \
             "cd run && strace -o /dev/null -e trace=fsync -e inject=fsync:signal=SIG$signal:when=1 $GAME"
         to_standings || continue
@@ -129,7 +129,7 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
         status=$(exit_status) || continue
         expect_eq "$status" "${STATUS[$signal]}" "the status the shell saw"
         expect_terminal_restored
-        expect_eq "$(od -An -c "$RUN/keep.GL!" | tr -s ' \n' ' ')" \
+        expect_eq "$(od -An -c "$RUN/KEEP.GL!" | tr -s ' \n' ' ')" \
             "$(printf '1\r\n"ANN",1000\r\n' | od -An -c | tr -s ' \n' ' ')" "the save, whole"
         expect_eq "$(cd "$RUN" && find . -maxdepth 1 -name '.mudglider-*' | tr '\n' ' ')" "" \
             "temporary files left in the folder"

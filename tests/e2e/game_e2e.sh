@@ -63,9 +63,9 @@ expect_terminal_restored
 
 CURRENT="the missing-file message after text the shell left on its line"
 fresh_run_folder
-rm -f "$WORK"/run/*.SCN
+rm -f "$WORK"/run/GLID3.SCN  # GLID1.SCN stays, so the game plays in this folder
 start_pane 80 25 tmux-256color "printf RED; cd run && $GAME"
-wait_for "EXIT=0" 10
+wait_for "EXIT=1" 10
 expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"
 expect_eq "$(row_text 3 | sed 's/ *$//')" "It seems you are missing a vital file (GLID?.SCN)." \
     "the message on the next line"

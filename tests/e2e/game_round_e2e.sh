@@ -141,7 +141,7 @@ wait_until 'cells_read 11 30 "FILE NAME (NO EXTENSION): "' "the save's file name
 tm send-keys -l 'round1'
 tm send-keys Enter
 wait_until 'cells_read 11 30 "FILE SAVED"' "FILE SAVED" || give_up
-expect_eq "$(od -An -c "$WORK/run/round1.GL!" | tr -s ' \n' ' ')" \
+expect_eq "$(od -An -c "$WORK/run/ROUND1.GL!" | tr -s ' \n' ' ')" \
     "$(printf '2\r\n"DUSTY ROSE",%s\r\n"RED",%s\r\n' "$MONEY1" "$MONEY2" | od -An -c | tr -s ' \n' ' ')" \
     "the saved file"
 

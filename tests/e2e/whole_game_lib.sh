@@ -365,7 +365,7 @@ PLAYER1_TYPED="Maximilian Smith"  # sixteen characters: kept as its first fourte
 PLAYER1="MAXIMILIAN SMI"
 PLAYER2="ZOE"
 SAVE_TYPED="wholegame1"           # ten characters: the file takes the first eight
-SAVE_FILE="wholegam.GL!"
+SAVE_FILE="WHOLEGAM.GL!"          # in upper case, as on the PC
 
 play_whole_game() {
     rm -rf "$RUN"

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A load changes the cells only; the colours stay.
         require(theConsole.attribute == 0x1E);
     } catch (const ProgramEnd& end) {
-        require(!end.isError && end.status == 0 && end.finalText == kMissingFileMessage);
+        require(!end.isError && end.status == 1 && end.finalText == kMissingFileMessage);
         require(rowText(1, 1, 50) == kMissingFileMessage);
         for (int row = 2; row <= kScreenRows; ++row) require(rowText(row) == std::string(80, ' '));
     }

@@ -1,0 +1,154 @@
+# The browser build, configured with emscripten's emcmake into build-web/ (make web): the page
+# (index.html, page.js, mudglider.js, mudglider.wasm and mudglider.data, the packed screen
+# images and console font) at the top of the build folder, ready to be served as it is; the
+# unit and scenario tests that need no host permissions, pipes or child processes, built as one
+# WebAssembly program run under node; and the pixel tool the browser tests compare the canvas
+# with.
+#
+# Emscripten's prebuilt system libraries are used as they are (no ports): the canvas is drawn
+# through the page's JavaScript, the game's blocking waits suspend the program (ASYNCIFY), and
+# exceptions are emscripten's own (-fexceptions: they cross the suspended frames).
+
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+# Node of 18 and later fetch the .wasm with fetch(), which cannot read a file.
+set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
+
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+file(GLOB WEB_CONSOLE_SOURCES CONFIGURE_DEPENDS console/*.cpp)
+file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS core/*.cpp)
+file(GLOB WEB_SCREEN_SOURCES CONFIGURE_DEPENDS screens/*.cpp)
+
+add_library(mg_console STATIC ${WEB_CONSOLE_SOURCES})
+target_include_directories(mg_console PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(mg_core STATIC ${WEB_CORE_SOURCES})
+target_link_libraries(mg_core PUBLIC mg_console)
+# The page's game folder (--dir) is kept in IndexedDB (page.js); the images come with the page,
+# in /data.
+target_compile_definitions(mg_core PRIVATE MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data"
+                           MG_PROJECT_NAME="${PROJECT_NAME}" MG_VERSION="${PROJECT_VERSION}")
+add_library(mg_screens STATIC ${WEB_SCREEN_SOURCES})
+target_link_libraries(mg_screens PUBLIC mg_core)
+add_library(mg_platform_shared STATIC platform/raster.cpp platform/psf_font.cpp
+                                      platform/pointer_tracker.cpp)
+target_include_directories(mg_platform_shared PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(mg_headless STATIC platform/headless.cpp)
+target_include_directories(mg_headless PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(mg_headless PUBLIC mg_platform_shared)
+
+# Programs run at build time and by the tests, under node with the host's own files.
+function(mg_node_program name)
+  add_executable(${name} ${ARGN})
+  target_link_options(${name} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+                      -sALLOW_MEMORY_GROWTH=1)
+endfunction()
+
+# The screen images, compiled by the image tool itself.
+mg_node_program(scnimage tools/scnimage.cpp)
+target_include_directories(scnimage PRIVATE ${CMAKE_SOURCE_DIR})
+
+set(WEB_DATA_DIR ${CMAKE_BINARY_DIR}/data)
+set(WEB_DATA_FILES)
+foreach(n 1 2 3 4 5)
+  set(out ${WEB_DATA_DIR}/GLID${n}.SCN)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DATA_DIR}
+    COMMAND ${WEB_NODE} $<TARGET_FILE:scnimage> compile ${CMAKE_SOURCE_DIR}/data/GLID${n}.txt
+            ${CMAKE_SOURCE_DIR}/data/GLID${n}.col ${out}
+    DEPENDS scnimage ${CMAKE_SOURCE_DIR}/data/GLID${n}.txt ${CMAKE_SOURCE_DIR}/data/GLID${n}.col
+    COMMENT "Compiling screen image GLID${n}.SCN")
+  list(APPEND WEB_DATA_FILES ${out})
+endforeach()
+
+# The system's code-page-437 console font (Debian's console-data), taken into the page's data.
+set(MG_CONSOLE_FONT /usr/share/consolefonts/default8x16.psf.gz CACHE FILEPATH
+    "The gzipped PSF console font the page draws with")
+if(NOT EXISTS ${MG_CONSOLE_FONT})
+  message(FATAL_ERROR "No console font at ${MG_CONSOLE_FONT}: install console-data "
+                      "(tools/install-deps.sh --web) or set MG_CONSOLE_FONT")
+endif()
+set(WEB_FONT ${WEB_DATA_DIR}/default8x16.psf)
+add_custom_command(OUTPUT ${WEB_FONT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DATA_DIR}
+  COMMAND sh -c "gzip -dc \"$0\" > \"$1.part\" && mv \"$1.part\" \"$1\"" ${MG_CONSOLE_FONT} ${WEB_FONT}
+  DEPENDS ${MG_CONSOLE_FONT}
+  COMMENT "Unpacking the console font"
+  VERBATIM)
+list(APPEND WEB_DATA_FILES ${WEB_FONT})
+add_custom_target(web_data DEPENDS ${WEB_DATA_FILES})
+
+# The game's page.
+set(WEB_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/platform/web_page/index.html
+                     ${CMAKE_SOURCE_DIR}/platform/web_page/page.js)
+set(WEB_PAGE_FILES)
+foreach(source ${WEB_PAGE_SOURCES})
+  get_filename_component(file_name ${source} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file_name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${file_name}
+    DEPENDS ${source})
+  list(APPEND WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/${file_name})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
+
+file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS platform/web*.cpp)
+add_executable(mudglider main.cpp ${WEB_BACKEND_SOURCES})
+target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platform_shared)
+add_dependencies(mudglider web_data web_page)
+target_link_options(mudglider PRIVATE
+  -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  # The page starts main() itself, to learn its status when it returns after its last wait.
+  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc
+  -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,addRunDependency,removeRunDependency
+  "SHELL:--preload-file ${WEB_DATA_DIR}@/data")
+set_property(TARGET mudglider APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_FILES})
+
+# Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
+set(GTEST_ROOT_DIR /usr/src/googletest/googletest)
+add_library(mg_gtest STATIC ${GTEST_ROOT_DIR}/src/gtest-all.cc ${GTEST_ROOT_DIR}/src/gtest_main.cc)
+target_include_directories(mg_gtest SYSTEM PUBLIC ${GTEST_ROOT_DIR}/include PRIVATE ${GTEST_ROOT_DIR})
+target_compile_definitions(mg_gtest PUBLIC GTEST_HAS_PTHREAD=0)
+target_compile_options(mg_gtest PRIVATE -w)
+
+set(RUN_DIR ${CMAKE_BINARY_DIR}/run)
+add_custom_command(OUTPUT ${RUN_DIR}/.images
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${RUN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DATA_FILES} ${RUN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${RUN_DIR}/.images
+  DEPENDS ${WEB_DATA_FILES})
+add_custom_target(web_run_folder DEPENDS ${RUN_DIR}/.images)
+add_dependencies(web_run_folder web_data)
+
+# Every unit and scenario test file but those built on the host's own processes and file system:
+# child processes, death tests, file modes and other users, and the terminal back end's own.
+set(WEB_TESTS_NOT_BUILT faults record_file soak terminal_keys)
+file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+foreach(name ${WEB_TESTS_NOT_BUILT})
+  list(REMOVE_ITEM WEB_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
+endforeach()
+mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES})
+target_link_libraries(mudglider_web_tests PRIVATE mg_screens mg_core mg_console mg_headless
+                      mg_platform_shared mg_gtest)
+target_compile_definitions(mudglider_web_tests PRIVATE MG_RUN_DIR="${RUN_DIR}"
+                           MG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(mudglider_web_tests web_run_folder)
+
+# The picture the rasteriser gives for a screen, for the browser tests' comparison.
+mg_node_program(web_frame tests/web/web_frame.cpp)
+target_link_libraries(web_frame PRIVATE mg_platform_shared)
+
+enable_testing()
+# Left out of the files built: a full disk made by a file size limit, a named pipe, the image
+# tool run as a child process, a folder's file mode, and the program's own place on the disk.
+set(WEB_TESTS_LEFT_OUT SaveGame.AFullDisk* ImageFolder.ANamedPipe* ImageFolder.TheTool*
+    ImageFolder.TheGameImageSources* FolderTree.EnteringMakesThePerUserFolderPrivate*
+    GamePlaces.AProgramInItsBuildTree*)
+list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
+add_test(NAME web_unit_and_scenario
+  COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1
+          --gtest_filter=-${WEB_TESTS_FILTER})
+add_test(NAME web_page_chromium
+  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_e2e.mjs)
+set_tests_properties(web_page_chromium PROPERTIES
+  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)

@@ -1,0 +1,56 @@
+// The game folder: the one folder where the game reads its five screen images and reads and
+// writes GLID.CFG and the saved games, all by their bare names, as it always did in the current
+// folder. Which folder that is:
+//   1. --dir DIR, when given;
+//   2. else the current folder, when it holds GLID1.SCN (everything beside it, the old way);
+//   3. else the per-user folder, $XDG_DATA_HOME/mudglider (~/.local/share/mudglider), made on
+//      first use.
+// In the first and third cases an image the folder lacks is read from the installed images.
+// A program run from its build tree counts as installed in the build's run/ folder, which is
+// then also its per-user folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's surroundings the choice is made from.
+struct GamePlaces {
+    std::string currentFolder;             // absolute; "" when it cannot be found
+    std::string perUserFolder;             // "" when the user has no home folder
+    std::vector<std::string> dataFolders;  // the installed images, in the order searched
+};
+
+struct GameFolder {
+    std::string folder;                 // absolute
+    std::string imageFallback;          // where the images the folder lacks are read; "" for none
+    std::vector<std::string> searched;  // the folders an image is looked for in
+    bool create = false;                // made, with its parents, before it is entered
+};
+
+// A choice that either names the folder or, in error, says why there is none.
+struct FolderChoice {
+    GameFolder gameFolder;
+    std::string error;  // "" when the choice was made; else the text for standard error
+    bool missingImages = false;  // the error is the missing-file message
+};
+
+// This program's places: the current folder, the per-user folder from XDG_DATA_HOME, HOME or
+// the password database, and the installed images beside the program (the build-time data
+// folder taken relative to where the program runs, then as built).
+GamePlaces gamePlaces();
+// $XDG_DATA_HOME/mudglider when the variable holds an absolute path, else
+// ~/.local/share/mudglider from HOME or the password database; "" without a home folder.
+std::string perUserGameFolder();
+// Chooses the game folder; dirOption is --dir's value ("" when not given), taken relative to
+// the current folder. Reads the file system and changes nothing: when no folder yields all five
+// images, the error is the missing-file message naming the folders searched.
+FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOption);
+// Makes the folder when the choice asks it, changes into it and gives the image loader its
+// fallback. Returns "" or the error text.
+std::string enterGameFolder(const GameFolder& gameFolder);
+
+// The name of a file in the current folder that matches the name in any case, as on the PC:
+// the name itself when it exists, else the matching name that sorts first, else the name as
+// given.
+std::string fileNameInAnyCase(const std::string& name);

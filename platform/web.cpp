@@ -1,0 +1,299 @@
+// The web back end: the game as a WebAssembly program on a page. The cells are drawn by the
+// shared VGA rasteriser into a 720 x 400 frame and put on the page's canvas, only the cells
+// whose look changed; keys and mouse reports come from the page's listeners through a queue.
+// The game's waits suspend the program (ASYNCIFY) until the next event, the end of the wait or
+// the next blink phase when something on the screen blinks: an idle page runs no code at all.
+// The page itself (platform/web_page/) sets up the canvas, the listeners, the sound and the
+// game folder, which lives in the browser's IndexedDB.
+#include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/psf_font.h"
+#include "platform/raster.h"
+#include "platform/web_input.h"
+
+// The page's side of the back end; every one of these calls into Module.web (page.js).
+// NOLINTBEGIN: these are JavaScript bodies.
+EM_JS(void, web_open, (), { Module.web.open(); });
+EM_JS(void, web_close, (), { Module.web.close(); });
+EM_JS(void, web_draw, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { Module.web.draw(HEAPU8, rgba, x, y, width, height); });
+EM_JS(void, web_beep, (), { Module.web.beep(); });
+// What the canvas shows now, for the page's tests: the cells and the rest of the scene.
+EM_JS(void, web_scene, (const std::uint8_t* cells, int cursorRow, int cursorColumn, int cursorShape,
+                        int blinkVisible, int pointerShown, int pointerRow, int pointerColumn), {
+    Module.web.scene = {cells: cells, cursorRow: cursorRow, cursorColumn: cursorColumn,
+                        cursorShape: cursorShape, blinkVisible: blinkVisible,
+                        pointerShown: pointerShown, pointerRow: pointerRow,
+                        pointerColumn: pointerColumn};
+});
+EM_JS(double, web_time_of_day, (), {
+    const now = new Date();
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
+           Math.floor(now.getMilliseconds() / 10) / 100;
+});
+// The next event from the page's queue: 0 none, 1 a key (numbers[0] its modifiers, code and
+// key its KeyboardEvent.code and .key), 2 a mouse report (numbers: kind, button, buttons held,
+// x, y).
+EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), {
+    const event = Module.web.events.shift();
+    if (!event) return 0;
+    if (event.type === "key") {
+        HEAP32[numbers >> 2] = event.modifiers;
+        stringToUTF8(event.code, code, textSize);
+        stringToUTF8(event.key, key, textSize);
+        return 1;
+    }
+    HEAP32[numbers >> 2] = event.kind;
+    HEAP32[(numbers >> 2) + 1] = event.button;
+    HEAP32[(numbers >> 2) + 2] = event.buttons;
+    HEAP32[(numbers >> 2) + 3] = event.x;
+    HEAP32[(numbers >> 2) + 4] = event.y;
+    return 2;
+});
+// Suspends the program until an event is queued or the time is up (a negative time: no limit).
+EM_ASYNC_JS(void, web_wait, (int milliseconds), { await Module.web.wait(milliseconds); });
+// Writes the game folder's changes to IndexedDB; 0 when they are kept.
+EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
+// NOLINTEND
+
+namespace {
+
+using platform::CursorMark;
+using platform::CursorShape;
+using platform::InputEvent;
+
+constexpr int kCells = platform::kRows * platform::kColumns;
+constexpr char kFontPath[] = "/data/default8x16.psf";
+constexpr int kTextSize = 64;
+// A look no cell has: the cell has not been drawn yet.
+constexpr std::uint32_t kUnknownLook = 0xFFFFFFFF;
+
+struct Web {
+    bool active = false;
+    platform::Font font;
+    std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
+    bool haveFrame = false;
+    CursorMark cursor;
+    bool pointerWanted = false;  // the game shows the pointer's mark
+    bool blinking = false;       // something on the screen blinks
+    bool blinkVisible = true;    // the phase the canvas was drawn in
+    std::array<std::uint32_t, kCells> looks{};  // what each cell of the canvas shows
+    // The picture twice: as the rasteriser draws it (0x00RRGGBB) and as the canvas takes it.
+    std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(
+        std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(
+        std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
+    web::PointerTracker tracker;
+    std::deque<InputEvent> ready;
+};
+
+Web w;
+
+std::int64_t nowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
+
+bool pointerMarkShown() { return w.pointerWanted && w.tracker.over; }
+
+// Everything that decides one cell's pixels, so a cell is drawn again only when it changes.
+std::uint32_t lookOf(int row, int column, bool blinkVisible, bool& blinks) {
+    const int at = platform::cellOffset(row, column);
+    const std::uint8_t attribute = w.cells[at + 1];
+    std::uint32_t look = w.cells[at] | std::uint32_t{attribute} << 8;
+    bool phaseMatters = platform::blinks(attribute);
+    if (w.cursor.shape != CursorShape::Hidden && w.cursor.row == row && w.cursor.column == column) {
+        look |= std::uint32_t{static_cast<std::uint8_t>(w.cursor.shape)} << 16;
+        phaseMatters = true;
+    }
+    if (pointerMarkShown() && w.tracker.game.row == row && w.tracker.game.column == column) look |= 1U << 20;
+    if (phaseMatters) {
+        blinks = true;
+        if (blinkVisible) look |= 1U << 21;
+    }
+    return look;
+}
+
+// Draws the cells whose look changed into the frame and puts each row's changed span on the
+// canvas.
+void render() {
+    if (!w.haveFrame || !w.active) return;
+    w.blinkVisible = platform::blinkPhaseVisible(nowMicroseconds());
+    platform::RasterScene scene;
+    scene.cells = w.cells.data();
+    scene.cursor = w.cursor;
+    scene.blinkVisible = w.blinkVisible;
+    scene.pointerShown = pointerMarkShown();
+    scene.pointerRow = w.tracker.game.row;
+    scene.pointerColumn = w.tracker.game.column;
+    bool blinks = false;
+    for (int row = 1; row <= platform::kRows; ++row) {
+        int first = 0;
+        int last = -1;
+        for (int column = 1; column <= platform::kColumns; ++column) {
+            std::uint32_t& shown = w.looks[(row - 1) * platform::kColumns + (column - 1)];
+            const std::uint32_t look = lookOf(row, column, w.blinkVisible, blinks);
+            if (look == shown) continue;
+            shown = look;
+            platform::rasteriseCell(w.font, scene, row, column, w.frame.data(),
+                                    platform::kFrameWidth);
+            const int left = (column - 1) * platform::kCellWidth;
+            const int top = (row - 1) * platform::kCellHeight;
+            for (int y = top; y < top + platform::kCellHeight; ++y) {
+                const std::size_t start = std::size_t(y) * platform::kFrameWidth + left;
+                std::uint8_t* out = &w.rgba[start * 4];
+                for (std::size_t x = start; x < start + platform::kCellWidth; ++x) {
+                    const std::uint32_t pixel = w.frame[x];
+                    *out++ = static_cast<std::uint8_t>(pixel >> 16);
+                    *out++ = static_cast<std::uint8_t>(pixel >> 8);
+                    *out++ = static_cast<std::uint8_t>(pixel);
+                    *out++ = 0xFF;
+                }
+            }
+            if (last < 0) first = column;
+            last = column;
+        }
+        if (last >= 0) {
+            web_draw(w.rgba.data(), (first - 1) * platform::kCellWidth,
+                     (row - 1) * platform::kCellHeight, (last - first + 1) * platform::kCellWidth,
+                     platform::kCellHeight);
+        }
+    }
+    w.blinking = blinks;
+    web_scene(w.cells.data(), w.cursor.row, w.cursor.column, static_cast<int>(w.cursor.shape),
+              w.blinkVisible, scene.pointerShown, w.tracker.game.row, w.tracker.game.column);
+}
+
+// Moves what the page has queued into ready events. A move of the pointer's mark is drawn at
+// once, whether or not the game looks at the pointer soon.
+void takePageEvents() {
+    std::array<int, 5> numbers{};
+    char code[kTextSize];
+    char key[kTextSize];
+    for (;;) {
+        const int kind = web_take_event(numbers.data(), code, key, kTextSize);
+        if (kind == 0) return;
+        if (kind == 1) {
+            std::string text = web::keyText(code, key, numbers[0]);
+            if (text.empty()) continue;
+            InputEvent event;
+            event.kind = platform::EventKind::Key;
+            event.key = std::move(text);
+            w.ready.push_back(std::move(event));
+            continue;
+        }
+        web::MouseReport report;
+        report.kind = static_cast<web::MouseReport::Kind>(numbers[0]);
+        report.button = numbers[1];
+        report.buttons = numbers[2];
+        report.x = numbers[3];
+        report.y = numbers[4];
+        const bool markWas = pointerMarkShown();
+        const int rowWas = w.tracker.game.row;
+        const int columnWas = w.tracker.game.column;
+        if (auto event = web::trackPointer(w.tracker, report)) w.ready.push_back(*event);
+        if (markWas != pointerMarkShown() || rowWas != w.tracker.game.row || columnWas != w.tracker.game.column) {
+            render();
+        }
+    }
+}
+
+InputEvent takeReady() {
+    InputEvent event = std::move(w.ready.front());
+    w.ready.pop_front();
+    return event;
+}
+
+std::string readWholeFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+namespace platform {
+
+const char* optionUsage() { return ""; }
+bool takeOption(std::string_view, std::string_view) { return false; }
+
+void start() {
+    if (w.active) return;
+    std::string problem;
+    std::optional<Font> font = parsePsfFont(readWholeFile(kFontPath), problem);
+    if (!font) {
+        throw std::runtime_error(std::string("the page's console font ") + kFontPath +
+                                 " cannot be used" + (problem.empty() ? "" : ": " + problem));
+    }
+    w.font = *font;
+    w.looks.fill(kUnknownLook);
+    w.active = true;
+    web_open();
+}
+
+void stop() {
+    if (!w.active) return;
+    w.active = false;
+    web_close();
+}
+
+void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
+    std::copy(cells, cells + kCellBytes, w.cells.begin());
+    w.haveFrame = true;
+    w.cursor = cursor;
+    w.pointerWanted = pointerShown;
+    render();
+}
+
+InputEvent nextEvent(int waitMilliseconds) {
+    takePageEvents();
+    if (!w.ready.empty()) return takeReady();
+    if (waitMilliseconds == 0) return {};
+    const std::int64_t deadline =
+        waitMilliseconds > 0 ? nowMicroseconds() + std::int64_t{waitMilliseconds} * 1000 : -1;
+    for (;;) {
+        const std::int64_t now = nowMicroseconds();
+        std::int64_t until = deadline;
+        if (w.blinking) {
+            const std::int64_t phaseEnd = platform::nextBlinkPhase(now);
+            if (until < 0 || phaseEnd < until) until = phaseEnd;
+        }
+        // A time already past waits not at all (never for ever).
+        web_wait(until < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, (until - now + 999) / 1000)));
+        takePageEvents();
+        if (!w.ready.empty()) return takeReady();
+        const std::int64_t after = nowMicroseconds();
+        if (w.blinking && platform::blinkPhaseVisible(after) != w.blinkVisible) render();
+        if (deadline >= 0 && after >= deadline) return {};
+    }
+}
+
+double timeOfDay() { return web_time_of_day(); }
+std::int64_t steadyMicroseconds() { return nowMicroseconds(); }
+bool pointerPresent() { return true; }
+void beep() { web_beep(); }
+
+}  // namespace platform
+
+// The game syncs each file it writes (and then its folder) before it counts the write as done:
+// here that is the moment the folder's changes go to IndexedDB, and a refused write there is
+// the disk error the game reports.
+extern "C" int fsync(int fd) {
+    if (::fcntl(fd, F_GETFD) < 0) return -1;
+    if (web_sync_storage() != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Key codes to key texts for the window.
+#include "platform/window_keys.h"
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace window {
+namespace {
+
+namespace scan = platform::scan;
+using platform::extendedKey;
+
+// The editing and cursor keys, with their Ctrl forms where the terminal gives one (0 where
+// Ctrl changes nothing).
+struct EditingKey {
+    SDL_Keycode key;
+    SDL_Keycode keypad;  // the keypad key that is this one with NumLock off
+    char plain;
+    char ctrl;
+};
+
+constexpr EditingKey kEditingKeys[] = {
+    {SDLK_UP, SDLK_KP_8, scan::kUp, scan::kCtrlUp},
+    {SDLK_DOWN, SDLK_KP_2, scan::kDown, scan::kCtrlDown},
+    {SDLK_LEFT, SDLK_KP_4, scan::kLeft, scan::kCtrlLeft},
+    {SDLK_RIGHT, SDLK_KP_6, scan::kRight, scan::kCtrlRight},
+    {SDLK_HOME, SDLK_KP_7, scan::kHome, scan::kCtrlHome},
+    {SDLK_END, SDLK_KP_1, scan::kEnd, scan::kCtrlEnd},
+    {SDLK_PAGEUP, SDLK_KP_9, scan::kPageUp, scan::kCtrlPageUp},
+    {SDLK_PAGEDOWN, SDLK_KP_3, scan::kPageDown, scan::kCtrlPageDown},
+    {SDLK_INSERT, SDLK_KP_0, scan::kInsert, 0},
+    {SDLK_DELETE, SDLK_KP_PERIOD, scan::kDelete, 0},
+};
+
+// The function keys; as in the terminal, Shift, Ctrl and Alt leave them as they are.
+std::string functionKey(SDL_Keycode key) {
+    if (key >= SDLK_F1 && key <= SDLK_F10) return extendedKey(static_cast<char>(scan::kF1 + (key - SDLK_F1)));
+    if (key == SDLK_F11) return extendedKey(scan::kF11);
+    if (key == SDLK_F12) return extendedKey(scan::kF12);
+    return {};
+}
+
+}  // namespace
+
+bool togglesFullScreen(SDL_Keycode key, std::uint16_t modifiers) {
+    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+}
+
+std::string keyDownText(SDL_Keycode key, std::uint16_t modifiers) {
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    const bool alt = (modifiers & KMOD_LALT) != 0;
+    const bool numLock = (modifiers & KMOD_NUM) != 0;
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "\r";
+    case SDLK_BACKSPACE: return "\b";
+    case SDLK_TAB: return shift ? extendedKey(scan::kShiftTab) : "\t";
+    case SDLK_ESCAPE: return "\x1b";
+    default: break;
+    }
+    for (const EditingKey& editing : kEditingKeys) {
+        if (key == editing.key || (key == editing.keypad && !numLock)) {
+            return extendedKey(ctrl && editing.ctrl != 0 ? editing.ctrl : editing.plain);
+        }
+    }
+    if (std::string text = functionKey(key); !text.empty()) return text;
+    if (key >= SDLK_a && key <= SDLK_z) {
+        const char letter = static_cast<char>('a' + (key - SDLK_a));
+        if (alt) return extendedKey(platform::altLetterScan(letter));
+        if (ctrl) return std::string(1, static_cast<char>(letter - 'a' + 1));
+        return {};
+    }
+    if (ctrl && !alt) {
+        switch (key) {
+        case SDLK_LEFTBRACKET: return "\x1b";
+        case SDLK_BACKSLASH: return "\x1c";
+        case SDLK_RIGHTBRACKET: return "\x1d";
+        default: break;
+        }
+    }
+    return {};
+}
+
+void typedKeys(std::string_view utf8, std::vector<std::string>& out) {
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || at + length > utf8.size()) {
+            ++at;
+            continue;
+        }
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = true;
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(utf8[at + i]);
+            whole = whole && (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (!whole) {
+            ++at;
+            continue;
+        }
+        at += length;
+        if (c < 0x20 || c == 0x7F) continue;  // control codes are keys, never typed text
+        const int byte = platform::cp437FromUnicode(c);
+        if (byte > 0) out.emplace_back(1, static_cast<char>(byte));
+    }
+}
+
+}  // namespace window

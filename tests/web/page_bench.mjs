@@ -1,0 +1,101 @@
+// Figures of the game's page in headless Chromium, served from the build folder on 127.0.0.1:
+// the files' sizes, page load to the first screen, the renderer's CPU time while the main menu
+// sits idle, and key-to-pixels latency.
+//   node tests/web/page_bench.mjs [IDLE_SECONDS] [KEY_PRESSES]     (after make web)
+import { statSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { gzipSync } from "node:zlib";
+import { build, newContext, openGame, startBrowser, startServer, waitFor } from "./lib.mjs";
+
+const idleSeconds = Number(process.argv[2] ?? 10);
+const keyPresses = Number(process.argv[3] ?? 100);
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+function percentile(values, share) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
+}
+
+for (const name of ["index.html", "page.js", "mudglider.js", "mudglider.wasm", "mudglider.data"]) {
+  const bytes = statSync(join(build, name)).size;
+  const gzipped = gzipSync(readFileSync(join(build, name))).length;
+  console.log(`${name.padEnd(15)} ${String(bytes).padStart(8)} bytes, ${String(gzipped).padStart(7)} gzipped`);
+}
+
+const server = await startServer();
+const browser = await startBrowser();
+const settle = () => new Promise((done) => setTimeout(done, 2000));
+try {
+  const cdp = await browser.newBrowserCDPSession();
+  // CPU seconds of each renderer process, by process id.
+  const renderers = async () => new Map((await cdp.send("SystemInfo.getProcessInfo")).processInfo
+    .filter((process) => process.type === "renderer").map((process) => [process.id, process.cpuTime]));
+  // The renderers' CPU time over the idle time, counting only the processes there throughout.
+  const idleCpu = async () => {
+    const before = await renderers();
+    await new Promise((done) => setTimeout(done, idleSeconds * 1000));
+    let used = 0;
+    for (const [id, cpu] of await renderers()) if (before.has(id)) used += cpu - before.get(id);
+    return used;
+  };
+
+  // Idle at the main menu, the only page open: its arrow blinks, nothing else happens.
+  const context = await newContext(browser);
+  const page = await openGame(context, server.url);
+  const pageCdp = await context.newCDPSession(page);
+  await pageCdp.send("Performance.enable");
+  const taskSeconds = async () => (await pageCdp.send("Performance.getMetrics")).metrics
+    .find((metric) => metric.name === "TaskDuration").value;
+  await settle();
+  const tasksBefore = await taskSeconds();
+  const drawsBefore = await page.evaluate(() => Module.web.draws);
+  const cpu = await idleCpu();
+  const tasks = (await taskSeconds()) - tasksBefore;
+  const draws = (await page.evaluate(() => Module.web.draws)) - drawsBefore;
+  console.log(`idle main menu over ${idleSeconds} s: renderer ${cpu.toFixed(3)} CPU-s, ` +
+              `the page's main thread ${tasks.toFixed(3)} s of tasks, ${draws} canvas updates`);
+
+  // Key to pixels: Down and Up move the menu's arrow; from the key event to its picture on the
+  // canvas (the browser shows it at its next frame).
+  const latencies = [];
+  for (let i = 0; i < keyPresses; i++) {
+    const before = await page.evaluate(() => Module.web.draws);
+    await page.keyboard.press(i % 2 === 0 ? "ArrowDown" : "ArrowUp");
+    await waitFor("the arrow moved", () => page.evaluate((n) => Module.web.draws > n, before));
+    latencies.push(await page.evaluate(() => Module.web.keyToDraw));
+  }
+  console.log(`key to pixels over ${keyPresses} presses: median ${median(latencies).toFixed(2)} ms, ` +
+              `90th percentile ${percentile(latencies, 0.9).toFixed(2)} ms, ` +
+              `slowest ${Math.max(...latencies).toFixed(2)} ms`);
+  await context.close();
+
+  // For scale: the browser's own cost of the same change, three cells of a bare canvas of the
+  // same size redrawn at each blink phase.
+  const bare = await newContext(browser);
+  const barePage = await bare.newPage();
+  await barePage.setContent(`<body style="margin:0;background:#000">
+    <canvas id="c" width="720" height="400" style="width:1024px;height:768px;image-rendering:pixelated"></canvas>
+    <script>const g = c.getContext("2d"); let on = false;
+    setInterval(() => { on = !on; g.fillStyle = on ? "#5f5" : "#000"; g.fillRect(207, 16, 27, 16); }, 500);</script>`);
+  await settle();
+  console.log(`for scale, a bare canvas blinking three cells over ${idleSeconds} s: renderer ` +
+              `${(await idleCpu()).toFixed(3)} CPU-s`);
+  await bare.close();
+
+  // Load to the first screen, each time in a fresh context (nothing cached, no saved files).
+  const loads = [];
+  for (let i = 0; i < 10; i++) {
+    const fresh = await newContext(browser);
+    const loaded = await openGame(fresh, server.url);
+    loads.push(await loaded.evaluate(() => Module.web.firstDrawAt));
+    await fresh.close();
+  }
+  console.log(`page load to the first screen: median ${median(loads).toFixed(0)} ms, ` +
+              `slowest ${Math.max(...loads).toFixed(0)} ms of ${loads.length} loads`);
+} finally {
+  await browser.close();
+  server.stop();
+}

@@ -1,0 +1,52 @@
+// A static file server for the game's page on this machine only: node serve.mjs DIR [PORT].
+// Port 0 (the default) takes a free one; the first line written is the page's address. It ends
+// on SIGTERM or SIGINT, and with MG_SERVE_UNTIL_STDIN_ENDS set also when its input ends.
+import { createServer } from "node:http";
+import { readFile, stat } from "node:fs/promises";
+import { extname, join, normalize, resolve, sep } from "node:path";
+
+const root = resolve(process.argv[2] ?? ".");
+const port = Number(process.argv[3] ?? 0);
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+};
+
+const server = createServer(async (request, response) => {
+  if (request.method !== "GET" && request.method !== "HEAD") {
+    response.writeHead(405).end();
+    return;
+  }
+  let path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+  if (path.endsWith("/")) path += "index.html";
+  const file = normalize(join(root, path));
+  if (file !== root && !file.startsWith(root + sep)) {
+    response.writeHead(403).end();
+    return;
+  }
+  try {
+    if (!(await stat(file)).isFile()) throw new Error("not a file");
+    const body = await readFile(file);
+    response.writeHead(200, {
+      "Content-Type": types[extname(file)] ?? "application/octet-stream",
+      "Content-Length": body.length,
+      "Cache-Control": "no-cache",
+    });
+    response.end(request.method === "HEAD" ? undefined : body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+
+server.listen(port, "127.0.0.1", () => {
+  console.log(`http://127.0.0.1:${server.address().port}/`);
+});
+for (const signal of ["SIGTERM", "SIGINT"]) process.on(signal, () => process.exit(0));
+// Started by the tests: it also ends with them, however they end.
+if (process.env.MG_SERVE_UNTIL_STDIN_ENDS) {
+  process.stdin.on("end", () => process.exit(0));
+  process.stdin.resume();
+}
