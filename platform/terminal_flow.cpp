@@ -39,10 +39,14 @@ void noteRequest(OutputFlow& flow, std::int64_t now) {
     request.sentAt = now;
     request.coverFrom = flow.firstUncovered < 0 ? now : flow.firstUncovered;
     long long ahead = flow.sent - flow.confirmed;
-    // Time for the output ahead of it at the rate seen, and at least at the slowest link played on.
+    // Time for the output ahead of it at the rate seen, and at least at the slowest link played
+    // on; before any answer, no longer than a terminal that never answers should be kept waiting
+    // (a late answer still puts the window back in force).
     double rate = std::max(flow.rate, kSlowestRate);
     auto transfer = static_cast<std::int64_t>(2e6 * static_cast<double>(ahead) / rate);
-    request.deadline = now + kAnswerWaitMicroseconds + transfer;
+    std::int64_t wait = kAnswerWaitMicroseconds + transfer;
+    if (flow.lastAnswerAt < 0) wait = std::min(wait, kFirstAnswerWaitMicroseconds);
+    request.deadline = now + wait;
     flow.firstUncovered = -1;
     flow.requests.push_back(request);
     while (flow.requests.size() > kRequestsRemembered) flow.requests.pop_front();

@@ -23,6 +23,8 @@ constexpr std::int64_t kQuickAnswerMicroseconds = 20'000;
 // An answer that has not come this long after its request (plus the time the output ahead of
 // it takes at the rate seen) is taken as never coming.
 constexpr std::int64_t kAnswerWaitMicroseconds = 1'000'000;
+// Before the terminal has ever answered, the longest a request waits for its answer.
+constexpr std::int64_t kFirstAnswerWaitMicroseconds = 3'000'000;
 // The slowest link the time-out allows for (a 9600-baud line), in bytes per second.
 constexpr double kSlowestRate = 960;
 // Unanswered requests remembered, so that late answers are matched to the right ones.

@@ -97,4 +97,15 @@ TEST(OutputFlow, ATerminalThatNeverAnswersIsSentEveryFrameAfterTheTimeOut) {
     EXPECT_FALSE(terminal::mayDraw(flow));
 }
 
+// However much the first frame is, a terminal that never answered is not kept waiting longer
+// than the first answer's time-out.
+TEST(OutputFlow, TheFirstAnswerIsAwaitedABoundedTime) {
+    OutputFlow flow;
+    Link link(1e6, 500);
+    link.run(flow, 8000, 5'000'000, false);
+    EXPECT_TRUE(flow.silent);
+    const double held = static_cast<double>(terminal::kFirstAnswerWaitMicroseconds) / 1e6;
+    EXPECT_GE(link.frames, static_cast<int>((5 - held) * 250) - 2);
+}
+
 }  // namespace
