@@ -238,11 +238,11 @@ TEST_F(ImageFolder, AnImageTheGameFolderLacksIsReadFromTheFallbackFolder) {
     std::string own = patternCells();
     std::string installed(kScreenBytes, 'i');
     own[0] = 'o';
-    writeBytes("game/GLID1.SCN", header(0xB800, 0, 4000) + own);
-    writeBytes("data/GLID1.SCN", header(0xB800, 0, 4000) + installed);
-    writeBytes("data/GLID2.SCN", header(0xB800, 0, 4000) + installed);
+    writeBytes("game/GLID1.SCN", header(0xB800, 0, kScreenBytes) + own);
+    writeBytes("data/GLID1.SCN", header(0xB800, 0, kScreenBytes) + installed);
+    writeBytes("data/GLID2.SCN", header(0xB800, 0, kScreenBytes) + installed);
     writeBytes("game/GLID3.SCN", "short");
-    writeBytes("data/GLID3.SCN", header(0xB800, 0, 4000) + installed);
+    writeBytes("data/GLID3.SCN", header(0xB800, 0, kScreenBytes) + installed);
     const fs::path before = fs::current_path();
     fs::current_path(folder / "game");
     setImageFolders(path("data"), {path("game"), path("data")});
