@@ -435,6 +435,23 @@ void checkDisplay() {
     throw std::runtime_error("there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 }
 
+// SDL falls back by itself on its offscreen driver when no display answers (DISPLAY naming a
+// server that is not running, say): a window nobody sees, with the game waiting in it for ever.
+// That driver, and the dummy one, are taken only when SDL_VIDEODRIVER asks for them by name.
+void checkDriverShows() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return;
+    std::string reached;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        reached += std::string(reached.empty() ? "" : " or ") + name + "=" + value;
+    }
+    throw std::runtime_error("there is no display to open the window on (" + reached + " cannot be reached)");
+}
+
 // The size the window opens at: the preferred one, or the largest 4:3 that fits the desktop.
 void openingSize(int& width, int& height) {
     width = kPreferredWidth;
@@ -476,6 +493,12 @@ void start() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     w.library = std::make_unique<SdlLibrary>();
+    try {
+        checkDriverShows();
+    } catch (...) {
+        w.library.reset();
+        throw;
+    }
     // On X11 the window's surface goes to the display as a shared-memory image of the changed
     // rectangles. Left to itself SDL would back the surface with an OpenGL texture instead, which
     // loads the GL driver (a software rasteriser and its thread pool where there is no GPU) and
