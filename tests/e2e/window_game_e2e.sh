@@ -7,6 +7,7 @@ set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
 GAME="$BUILD/mudglider-window"
 CELLS="$BUILD/screen_cells"
+DESKTOP_FILE="$(cd "$(dirname "$0")/../../tools" && pwd)/mudglider.desktop"
 # In the checked build: the system libraries' own leaks at exit are not the game's.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../window" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for tool in Xvfb xdotool import convert; do
@@ -52,6 +53,15 @@ done
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "window $WID: ${WIDTH}x${HEIGHT}"
 [ "$WIDTH" -eq 960 ] && [ "$HEIGHT" -eq 720 ] || fail "the window opened at ${WIDTH}x${HEIGHT}, not 960x720"
+
+# A desktop matches the running window to its menu entry and icon by the window's class.
+CURRENT="the desktop entry names the window's class"
+CLASS=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_FILE")
+if [ -z "$CLASS" ]; then
+    fail "$DESKTOP_FILE has no StartupWMClass"
+elif ! xdotool search --classname "^$CLASS\$" 2>/dev/null | grep -qx "$WID"; then
+    fail "the window's class is not $CLASS"
+fi
 
 # Reads the window into $WORK/screen.txt; true when every pixel is the rasteriser's.
 shot() {
