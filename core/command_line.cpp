@@ -59,13 +59,33 @@ CommandLine readCommandLine(const std::vector<std::string_view>& arguments,
     return line;
 }
 
+namespace {
+
+// "[--font FILE]" for each of the back end's own option lines ("  --font FILE    read ..."):
+// the option and its value name, up to the gap before its description.
+std::string backEndSynopsis(std::string_view backEndUsage) {
+    std::string synopsis;
+    while (!backEndUsage.empty()) {
+        const std::size_t end = backEndUsage.find('\n');
+        std::string_view line = backEndUsage.substr(0, end);
+        backEndUsage = end == std::string_view::npos ? std::string_view{} : backEndUsage.substr(end + 1);
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos || line[start] != '-') continue;
+        line = line.substr(start);
+        synopsis += " [" + std::string(line.substr(0, line.find("  "))) + "]";
+    }
+    return synopsis;
+}
+
+}  // namespace
+
 std::string usageText(std::string_view program, std::string_view backEndUsage) {
     const std::string name(program);
-    return "Usage: " + name + " [--dir DIR]\n"
+    return "Usage: " + name + " [--dir DIR]" + backEndSynopsis(backEndUsage) + "\n"
            "       " + name + " --help | --version\n"
            "Mud Glider: a horse-race betting game for one to five players.\n"
            "\n"
-           "  --dir DIR      play in the folder DIR: GLID.CFG and the saved games are kept there\n"
+           "  --dir DIR      keep GLID.CFG and the saved games in the folder DIR\n"
            "  --help         show this text\n"
            "  --version      show the version\n" +
            std::string(backEndUsage) +
