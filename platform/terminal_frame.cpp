@@ -287,11 +287,12 @@ bool clearingPays(const TerminalView& view, const std::uint16_t* wanted) {
 
 }  // namespace
 
-void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
+namespace {
+
+void drawChanges(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
     const Capabilities& caps = *layout.caps;
     Mover mover{layout, view, wanted};
     const bool erases = caps.backColourErase && caps.colours > 0;
-    if (erases && clearingPays(view, wanted)) clearTerminal(out, layout, view);
     const bool rowsEndAtEdge = layout.originColumn + platform::kColumns == layout.columns;
     for (int i = 0; i < kScreenCells; ++i) {
         if (looksSame(view.cells[i], wanted[i])) continue;
@@ -329,6 +330,32 @@ void drawCells(std::string& out, const Layout& layout, TerminalView& view, const
         appendGlyph(out, glyph, layout.utf8);
         view.cells[i] = wanted[i];
         mover.advance();
+    }
+}
+
+}  // namespace
+
+void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
+    const Capabilities& caps = *layout.caps;
+    if (!(caps.backColourErase && caps.colours > 0) || !clearingPays(view, wanted)) {
+        drawChanges(out, layout, view, wanted);
+        return;
+    }
+    // Clearing first may cost more than it saves where much of what is shown stays (a border
+    // drawn in many-byte glyphs): both ways are written and the shorter goes.
+    TerminalView cleared = view;
+    std::string viaClear;
+    clearTerminal(viaClear, layout, cleared);
+    drawChanges(viaClear, layout, cleared, wanted);
+    std::string kept;
+    TerminalView keptView = view;
+    drawChanges(kept, layout, keptView, wanted);
+    if (kept.size() <= viaClear.size()) {
+        out += kept;
+        view = keptView;
+    } else {
+        out += viaClear;
+        view = cleared;
     }
 }
 
