@@ -20,7 +20,7 @@ give_up() {
     exit 1
 }
 
-game_pid() { pgrep -P "$(pane_pid)" -x mudglider | head -n 1; }
+game_pid() { pane_program_pid -x mudglider; }
 
 # user + system ticks, scheduled nanoseconds, context switches
 counters() {
@@ -81,8 +81,8 @@ cp -r "$BUILD/run" "$WORK/missing"
 rm -f "$WORK/missing/GLID3.SCN"
 start_pane 80 25 tmux-256color "cd missing && $GAME"
 wait_for "It seems you are missing a vital file (GLID?.SCN)." 10 || give_up
-wait_for "EXIT=0" 5 || give_up
-printf '%-26s does not wait: the program has ended (exit status 0) with the message on the screen\n' \
+wait_for "EXIT=1" 5 || give_up
+printf '%-26s does not wait: the program has ended (exit status 1) with the message on the screen\n' \
     "missing-file message"
 
 rm -rf "$WORK/run"

@@ -40,7 +40,9 @@ idle_cpu() {
     start "$command"
     wait_for "$ready" || return
     sleep 0.5
-    pid=$(pgrep -P "$(tm display-message -p '#{pane_pid}')" | head -n 1)
+    # By session and by the program's own command line: a login shell of sh runs the pane's
+    # command under sh -c, so the card may be the pane's grandchild.
+    pid=$(pgrep -s "$(tm display-message -p '#{pane_pid}')" -f '^[^ ]*mudglider-termcheck' | head -n 1)
     before=$(cpu_ticks "$pid")
     local before_ns after_ns
     before_ns=$(cpu_nanoseconds "$pid")

@@ -20,7 +20,7 @@ fresh_run_folder() {
 # What the folder holds: the names, and the bytes of every plain file.
 folder_state() { (cd "$RUN" && ls -A | sort && find . -maxdepth 1 -type f -exec cksum {} + | sort); }
 
-game_pid() { pgrep -P "$(pane_pid)" -x mudglider | head -n 1; }
+game_pid() { pane_program_pid -x mudglider; }
 
 # The status the pane printed once the game has ended.
 exit_status() {

@@ -90,7 +90,7 @@ CURRENT="terminated in the main menu"
 fresh_run_folder
 start_pane 100 30 tmux-256color "cd run && $GAME"
 wait_for "New game" 10
-kill -TERM "$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)"
+kill -TERM "$(pane_program_pid -x mudglider)"
 wait_for "EXIT=143"
 expect_terminal_restored
 
@@ -100,7 +100,7 @@ CURRENT="the terminal goes away with hang-ups ignored"
 fresh_run_folder
 start_pane 80 25 tmux-256color "trap '' HUP; cd run && $GAME"
 wait_for "New game" 10
-game_pid=$(pgrep -P "$(pane_pid)" -f mudglider | head -n 1)
+game_pid=$(pane_program_pid -x mudglider)
 tm kill-server
 wait_until '! kill -0 "$game_pid" 2>/dev/null' "the game ended after the hang-up" 5
 kill -KILL "$game_pid" 2>/dev/null

@@ -61,6 +61,10 @@ capture() { tm capture-pane -p -e -N >"$WORK/capture"; }
 screen_text() { capture; "$PANECELLS" text "$PANE_WIDTH" <"$WORK/capture"; }
 pane_format() { tm display-message -p "$1"; }
 pane_pid() { tm display-message -p '#{pane_pid}'; }
+# The process of the pane's session that pgrep's pattern matches (pane_program_pid -x mudglider):
+# by session, since the pane's shell may run the program as its child or as a grandchild (a
+# login shell of sh runs the pane's command under sh -c).
+pane_program_pid() { pgrep -s "$(pane_pid)" "$@" | head -n 1; }
 
 fail() {
     echo "FAIL [$CURRENT]: $*"

@@ -4,7 +4,7 @@
 # output and error redirected; and without a UTF-8 locale the card falls back to plain stand-ins.
 source "$(dirname "$0")/lib.sh" "$1"
 
-program_pid() { pgrep -P "$(pane_pid)" -f mudglider-termcheck | head -n 1; }
+program_pid() { pane_program_pid -f '^[^ ]*mudglider-termcheck'; }
 
 # Starts the card, checks it holds the terminal, ends it with the given action, and checks
 # the exit status and the terminal afterwards.
