@@ -105,3 +105,10 @@ int quietPassesAhead(const GameState& state, int most) {
     }
     return most;
 }
+
+int passesToFinish(GameState state) {
+    startRace(state);
+    for (int pass = 1;; ++pass) {
+        if (racePass(state) >= 0) return pass;
+    }
+}

@@ -26,6 +26,10 @@ int racePass(GameState& state, HorseShown show = nullptr);
 // `most`. Run on a copy of the state: the race itself is untouched.
 int quietPassesAhead(const GameState& state, int most);
 
+// How many passes a race from this state takes: the race run on a copy, started as startRace
+// starts it (the start line, a seed from the time of day), to the pass that finds the winner.
+int passesToFinish(GameState state);
+
 // The arithmetic of one move with its draws given, so the rule can be checked with chosen
 // draws; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
 namespace race_detail {

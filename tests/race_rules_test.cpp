@@ -201,6 +201,23 @@ TEST(RaceRules, StartRacePutsEveryHorseAtTheStartAndReseedsFromTheClock) {
     EXPECT_EQ(state.random.seed, 5828079u);  // as the generator's own test pins it
 }
 
+TEST(RaceRules, PassesToFinishRunsTheRaceOnACopyFromTheStartLine) {
+    GameState state = raceState(50, 0);
+    for (Horse& horse : state.horses) horse.column = 60;  // mid-race: the count starts afresh
+    state.random.seed = 0xABCDEF;
+    headless::setTimeOfDay(43200.25);
+    const int passes = passesToFinish(state);
+
+    GameState race = state;
+    startRace(race);
+    int pass = 1;
+    while (racePass(race) < 0) ++pass;
+    EXPECT_EQ(passes, pass);
+    EXPECT_GE(passes, 68);  // from the start line, not from column 60
+    for (const Horse& horse : state.horses) EXPECT_EQ(horse.column, 60);
+    EXPECT_EQ(state.random.seed, 0xABCDEFu);
+}
+
 TEST(RaceRules, FinishTestFindsTheLowestHorseAtTheFinish) {
     GameState state = raceState(50, 10);
     EXPECT_FALSE(hasFinished(state, 0));

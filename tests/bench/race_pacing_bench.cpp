@@ -62,20 +62,13 @@ GameState raceState(double timeOfDay) {
     return state;
 }
 
-// The passes of the race the rules run from this state: the finish is found in the last one.
-int passesOf(GameState state) {
-    startRace(state);
-    for (int pass = 1;; ++pass) {
-        if (racePass(state) >= 0) return pass;
-    }
-}
 
 void raceAtDefaultSettings(benchmark::State& bench) {
     for (auto _ : bench) {
         const double timeOfDay = raceTimeOfDay;
         raceTimeOfDay += kRaceTimeStep;
         GameState state = raceState(timeOfDay);
-        const int passes = passesOf(state);
+        const int passes = passesToFinish(state);
         finishedAt = -1;
 
         const std::int64_t started = steadyNow();

@@ -85,19 +85,12 @@ GameState raceState(int pace, std::uint32_t seed) {
     return state;
 }
 
-int passesOf(GameState state) {
-    startRace(state);
-    for (int pass = 1;; ++pass) {
-        if (racePass(state) >= 0) return pass;
-    }
-}
-
 // The child: the race (and, when broken off, the standings) on the terminal it was given.
 [[noreturn]] void runChild(int reportFd, int pace, std::uint32_t seed, bool breakOff) {
     registerScreens();
     GameState state = raceState(pace, seed);
     Report report;
-    report.passes = passesOf(state);
+    report.passes = passesToFinish(state);
     // The report itself is the last write before the terminal's.
     report.writtenBefore = bytesWritten("self") + static_cast<long long>(sizeof report);
     if (::write(reportFd, &report, sizeof report) != sizeof report) _exit(3);
