@@ -3,27 +3,13 @@
 # blinking), on a virtual X display. Goal: at most 0.05.
 #   bash tests/bench/window_idle.sh build
 set -uo pipefail
-BUILD=$(cd "${1:?build folder}" && pwd)
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/mudglider-window-idle-XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-mkfifo "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-read -r -t 10 NUMBER <"$WORK/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$NUMBER"
-mkdir "$WORK/run" && cp "$BUILD"/run/GLID?.SCN "$BUILD"/run/GLID.CFG "$WORK/run/"
-cd "$WORK/run" || exit 1
+WORK_NAME=window-idle source "$(dirname "$0")/../window/xvfb.sh" "$@"
+start_xvfb
+make_game_folder
 "$BUILD/mudglider-window" >/dev/null 2>&1 &
 GAME_PID=$!
-sleep 2  # the window open and the menu drawn
+wait_for_window >/dev/null || { echo "the window did not open"; exit 1; }
+sleep 1  # the menu's first frames drawn before the measure starts
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Run time of every thread the process has, in nanoseconds (finer than the clock ticks).
 nanoseconds() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'; }

@@ -4,52 +4,26 @@
 # betting board and the finished race the window's pixels are read back into cells and compared
 # with the rasteriser's picture of those cells, every pixel.
 set -uo pipefail
-BUILD=$(cd "${1:?build folder}" && pwd)
-GAME="$BUILD/mudglider-window"
-CELLS="$BUILD/screen_cells"
 DESKTOP_FILE="$(cd "$(dirname "$0")/../../tools" && pwd)/mudglider.desktop"
 # In the checked build: the system libraries' own leaks at exit are not the game's.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../window" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/mudglider-window-e2e-XXXXXX")
+WORK_NAME=window-e2e source "$(dirname "$0")/../window/xvfb.sh" "$@"
+GAME="$BUILD/mudglider-window"
+CELLS="$BUILD/screen_cells"
 FAILURES=0
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
 fail() { echo "FAIL [$CURRENT]: $*"; FAILURES=$((FAILURES + 1)); }
 give_up() { echo "--- last screen ---"; cat "$WORK/screen.txt" 2>/dev/null; exit 1; }
 
-# The display: Xvfb picks a free number and writes it to the pipe.
-mkfifo "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-read -r -t 10 NUMBER <"$WORK/display" || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$NUMBER"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-
-mkdir "$WORK/run"
-cp "$BUILD"/run/GLID?.SCN "$WORK/run/"
-printf '1,50,0\r\n' >"$WORK/run/GLID.CFG"  # one player, pace 0: a race of a moment
-cd "$WORK/run" || exit 1
+start_xvfb
+make_game_folder $'1,50,0\r\n'  # one player, pace 0: a race of a moment
 "$GAME" >"$WORK/out.txt" 2>"$WORK/err.txt" &
 GAME_PID=$!
 
 CURRENT="the window opens"
-WID=""
-for _ in $(seq 100); do
-    WID=$(xdotool search --name '^Mud Glider$' 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || { fail "no window"; cat "$WORK/err.txt"; exit 1; }
+WID=$(wait_for_window) || { fail "no window"; cat "$WORK/err.txt"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "window $WID: ${WIDTH}x${HEIGHT}"
 [ "$WIDTH" -eq 960 ] && [ "$HEIGHT" -eq 720 ] || fail "the window opened at ${WIDTH}x${HEIGHT}, not 960x720"

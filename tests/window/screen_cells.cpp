@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/raster.h"
 #include "platform/window_font.h"
+#include "platform/window_layout.h"
 
 namespace {
 
@@ -52,25 +53,18 @@ void writePpm(const std::string& path, const Image& image) {
     for (std::uint32_t p : image.pixels) out.put(static_cast<char>(p >> 16)).put(static_cast<char>(p >> 8)).put(static_cast<char>(p));
 }
 
-// The window's placement of the 720 x 400 picture: the largest centred 4:3 rectangle, each
-// window pixel showing picture pixel x * 720 / width.
+// The window's placement of the 720 x 400 picture, as the window itself lays it out.
 struct Placement {
-    int x0, y0, w, h;
-    int sourceX(int x) const { return static_cast<int>(std::int64_t{x} * platform::kFrameWidth / w); }
-    int sourceY(int y) const { return static_cast<int>(std::int64_t{y} * platform::kFrameHeight / h); }
-    int firstX(int s) const { return static_cast<int>((std::int64_t{s} * w + platform::kFrameWidth - 1) / platform::kFrameWidth); }
-    int firstY(int s) const { return static_cast<int>((std::int64_t{s} * h + platform::kFrameHeight - 1) / platform::kFrameHeight); }
+    window::PictureRect rect;
+    int x0() const { return rect.x; }
+    int y0() const { return rect.y; }
+    int sourceX(int x) const { return window::sourcePixel(x, rect.width, platform::kFrameWidth); }
+    int sourceY(int y) const { return window::sourcePixel(y, rect.height, platform::kFrameHeight); }
+    int firstX(int s) const { return window::firstShownPixel(s, rect.width, platform::kFrameWidth); }
+    int firstY(int s) const { return window::firstShownPixel(s, rect.height, platform::kFrameHeight); }
 };
 
-Placement place(int width, int height) {
-    int w = width;
-    int h = width * 3 / 4;
-    if (h > height) {
-        h = height;
-        w = height * 4 / 3;
-    }
-    return {(width - w) / 2, (height - h) / 2, w, h};
-}
+Placement place(int width, int height) { return {window::pictureRect(width, height)}; }
 
 int paletteIndex(std::uint32_t colour) {
     for (int i = 0; i < 16; ++i) {
@@ -151,7 +145,7 @@ int main(int argc, char** argv) {
         const platform::Font font = window::loadConsoleFont(fontPath);
         const Image shot = readPpm(shotPath);
         const Placement p = place(shot.width, shot.height);
-        if (p.w < platform::kFrameWidth || p.h < platform::kFrameHeight) {
+        if (p.rect.width < platform::kFrameWidth || p.rect.height < platform::kFrameHeight) {
             throw std::runtime_error("the picture is smaller than 720 x 400: some pixels are not shown");
         }
         std::vector<std::uint8_t> cells(platform::kCellBytes);
@@ -162,7 +156,7 @@ int main(int argc, char** argv) {
                 std::uint32_t pixels[16][9];
                 for (int y = 0; y < 16; ++y) {
                     for (int x = 0; x < 9; ++x) {
-                        pixels[y][x] = shot.at(p.x0 + p.firstX((column - 1) * 9 + x), p.y0 + p.firstY((row - 1) * 16 + y));
+                        pixels[y][x] = shot.at(p.x0() + p.firstX((column - 1) * 9 + x), p.y0() + p.firstY((row - 1) * 16 + y));
                     }
                 }
                 std::uint8_t glyph = '?';
@@ -180,9 +174,9 @@ int main(int argc, char** argv) {
         long off = 0;
         for (int y = 0; y < shot.height; ++y) {
             for (int x = 0; x < shot.width; ++x) {
-                const bool inside = x >= p.x0 && x < p.x0 + p.w && y >= p.y0 && y < p.y0 + p.h;
+                const bool inside = x >= p.x0() && x < p.x0() + p.rect.width && y >= p.y0() && y < p.y0() + p.rect.height;
                 const std::uint32_t want =
-                    inside ? frame[static_cast<std::size_t>(p.sourceY(y - p.y0) * platform::kFrameWidth + p.sourceX(x - p.x0))] : 0;
+                    inside ? frame[static_cast<std::size_t>(p.sourceY(y - p.y0()) * platform::kFrameWidth + p.sourceX(x - p.x0()))] : 0;
                 if (shot.at(x, y) != want) ++off;
             }
         }

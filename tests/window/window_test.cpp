@@ -136,13 +136,8 @@ protected:
         int y(int row) const { return y0 + ((row - 1) * 16 + 8) * h / 400; }
     };
     static Picture pictureOf(int width, int height) {
-        int w = width;
-        int h = width * 3 / 4;
-        if (h > height) {
-            h = height;
-            w = height * 4 / 3;
-        }
-        return {(width - w) / 2, (height - h) / 2, w, h};
+        const window::PictureRect rect = window::pictureRect(width, height);
+        return {rect.x, rect.y, rect.width, rect.height};
     }
 
     fs::path folder;
