@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -82,6 +83,7 @@ struct Terminal {
     terminal::PointerTracker tracker;
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
+    std::int64_t answerPieceAt = -1; // when the first piece of an answer still unfinished came
     bool motionSeen = false;       // the terminal reports pointer motion
     int markRow = 1;               // the pointer's cell, for its mark
     int markColumn = 1;
@@ -93,6 +95,7 @@ struct Terminal {
 };
 
 Terminal terminalState;  // the terminal as the game last drew it, and its input
+std::string traceText;
 std::int64_t monotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -239,40 +242,99 @@ void drawCursorMark(std::string& out) {
     terminal::placeCursor(out, layout(), terminalState.view, row, column);
 }
 
-// Sends what differs between the newest frame and what the terminal shows, as one frame, when
-// the terminal has read enough of what went before; otherwise the frame waits.
-void render() {
-    if (session.fd < 0) return;
-    if (!terminalState.unsent.empty() || !terminal::mayDraw(terminalState.flow)) {
-        terminalState.frameWaiting = true;
-        return;
-    }
-    terminalState.frameWaiting = false;
+// A frame that takes longer than this on the link sends the screen's news first.
+constexpr double kNewsFirstSeconds = 0.1;
+
+// What differs between the newest frame and what the terminal shows, as the bytes of one frame;
+// what the terminal will show is taken as shown.
+std::string composeFrame(bool newsFirst) {
     std::string out;
     if (!terminalState.fits) {
         if (!terminalState.messageShown) showTooSmall(out);
-    } else {
-        if (terminalState.needFullRedraw) {
-            terminal::clearTerminal(out, layout(), terminalState.view);
-            terminalState.needFullRedraw = false;
-        }
-        if (terminalState.haveFrame) {
-            std::array<std::uint16_t, kCells> wanted;
-            wantedCells(wanted);
-            terminal::drawCells(out, layout(), terminalState.view, wanted.data());
-        }
-        drawCursorMark(out);
+        return out;
+    }
+    if (terminalState.needFullRedraw) {
+        terminal::clearTerminal(out, layout(), terminalState.view);
+        terminalState.needFullRedraw = false;
+    }
+    if (terminalState.haveFrame) {
+        std::array<std::uint16_t, kCells> wanted;
+        wantedCells(wanted);
+        terminal::drawCells(out, layout(), terminalState.view, wanted.data(), newsFirst);
+    }
+    drawCursorMark(out);
+    return out;
+}
+
+// What composeFrame changes, to take a frame back that does not go after all.
+struct FrameSnapshot {
+    terminal::TerminalView view;
+    CursorShape shownShape;
+    bool needFullRedraw;
+    bool messageShown;
+};
+
+FrameSnapshot snapshot() {
+    return {terminalState.view, terminalState.shownShape, terminalState.needFullRedraw, terminalState.messageShown};
+}
+
+void restore(const FrameSnapshot& before) {
+    terminalState.view = before.view;
+    terminalState.shownShape = before.shownShape;
+    terminalState.needFullRedraw = before.needFullRedraw;
+    terminalState.messageShown = before.messageShown;
+}
+
+void holdFrame() {
+    terminalState.frameWaiting = true;
+    terminal::noteHeld(terminalState.flow);
+}
+
+// Sends what differs between the newest frame and what the terminal shows, as one frame, when
+// the terminal has read enough of what went before (or the frame is small and the link should
+// have read everything before it by now); otherwise the frame waits.
+void render() {
+    if (session.fd < 0) return;
+    std::int64_t now = monotonicMicroseconds();
+    terminal::OutputFlow& flow = terminalState.flow;
+    const bool writable = terminalState.unsent.empty();
+    const bool byWindow = writable && terminal::mayDraw(flow);
+    const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now);
+    if (!byWindow && !smallOnly) {
+        holdFrame();
+        return;
+    }
+    terminalState.frameWaiting = false;
+    const FrameSnapshot before = snapshot();
+    std::string out = composeFrame(false);
+    if (smallOnly && static_cast<long long>(out.size()) > terminal::kSmallFrameBytes) {
+        restore(before);
+        holdFrame();
+        return;
+    }
+    if (terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
+        restore(before);
+        std::size_t plain = out.size();
+        out = composeFrame(true);
+        if (std::getenv("MG_FLOW_TRACE")) { char line[256]; std::snprintf(line, sizeof line, "FRAME %lld plain %zu news %zu\n", (long long)now/1000, plain, out.size()); traceText += line; }
     }
     if (out.empty()) return;
-    std::int64_t now = monotonicMicroseconds();
-    terminal::noteSent(terminalState.flow, static_cast<long long>(out.size()), now);
-    if (terminal::wantsRequest(terminalState.flow, now)) {
-        out += terminal::kStatusRequest;
-        terminal::noteSent(terminalState.flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
-        terminal::noteRequest(terminalState.flow, now);
+    std::string text;
+    if (terminal::wantsLeadingRequest(flow, now)) {
+        // On an idle link, a request ahead of the frame measures the round trip.
+        text = terminal::kStatusRequest;
+        terminal::noteSent(flow, static_cast<long long>(text.size()), now);
+        terminal::noteRequest(flow, now);
+    }
+    terminal::noteSent(flow, static_cast<long long>(out.size()), now);
+    text += out;
+    if (terminal::wantsRequest(flow, now)) {
+        text += terminal::kStatusRequest;
+        terminal::noteSent(flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(flow, now);
     }
     ++terminalState.stats.writes;
-    terminalState.unsent += out;
+    terminalState.unsent += text;
     flushUnsent();
 }
 
@@ -281,7 +343,14 @@ void renderIfWaiting() {
     if (terminalState.frameWaiting) render();
 }
 
-std::int64_t escapeDeadline() { return terminalState.pendingSince + kEscapeDelayMs * 1000; }
+// A lone Esc waits the escape delay for the rest of a key's sequence; while a status answer is
+// awaited, an Esc that may be the answer's first byte waits for as long as answers have been
+// seen to take to arrive whole.
+std::int64_t escapeDeadline() {
+    bool mayBeAnswer = terminal::answerAwaited(terminalState.flow) && terminal::pendingMayBeStatus(terminalState.decoder);
+    std::int64_t wait = mayBeAnswer ? terminal::answerHold(terminalState.flow) : std::int64_t{kEscapeDelayMs} * 1000;
+    return terminalState.pendingSince + wait;
+}
 
 // Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
 bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
@@ -290,6 +359,7 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
+            if (std::getenv("MG_FLOW_TRACE")) { char line[256]; std::snprintf(line, sizeof line, "TRACE %lld answer rate %.0f window %lld rtt %lld inflight %lld quick %d silent %d req %zu\n", (long long)monotonicMicroseconds()/1000, terminalState.flow.rate, terminalState.flow.window, (long long)terminalState.flow.roundTrip, terminal::inFlight(terminalState.flow), terminalState.flow.quickAnswers, terminalState.flow.silent, terminalState.flow.requests.size()); traceText += line; }
             renderIfWaiting();
             continue;
         }
@@ -328,7 +398,21 @@ bool readTerminal() {
     if (got == 0) return false;
     std::vector<terminal::Decoded> decoded;
     terminal::feed(terminalState.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
-    if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = monotonicMicroseconds();
+    std::int64_t now = monotonicMicroseconds();
+    if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = now;
+    // How long answers take from their first byte to their last, for the wait above.
+    for (const terminal::Decoded& item : decoded) {
+        if (item.kind != terminal::Decoded::Kind::Status || terminalState.answerPieceAt < 0) continue;
+        terminal::noteAnswerSpread(terminalState.flow, now - terminalState.answerPieceAt);
+        terminalState.answerPieceAt = -1;
+    }
+    bool piece = terminal::pendingMayBeStatus(terminalState.decoder) || !terminalState.decoder.answerStart.empty() ||
+                 (!terminalState.decoder.abandoned.empty() && terminalState.decoder.abandoned[0] == '\x1b');
+    if (!piece) {
+        terminalState.answerPieceAt = -1;
+    } else if (terminalState.answerPieceAt < 0) {
+        terminalState.answerPieceAt = now;
+    }
     takeDecoded(decoded);
     return true;
 }
@@ -415,7 +499,9 @@ void start() {
     if (terminalState.pointerAvailable) session.restoreText += kMouseOff;
     session.restoreText += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.cursorShapeReset +
                      terminalState.caps.showCursor + terminalState.caps.keypadOff;
-    session.restoreText += terminalState.caps.leaveScreen.empty() ? terminalState.caps.clearScreen : terminalState.caps.leaveScreen;
+    // Cleared before the alternate screen is left: a terminal without one (mosh) would otherwise
+    // keep the game's last screen under the farewell and the shell.
+    session.restoreText += terminalState.caps.clearScreen + terminalState.caps.leaveScreen;
 
     int wake[2];
     if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -444,6 +530,7 @@ void start() {
 void stop() {
     if (!sessionActive) return;
     finishOutput();
+    if (const char* tracePath = std::getenv("MG_FLOW_TRACE")) if (FILE* f = std::fopen(tracePath, "a")) { std::fputs(traceText.c_str(), f); std::fclose(f); }
     endSession();
     terminalState.haveFrame = false;
     terminalState.ready.clear();
@@ -484,7 +571,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         std::int64_t now = monotonicMicroseconds();
         if (terminal::hasPending(terminalState.decoder) && now >= escapeDeadline()) {
             std::vector<terminal::Decoded> decoded;
-            terminal::flushPending(terminalState.decoder, decoded);
+            terminal::flushPending(terminalState.decoder, decoded, terminal::answerAwaited(terminalState.flow));
             takeDecoded(decoded);
             continue;
         }
@@ -509,6 +596,11 @@ InputEvent nextEvent(int waitMilliseconds) {
             sooner(platform::nextBlinkPhase(now));
         }
         if (answerDeadline >= 0 && terminalState.frameWaiting) sooner(answerDeadline);
+        // A small frame that waits may go once the link should have read what went before.
+        if (terminalState.frameWaiting && terminalState.unsent.empty()) {
+            std::int64_t smallAt = terminal::smallFrameTime(terminalState.flow);
+            if (smallAt > now) sooner(smallAt);
+        }
         int timeout = -1;
         if (sleepUntil >= 0) {
             timeout = static_cast<int>(std::max<std::int64_t>(0, (sleepUntil - now + 999) / 1000));
