@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -95,7 +94,6 @@ struct Terminal {
 };
 
 Terminal terminalState;  // the terminal as the game last drew it, and its input
-std::string traceText;
 std::int64_t monotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -314,9 +312,7 @@ void render() {
     }
     if (terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
         restore(before);
-        std::size_t plain = out.size();
         out = composeFrame(true);
-        if (std::getenv("MG_FLOW_TRACE")) { char line[256]; std::snprintf(line, sizeof line, "FRAME %lld plain %zu news %zu\n", (long long)now/1000, plain, out.size()); traceText += line; }
     }
     if (out.empty()) return;
     std::string text;
@@ -359,7 +355,6 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
-            if (std::getenv("MG_FLOW_TRACE")) { char line[256]; std::snprintf(line, sizeof line, "TRACE %lld answer rate %.0f window %lld rtt %lld inflight %lld quick %d silent %d req %zu\n", (long long)monotonicMicroseconds()/1000, terminalState.flow.rate, terminalState.flow.window, (long long)terminalState.flow.roundTrip, terminal::inFlight(terminalState.flow), terminalState.flow.quickAnswers, terminalState.flow.silent, terminalState.flow.requests.size()); traceText += line; }
             renderIfWaiting();
             continue;
         }
@@ -530,7 +525,6 @@ void start() {
 void stop() {
     if (!sessionActive) return;
     finishOutput();
-    if (const char* tracePath = std::getenv("MG_FLOW_TRACE")) if (FILE* f = std::fopen(tracePath, "a")) { std::fputs(traceText.c_str(), f); std::fclose(f); }
     endSession();
     terminalState.haveFrame = false;
     terminalState.ready.clear();
