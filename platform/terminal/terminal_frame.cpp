@@ -387,7 +387,7 @@ std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::ui
         for (int column = 0; column < platform::kColumns; ++column) {
             if (!news[first + column]) continue;
             if (last >= 0 && column - last - 1 <= kGap) {
-                for (int between = last + 1; between < column; ++between) news[first + between] = changed(between);
+                for (int between = last + 1; between < column; ++between) news[first + between] = true;
             }
             last = column;
         }
@@ -395,9 +395,27 @@ std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::ui
     return news;
 }
 
+// Of the news, the rows that hold figures (amounts, results, settings: "$1000", "+ $50"): every
+// news cell of a row whose news holds a digit.
+std::array<bool, kScreenCells> figureRows(const std::array<bool, kScreenCells>& news, const std::uint16_t* wanted) {
+    std::array<bool, kScreenCells> figures{};
+    for (int row = 0; row < platform::kRows; ++row) {
+        const int first = row * platform::kColumns;
+        bool digit = false;
+        for (int at = first; at < first + platform::kColumns; ++at) {
+            std::uint8_t glyph = glyphOf(wanted[at]);
+            digit = digit || (news[at] && glyph >= '0' && glyph <= '9');
+        }
+        for (int at = first; at < first + platform::kColumns; ++at) figures[at] = digit && news[at];
+    }
+    return figures;
+}
+
 void drawInOrder(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted, bool newsFirst) {
     if (newsFirst) {
         std::array<bool, kScreenCells> news = newsCells(view, wanted);
+        std::array<bool, kScreenCells> figures = figureRows(news, wanted);
+        drawChanges(out, layout, view, wanted, &figures);
         drawChanges(out, layout, view, wanted, &news);
     }
     drawChanges(out, layout, view, wanted);

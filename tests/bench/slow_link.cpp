@@ -57,6 +57,8 @@ using ptygame::ScreenModel;
 
 constexpr double kPassesPerSecond = kRacePassesPerSecond;
 constexpr std::int64_t kEscAfterMicroseconds = 3'000'000;
+// Long after the track has crossed a 960 B/s link (about 2.2 s).
+constexpr std::int64_t kTrackAcrossMicroseconds = 4'000'000;
 constexpr double kLongestRunSeconds = 90;
 
 std::int64_t monotonicNow() {
@@ -310,8 +312,10 @@ Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, 
         std::int64_t started = monotonicNow();
         std::int64_t deadline = started + static_cast<std::int64_t>(kLongestRunSeconds * 1e6);
         bool escSent = false;
-        // Well before the finish: 3 s into a long race, a fifth of a short one.
-        auto escAfter = std::min<std::int64_t>(escAtMost, static_cast<std::int64_t>(first.passes / kPassesPerSecond * 2e5));
+        // Well before the finish: 3 s into a long race, a fifth of a short one (or when asked).
+        auto escAfter = escAtMost != kEscAfterMicroseconds
+                            ? escAtMost
+                            : std::min<std::int64_t>(escAtMost, static_cast<std::int64_t>(first.passes / kPassesPerSecond * 2e5));
         std::int64_t escAt = 0;
         while (!terminal.ended() && monotonicNow() < deadline) {
             terminal.tick();
@@ -503,7 +507,7 @@ bool check(const ptygame::GameFolder& folder, const std::string& name, std::uint
     }
     if (name == "news-first") {
         bool artAfterNews = true;
-        double median = escToMoney(folder, 960, kEscAfterMicroseconds, 1, seed, &artAfterNews);
+        double median = escToMoney(folder, 960, kTrackAcrossMicroseconds, 1, seed, &artAfterNews);
         std::printf("the standings' artwork %s their result and money\n", artAfterNews ? "came after" : "CAME BEFORE");
         return median >= 0 && artAfterNews;
     }
@@ -555,7 +559,7 @@ int main(int argc, char** argv) {
         else if (none > 0) std::printf("  frames/s with a %.1f s round trip / without: %.2f (goal 0.9)\n", static_cast<double>(roundTrip) / 1e6, f.framesPerSecond / none);
     }
     std::printf("Esc to the money row at 960 B/s (goal 0.6 s once the track has arrived):\n");
-    escToMoney(folder, 960, kEscAfterMicroseconds, 5, seed + 11);
+    escToMoney(folder, 960, kTrackAcrossMicroseconds, 5, seed + 11);
     escToMoney(folder, 960, 1'000'000, 5, seed + 17);
     double slowest = firstKeysUnanswered(folder, true);
     std::printf("  (goal under 0.1 s; slowest %.4f s)\n", slowest);
