@@ -280,9 +280,18 @@ void restore(const FrameSnapshot& before) {
     terminalState.messageShown = before.messageShown;
 }
 
-void holdFrame() {
+// The newest frame waits for the terminal; an answer must be on its way for what it waits on
+// (the bytes a small frame sent since the last request are covered by none).
+void holdFrame(std::int64_t now) {
     terminalState.frameWaiting = true;
-    terminal::noteHeld(terminalState.flow);
+    terminal::OutputFlow& flow = terminalState.flow;
+    terminal::noteHeld(flow);
+    if (terminalState.unsent.empty() && flow.requests.empty() && terminal::wantsRequest(flow, now)) {
+        terminal::noteSent(flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(flow, now);
+        terminalState.unsent += terminal::kStatusRequest;
+        flushUnsent();
+    }
 }
 
 // Sends what differs between the newest frame and what the terminal shows, as one frame, when
@@ -296,7 +305,7 @@ void render() {
     const bool byWindow = writable && terminal::mayDraw(flow);
     const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now);
     if (!byWindow && !smallOnly) {
-        holdFrame();
+        holdFrame(now);
         return;
     }
     terminalState.frameWaiting = false;
@@ -304,9 +313,10 @@ void render() {
     std::string out = composeFrame(false);
     if (smallOnly && static_cast<long long>(out.size()) > terminal::kSmallFrameBytes) {
         restore(before);
-        holdFrame();
+        holdFrame(now);
         return;
     }
+    if (smallOnly) terminal::noteSmallFrame(flow, static_cast<long long>(out.size()));
     if (terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
         restore(before);
         out = composeFrame(true);

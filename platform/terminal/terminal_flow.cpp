@@ -60,7 +60,14 @@ std::int64_t smallFrameTime(const OutputFlow& flow) {
     return flow.lastSentAt + static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
 }
 
-bool maySendSmall(const OutputFlow& flow, std::int64_t now) { return now >= smallFrameTime(flow); }
+bool maySendSmall(const OutputFlow& flow, std::int64_t now) {
+    if (flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames) return true;
+    return now >= smallFrameTime(flow);
+}
+
+void noteSmallFrame(OutputFlow& flow, long long bytes) {
+    if (flow.lastAnswerAt < 0) flow.firstSmallFrames += bytes;
+}
 
 void noteHeld(OutputFlow& flow) { flow.heldSinceRequest = true; }
 

@@ -29,9 +29,12 @@ constexpr double kQueueSeconds = 0.2;
 constexpr double kProbeGain = 1.25;
 // Never more than this in flight (a fast link still has several frames on their way).
 constexpr long long kLargestWindow = 8192;
-// Before the terminal has ever answered: room for the first screen and what follows it at once
-// (a key's echo, a blink), however the link turns out.
-constexpr long long kFirstWindow = 6144;
+// Before the terminal has ever answered: the first screen goes at once, and what follows it up
+// to this...
+constexpr long long kFirstWindow = 2048;
+// ...and small frames (a key's echo, a blink) up to this many bytes beyond it, however the link
+// turns out (a terminal that never answers is known as such only after kAnswerWaitMicroseconds).
+constexpr long long kFirstSmallFrames = 512;
 // An answer back within this time shows nothing waiting on the way: the window opens wide.
 constexpr std::int64_t kQuickAnswerMicroseconds = 20'000;
 // An answer that has not come this long after its request (plus the time the output ahead of
@@ -89,6 +92,7 @@ struct OutputFlow {
     std::int64_t roundTripAt = -1;  // when the newest measure's request was sent
     // The longest an answer has taken from its first byte to its last, fading with each answer.
     std::int64_t answerSpread = 0;
+    long long firstSmallFrames = 0;  // bytes of small frames sent beyond the window before any answer
 };
 
 inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.confirmed; }
@@ -96,8 +100,11 @@ inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.conf
 // Whether a frame may be sent now by the window.
 bool mayDraw(const OutputFlow& flow);
 // Whether a small frame (kSmallFrameBytes at most) may go now although the window is full: the
-// link should have read all that was sent, at the rate seen (kSlowestRate before any is known).
+// link should have read all that was sent, at the rate seen (kSlowestRate before any is known),
+// or the terminal has not answered yet and such frames have taken less than kFirstSmallFrames.
 bool maySendSmall(const OutputFlow& flow, std::int64_t now);
+// A small frame went although the window was full.
+void noteSmallFrame(OutputFlow& flow, long long bytes);
 // When maySendSmall will hold (now or later); -1 when it never will without an answer.
 std::int64_t smallFrameTime(const OutputFlow& flow);
 // A frame waited for the window.

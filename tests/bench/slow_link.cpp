@@ -389,7 +389,10 @@ Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pa
     Figures f;
     Run finish = runOnce(folder, link, pace, false, seed);
     if (!finish.ok) {
-        std::printf("%6.0f B/s pace %3d: the race to the finish could not be measured\n", link.rate, pace);
+        std::printf("%6.0f B/s pace %3d: the race to the finish could not be measured (%s)\n", link.rate, pace,
+                    finish.finishReadable < 0 ? "the finish never showed"
+                    : finish.keyBeforeFinishWait ? "the wait at the finish ended with no key"
+                                                 : "no report from the race");
         return f;
     }
     const double raceSeconds = static_cast<double>(finish.report.raceEnd - finish.report.raceStart) / 1e6;
@@ -433,8 +436,9 @@ double escToMoney(const ptygame::GameFolder& folder, double rate, std::int64_t e
     return s.median;
 }
 
-// The real game on a terminal that never answers status requests: Down four times in the first
-// second after start-up, each timed until the arrow is drawn on its new row. The slowest, or -1.
+// The real game on a terminal that never answers status requests: P (the player count, a
+// digit that does not blink) four times in the first second after start-up, each timed until
+// the new digit is drawn. The slowest, or -1.
 double firstKeysUnanswered(const ptygame::GameFolder& folder, bool print) {
     ptygame::GameProcess game;
     game.answerRequests(false);
@@ -444,24 +448,26 @@ double firstKeysUnanswered(const ptygame::GameFolder& folder, bool print) {
         std::printf("could not measure: the main menu did not come up\n");
         return -1;
     }
-    constexpr int kArrowColumn = 24;
+    constexpr int kPlayerCountRow = 4;
+    constexpr int kPlayerDigitColumn = 14;
     std::vector<double> times;
-    int row = 2;
     for (int key = 0; key < 4; ++key) {
         const auto due = started + std::chrono::milliseconds(250 * (key + 1));
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - ptygame::Clock::now()).count();
         if (wait > 0) game.waitUntil([](const ScreenModel&) { return false; }, static_cast<int>(wait));
-        row += 2;
         const long before = game.screen().chunk();
         const auto sent = ptygame::Clock::now();
-        game.send("\x1bOB");
-        bool seen = game.waitUntil([&](const ScreenModel& s) { return s.writtenBy(row, kArrowColumn) > before; }, 2000);
-        times.push_back(seen ? ptygame::microsecondsBetween(sent, ptygame::Clock::now()) / 1e6 : 2.0);
+        game.send("p");
+        const char32_t digit = static_cast<char32_t>('2' + key);
+        bool seen = game.waitUntil([&](const ScreenModel& s) {
+            return s.writtenBy(kPlayerCountRow, kPlayerDigitColumn) > before && s.glyph(kPlayerCountRow, kPlayerDigitColumn) == digit;
+        }, 4000);
+        times.push_back(seen ? ptygame::microsecondsBetween(sent, ptygame::Clock::now()) / 1e6 : 4.0);
     }
     const double inFirst = ptygame::microsecondsBetween(started, ptygame::Clock::now()) / 1e6;
     ptygame::Spread s = ptygame::spreadOf(times);
     if (print) {
-        std::printf("no answers: Down in the first %.2f s after start-up to the arrow drawn: median %.4f s, slowest %.4f s\n",
+        std::printf("no answers: P in the first %.2f s after start-up to the new player count drawn: median %.4f s, slowest %.4f s\n",
                     inFirst, s.median, s.max);
     }
     return s.max;

@@ -48,6 +48,7 @@ struct Link {
             terminal::noteHeld(flow);
             return false;
         }
+        if (small) terminal::noteSmallFrame(flow, bytes);
         if (terminal::wantsLeadingRequest(flow, now)) request(flow);
         ++frames;
         terminal::noteSent(flow, bytes, now);
@@ -183,9 +184,12 @@ TEST(OutputFlow, TheFirstFramesGoAtOnceAndSmallFramesNeverWaitForAnAnswer) {
         Link link(1e6, 1000);
         link.answering = false;
         link.run(flow, 4400, 1000, 4000);
-        link.run(flow, 40, 25, 3'000'000);
-        ASSERT_GE(link.heldFor.size(), 29u);
+        link.run(flow, 40, 25, 1'000'000);
+        ASSERT_GE(link.heldFor.size(), 10u);
         EXPECT_EQ(*std::max_element(link.heldFor.begin(), link.heldFor.end()), 0);
+        // ...and later ones wait no longer than it takes to find that it never answers.
+        link.run(flow, 40, 25, 3'000'000);
+        EXPECT_LE(*std::max_element(link.heldFor.begin(), link.heldFor.end()), 50'000);
     }
     {
         OutputFlow flow;
