@@ -556,13 +556,20 @@ int main(int argc, char** argv) {
         for (int pace : {0, 10}) measure(folder, rateOnly(rate), pace, true, seed + static_cast<std::uint32_t>(rate) + pace);
     }
     std::printf("A round trip with bandwidth to spare (100,000 B/s), pace 10, the whole race:\n");
+    // Races differ in how many of their passes move a horse: three of each, the frames per
+    // second averaged.
     double none = 0;
     for (std::int64_t roundTrip : {0, 300'000, 600'000}) {
         LinkModel link = rateOnly(100'000);
         link.roundTrip = roundTrip;
-        Figures f = measure(folder, link, 10, false, seed + 3);
-        if (roundTrip == 0) none = f.framesPerSecond;
-        else if (none > 0) std::printf("  frames/s with a %.1f s round trip / without: %.2f (goal 0.9)\n", static_cast<double>(roundTrip) / 1e6, f.framesPerSecond / none);
+        double sum = 0;
+        for (int race = 0; race < 3; ++race) sum += measure(folder, link, 10, false, seed + 3 + static_cast<std::uint32_t>(race)).framesPerSecond;
+        if (roundTrip == 0) {
+            none = sum / 3;
+        } else if (none > 0) {
+            std::printf("  frames/s with a %.1f s round trip %.1f, without %.1f: %.2f (goal 0.9)\n",
+                        static_cast<double>(roundTrip) / 1e6, sum / 3, none, sum / 3 / none);
+        }
     }
     std::printf("Esc to the money row at 960 B/s (goal 0.6 s once the track has arrived):\n");
     escToMoney(folder, 960, kTrackAcrossMicroseconds, 5, seed + 11);
