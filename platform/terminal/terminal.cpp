@@ -264,9 +264,9 @@ std::string composeFrame(bool newsFirst) {
 // What composeFrame changes, to take a frame back that does not go after all.
 struct FrameSnapshot {
     terminal::TerminalView view;
-    CursorShape shownShape;
-    bool needFullRedraw;
-    bool messageShown;
+    CursorShape shownShape = CursorShape::Hidden;
+    bool needFullRedraw = false;
+    bool messageShown = false;
 };
 
 FrameSnapshot snapshot() {
@@ -309,7 +309,11 @@ void render() {
         return;
     }
     terminalState.frameWaiting = false;
-    const FrameSnapshot before = snapshot();
+    // Kept only where the frame may be taken back or written again in another order (a copy of
+    // what the terminal shows is no cost worth paying on every frame of a fast link).
+    const bool mayRedo = smallOnly || terminal::frameIsSlow(flow, 4 * kCells, kNewsFirstSeconds);
+    FrameSnapshot before;
+    if (mayRedo) before = snapshot();
     std::string out = composeFrame(false);
     if (smallOnly && static_cast<long long>(out.size()) > terminal::kSmallFrameBytes) {
         restore(before);
@@ -317,7 +321,7 @@ void render() {
         return;
     }
     if (smallOnly) terminal::noteSmallFrame(flow, static_cast<long long>(out.size()));
-    if (terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
+    if (mayRedo && terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
         restore(before);
         out = composeFrame(true);
     }
