@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pointer.h"
 #include "core/options.h"
 #include "core/random_generator.h"
 
@@ -64,11 +65,10 @@ struct GameState {
     std::int16_t currentPlayer = 0;      // slot whose betting turn it is
     std::int16_t betCursorRow = 0;       // row of the betting board's cursor
     std::int16_t betCursorColumn = 0;    // its column: 16 for horses 1 to 5, 63 for 6 to 9
-    // The pointer as the last poll saw it.
-    bool pointerLeft = false;            // the left button held
-    bool pointerRight = false;           // the right button held
-    std::int16_t pointerX = 0;           // 0 to 639: 8 x (column - 1)
-    std::int16_t pointerY = 0;           // 0 to 199: 8 x (row - 1)
+    // The pointer as the menus' last poll saw it. The pointer's state itself is the console's
+    // driver's; this is the reading the menus act on, which a wait for a key or a click in
+    // between (it polls the driver too) leaves as it was.
+    PointerStatus pointer;
     RandomGenerator random;              // the program's one random generator
     std::string horseGlyphTop;           // the horse pictures' two rows, filled at start-up
     std::string horseGlyphBottom;
@@ -77,7 +77,7 @@ struct GameState {
 // A typed name as a player's name: cut to its first kLongestName characters, upper-cased.
 std::string fittedPlayerName(const std::string& typed);
 
-// Polls the pointer once and keeps the result in the state, as every menu pass does.
+// Polls the pointer once and keeps the reading in state.pointer, as every menu pass does.
 void pollPointer(GameState& state);
 // While the last poll saw a button held, poll again (waiting for input, not spinning), so a
 // press acts once. watchRight also waits out the right button.

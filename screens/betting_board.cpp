@@ -186,8 +186,8 @@ Entry runBettingTurn(GameState& state) {
     waitForButtonsUp(state, false);
     for (;;) {
         pollPointer(state);
-        if (state.pointerLeft) {
-            if (int horse = horseAtPointer(state.pointerX, state.pointerY); horse != 0) {
+        if (state.pointer.left) {
+            if (int horse = horseAtPointer(state.pointer.x, state.pointer.y); horse != 0) {
                 return enterWager(state, horse);
             }
         }

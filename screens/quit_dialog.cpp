@@ -51,7 +51,7 @@ Entry confirmQuit(GameState& state) {
     drawMenuArrow(kQuitRow, kArrow);
     for (;;) {
         pollPointer(state);
-        if (state.pointerLeft) {
+        if (state.pointer.left) {
             if (std::optional<Entry> next = menuClickAction(state, kDialog)) return *next;
         }
         const std::string key = upperCase(pollKey());

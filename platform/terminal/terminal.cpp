@@ -79,12 +79,10 @@ struct Terminal {
     terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
-    terminal::PointerTracker tracker;
+    terminal::PointerTracker tracker;  // what the game was told of the buttons and the cell
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
     bool motionSeen = false;       // the terminal reports pointer motion
-    int markRow = 1;               // the pointer's cell, for its mark
-    int markColumn = 1;
 
     std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
     std::int64_t pauseStarted = 0;
@@ -199,7 +197,8 @@ void showTooSmall(std::string& out) {
 // pointer's mark where the pointer is.
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
     terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
-    int mark = terminalState.pointerShown && terminalState.motionSeen ? (terminalState.markRow - 1) * platform::kColumns + (terminalState.markColumn - 1) : -1;
+    const terminal::PointerTracker& pointer = terminalState.tracker;  // the mark stands on its cell
+    int mark = terminalState.pointerShown && terminalState.motionSeen ? (pointer.row - 1) * platform::kColumns + (pointer.column - 1) : -1;
     bool blinks = false;
     for (int i = 0; i < kCells; ++i) {
         std::uint8_t glyph = terminalState.cells[2 * i];
@@ -309,11 +308,11 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         }
         terminalState.pointerAvailable = true;
         if (item.mouse.motion) terminalState.motionSeen = true;
+        const int rowWas = terminalState.tracker.row;
+        const int columnWas = terminalState.tracker.column;
         auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow, terminalState.originColumn, terminalState.fits);
         if (!event) continue;
-        bool markMoved = terminalState.markRow != event->row || terminalState.markColumn != event->column;
-        terminalState.markRow = event->row;
-        terminalState.markColumn = event->column;
+        bool markMoved = rowWas != event->row || columnWas != event->column;
         terminalState.ready.push_back(*event);
         if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame) render();
     }
