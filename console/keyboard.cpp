@@ -60,25 +60,34 @@ Edit editOfByte(std::uint8_t code) {
     }
 }
 
+// A scan code as the byte it is (the codes above 127 do not fit a char as positive numbers).
+constexpr std::uint8_t codeOf(char scanCode) { return static_cast<std::uint8_t>(scanCode); }
+
+// Whether a scan code is F1 to F12 in any of its forms: alone, or with Shift, Ctrl or Alt.
+bool isFunctionKey(std::uint8_t code) {
+    using namespace platform::scan;
+    constexpr int kCodesPerModifier = 10;  // Shift, Ctrl and Alt each with F1 to F10, in a row
+    return (code >= codeOf(kF1) && code <= codeOf(kF10)) ||
+           (code >= codeOf(kShiftF1) && code < codeOf(kAltF1) + kCodesPerModifier) ||
+           (code >= codeOf(kF11) && code <= codeOf(kAltF12));
+}
+
 // The keys without a character, by scan code.
-Edit editOfScanCode(std::uint8_t scan) {
-    switch (scan) {
-        case 75: return Edit::Left;
-        case 77: return Edit::Right;
-        case 115: return Edit::WordLeft;
-        case 116: return Edit::WordRight;
-        case 71: return Edit::Home;
-        case 79: return Edit::End;
-        case 117: return Edit::EraseToEnd;
-        case 82: return Edit::ToggleInsert;
-        case 83: return Edit::Delete;
+Edit editOfScanCode(std::uint8_t code) {
+    using namespace platform::scan;
+    switch (static_cast<char>(code)) {
+        case kLeft: return Edit::Left;
+        case kRight: return Edit::Right;
+        case kCtrlLeft: return Edit::WordLeft;
+        case kCtrlRight: return Edit::WordRight;
+        case kHome: return Edit::Home;
+        case kEnd: return Edit::End;
+        case kCtrlEnd: return Edit::EraseToEnd;
+        case kInsert: return Edit::ToggleInsert;
+        case kDelete: return Edit::Delete;
         default: break;
     }
-    // F1 to F10, Shift/Ctrl/Alt with F1 to F10, F11 and F12 in all their forms.
-    if ((scan >= 59 && scan <= 68) || (scan >= 84 && scan <= 113) || (scan >= 133 && scan <= 140)) {
-        return Edit::None;
-    }
-    return Edit::Refuse;
+    return isFunctionKey(code) ? Edit::None : Edit::Refuse;
 }
 
 Edit editOf(const std::string& key) {

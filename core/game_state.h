@@ -20,8 +20,8 @@ constexpr double kFinishColumn = 68.5;      // a horse at column 69 has finished
 constexpr int kRacePassesPerSecond = 250;   // the race's pace in a real terminal
 
 inline const char* const kConfigFileName = "GLID.CFG";
-inline const char* const kReturnMain = "MAIN";
-inline const char* const kReturnWinner = "WINNER";
+// The game's screens, as the flow knows them (core/flow.h maps every entry to its screen).
+enum class ScreenId { MainMenu, NameEntry, Standings, Betting, Race, QuitConfirm, Exit };
 
 struct Player {
     std::string name;     // code-page-437 bytes; at most 14 upper-case characters when typed
@@ -60,7 +60,9 @@ struct GameState {
     }();
     // Race and screen context.
     std::int16_t winnerIndex = 0;        // horse that won the last race; 0 also after Esc
-    std::string returnScreen;            // "MAIN" in the main menu, "WINNER" once a game began
+    // Where a refused quit goes back to: MainMenu while the main menu is up (it sets it on every
+    // entry), Standings once a game has begun or been loaded. Never saved.
+    ScreenId returnScreen = ScreenId::Standings;
     std::int16_t menuCursorRow = 0;      // row of the menus' cursor arrow
     std::int16_t currentPlayer = 0;      // slot whose betting turn it is
     std::int16_t betCursorRow = 0;       // row of the betting board's cursor

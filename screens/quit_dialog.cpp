@@ -67,7 +67,7 @@ Entry exitGame(GameState&) { quitWithFarewell(); }
 // Back to the main menu, or to the standings of the last race without settling them again.
 std::optional<Entry> stay(GameState& state) {
     hidePointer();
-    return state.returnScreen == kReturnMain ? Entry::showMainMenu : Entry::redrawStandings;
+    return state.returnScreen == ScreenId::MainMenu ? Entry::showMainMenu : Entry::redrawStandings;
 }
 
 }  // namespace

@@ -41,8 +41,6 @@ using platform::InputEvent;
 constexpr int kCells = platform::kCellCount;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int kEscapeDelayMs = 25;
-// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
-// terminal's own blink attribute is ignored by too many terminals to rely on.
 // How long stopping waits for the answers to status requests still on their way, so that they
 // never reach the shell.
 constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
@@ -193,8 +191,10 @@ void showTooSmall(std::string& out) {
     terminalState.messageShown = true;
 }
 
-// The cells as the terminal should show them now: blinking cells in the current phase, and the
-// pointer's mark where the pointer is.
+// The cells as the terminal should show them now: blinking cells drawn and blanked in turn by
+// the blink phase (platform::kBlinkPhaseMilliseconds), since the terminal's own blink
+// attribute is ignored by too many terminals to rely on; and the pointer's mark where the
+// pointer is.
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
     terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
     const terminal::PointerTracker& pointer = terminalState.tracker;  // the mark stands on its cell
