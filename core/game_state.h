@@ -61,7 +61,8 @@ struct GameState {
     // Race and screen context.
     std::int16_t winnerIndex = 0;        // horse that won the last race; 0 also after Esc
     // Where a refused quit goes back to: MainMenu while the main menu is up (it sets it on every
-    // entry), Standings once a game has begun or been loaded. Never saved.
+    // entry), Standings once a game has begun or been loaded, and before the first main menu
+    // (the run starts there). Never saved.
     ScreenId returnScreen = ScreenId::Standings;
     std::int16_t menuCursorRow = 0;      // row of the menus' cursor arrow
     std::int16_t currentPlayer = 0;      // slot whose betting turn it is
