@@ -60,22 +60,22 @@ Edit editOfByte(std::uint8_t code) {
     }
 }
 
-// A scan code as the byte it is (the codes above 127 do not fit a char as positive numbers).
-constexpr std::uint8_t codeOf(char scanCode) { return static_cast<std::uint8_t>(scanCode); }
-
 // Whether a scan code is F1 to F12 in any of its forms: alone, or with Shift, Ctrl or Alt.
-bool isFunctionKey(std::uint8_t code) {
+// Compared as bytes: the codes from 128 on are negative as chars.
+bool isFunctionKey(char scanCode) {
     using namespace platform::scan;
+    constexpr auto byte = [](char code) { return static_cast<std::uint8_t>(code); };
     constexpr int kCodesPerModifier = 10;  // Shift, Ctrl and Alt each with F1 to F10, in a row
-    return (code >= codeOf(kF1) && code <= codeOf(kF10)) ||
-           (code >= codeOf(kShiftF1) && code < codeOf(kAltF1) + kCodesPerModifier) ||
-           (code >= codeOf(kF11) && code <= codeOf(kAltF12));
+    const std::uint8_t code = byte(scanCode);
+    return (code >= byte(kF1) && code <= byte(kF10)) ||
+           (code >= byte(kShiftF1) && code < byte(kAltF1) + kCodesPerModifier) ||
+           (code >= byte(kF11) && code <= byte(kAltF12));
 }
 
 // The keys without a character, by scan code.
-Edit editOfScanCode(std::uint8_t code) {
+Edit editOfScanCode(char scanCode) {
     using namespace platform::scan;
-    switch (static_cast<char>(code)) {
+    switch (scanCode) {
         case kLeft: return Edit::Left;
         case kRight: return Edit::Right;
         case kCtrlLeft: return Edit::WordLeft;
@@ -85,14 +85,13 @@ Edit editOfScanCode(std::uint8_t code) {
         case kCtrlEnd: return Edit::EraseToEnd;
         case kInsert: return Edit::ToggleInsert;
         case kDelete: return Edit::Delete;
-        default: break;
+        default: return isFunctionKey(scanCode) ? Edit::None : Edit::Refuse;
     }
-    return isFunctionKey(code) ? Edit::None : Edit::Refuse;
 }
 
 Edit editOf(const std::string& key) {
     if (key.size() == 1) return editOfByte(static_cast<std::uint8_t>(key[0]));
-    if (key.size() == 2 && key[0] == '\0') return editOfScanCode(static_cast<std::uint8_t>(key[1]));
+    if (key.size() == 2 && key[0] == '\0') return editOfScanCode(key[1]);
     return Edit::None;
 }
 
