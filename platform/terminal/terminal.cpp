@@ -78,7 +78,7 @@ struct Terminal {
     terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
-    terminal::PointerTracker tracker;  // what the game was told of the buttons and the cell
+    terminal::PointerTracker tracker;  // what the game was told: buttons, and the mark's cell
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
     bool motionSeen = false;       // the terminal reports pointer motion
