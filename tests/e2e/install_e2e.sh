@@ -21,12 +21,18 @@ if ! DESTDIR="$ROOT" cmake --install "$BUILD" >"$WORK/install.log" 2>&1; then
     give_up
 fi
 expected_files() {
-    printf '%s\n' bin/mudglider share/games/mudglider/GLID.CFG share/man/man6/mudglider.6 \
+    printf '%s\n' bin/mudglider bin/mudglider-termcheck share/games/mudglider/GLID.CFG \
+        share/man/man6/mudglider.6.gz share/man/man6/mudglider-termcheck.6.gz \
         share/doc/mudglider/README.md share/doc/mudglider/LICENSE
     for n in 1 2 3 4 5; do echo "share/games/mudglider/GLID$n.SCN"; done
     if [ -e "$BUILD/mudglider-window" ]; then
-        printf '%s\n' bin/mudglider-window share/applications/mudglider.desktop \
+        printf '%s\n' bin/mudglider-window share/man/man6/mudglider-window.6.gz \
+            share/applications/io.github.mudglider.mudglider.desktop \
+            share/metainfo/io.github.mudglider.mudglider.metainfo.xml \
             share/icons/hicolor/scalable/apps/mudglider.svg
+        for size in 16 22 24 32 48 64 128 256; do
+            echo "share/icons/hicolor/${size}x$size/apps/mudglider.png"
+        done
     fi
 }
 expect_eq "$(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')" \
