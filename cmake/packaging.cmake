@@ -75,8 +75,8 @@ function(mg_man_page name source)
   configure_file(${source} ${CMAKE_BINARY_DIR}/${name}.6 @ONLY)
   set(packed ${CMAKE_BINARY_DIR}/man/${name}.6.gz)
   add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9n -c '${CMAKE_BINARY_DIR}/${name}.6' > '${packed}'"
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/${name}.6 ${CMAKE_BINARY_DIR}/man/${name}.6
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${name}.6
     DEPENDS ${CMAKE_BINARY_DIR}/${name}.6
     COMMENT "Compressing the manual page ${name}.6" VERBATIM)
   set(MG_MAN_PAGES ${MG_MAN_PAGES} ${packed} PARENT_SCOPE)
@@ -95,8 +95,8 @@ endif()
 # The changelog, gzipped for each package's documentation.
 set(MG_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
 add_custom_command(OUTPUT ${MG_CHANGELOG_GZ}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
-  COMMAND sh -c "gzip -9n -c '${MG_CHANGELOG}' > '${MG_CHANGELOG_GZ}'"
+  COMMAND ${CMAKE_COMMAND} -E copy ${MG_CHANGELOG} ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/debian/changelog.Debian
   DEPENDS ${MG_CHANGELOG}
   COMMENT "Compressing the package's changelog" VERBATIM)
 
@@ -109,14 +109,12 @@ set(MG_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(MG_ICON ${MG_ICON_DIR}/scalable/mudglider.svg)
 set(MG_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_arguments)
+set(icon_folders ${MG_ICON_DIR}/scalable)
 set(MG_ICON_PNGS)
 foreach(size ${MG_ICON_SIZES})
   list(APPEND icon_arguments ${size} ${MG_ICON_DIR}/${size}x${size}/mudglider.png)
-  list(APPEND MG_ICON_PNGS ${MG_ICON_DIR}/${size}x${size}/mudglider.png)
-endforeach()
-set(icon_folders ${MG_ICON_DIR}/scalable)
-foreach(size ${MG_ICON_SIZES})
   list(APPEND icon_folders ${MG_ICON_DIR}/${size}x${size})
+  list(APPEND MG_ICON_PNGS ${MG_ICON_DIR}/${size}x${size}/mudglider.png)
 endforeach()
 add_custom_command(OUTPUT ${MG_ICON} ${MG_ICON_PNGS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folders}
