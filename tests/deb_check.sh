@@ -92,6 +92,7 @@ check_package() {  # DEB NAME ARCHITECTURE PROGRAMS EXTRA_DEPENDS FILES...
         expected=$( { linked_packages "$root" $programs; echo mudglider-data; printf '%s\n' $extra; } |
             grep . | sort -u | tr '\n' ' ')
         expect_eq "$(depends_names "$deb" | tr '\n' ' ')" "$expected" "the packages it depends on"
+        CURRENT="$name: its programs"
         for program in $programs; do
             readelf -S "$root/usr/games/$program" | grep -qE ' \.(comment|symtab|debug_info) ' &&
                 fail "$program is not stripped as Debian strips"
@@ -160,6 +161,16 @@ expect_terminal_restored
 expect_eq "$(od -An -c "$WORK/xdg/mudglider/GLID.CFG" | tr -s ' \n' ' ')" \
     "$(printf '1,55,10\r\n' | od -An -c | tr -s ' \n' ' ')" "the settings in the per-user folder"
 expect_eq "$(ls -A "$WORK/empty" | wc -l)" 0 "files in the empty folder"
+expect_eq "$("$WORK/root/usr/games/mudglider-termcheck" --version | head -n 1)" \
+    "mudglider-termcheck (MudGlider) ${VERSION%-*}" "the test card's version"
+# The window unpacked with its data starts (its libraries are found) and tells its version.
+if [ -n "$WINDOW" ]; then
+    CURRENT="the window unpacked with its data alone"
+    dpkg -x "$DATA" "$WORK/window-root"
+    dpkg -x "$WINDOW" "$WORK/window-root"
+    expect_eq "$("$WORK/window-root/usr/games/mudglider-window" --version | head -n 1)" \
+        "mudglider-window (MudGlider) ${VERSION%-*}" "the version"
+fi
 
 # ---- lintian and AppStream, where they are installed (tools/install-deps.sh --deb) ---------
 if command -v lintian >/dev/null; then
