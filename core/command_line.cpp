@@ -23,8 +23,9 @@ CommandLine misuse(std::string problem) {
 
 // One long option of the back end, from a line of its usage text: "  --font FILE    read ...".
 struct BackEndLongOption {
-    std::string name;  // without the dashes
+    std::string name;      // without the dashes: "font"
     bool hasValue = false;
+    std::string synopsis;  // the option and its value's name, up to the gap: "--font FILE"
 };
 
 std::vector<BackEndLongOption> backEndOptions(std::string_view usage) {
@@ -35,10 +36,11 @@ std::vector<BackEndLongOption> backEndOptions(std::string_view usage) {
         usage = end == std::string_view::npos ? std::string_view{} : usage.substr(end + 1);
         const std::size_t start = line.find_first_not_of(' ');
         if (start == std::string_view::npos || line.substr(start, 2) != "--") continue;
-        line = line.substr(start + 2);
-        line = line.substr(0, line.find("  "));  // the option and its value's name
+        line = line.substr(start);
+        line = line.substr(0, line.find("  "));
         const std::size_t blank = line.find(' ');
-        options.push_back({std::string(line.substr(0, blank)), blank != std::string_view::npos});
+        options.push_back({std::string(line.substr(2, blank == std::string_view::npos ? blank : blank - 2)),
+                           blank != std::string_view::npos, std::string(line)});
     }
     return options;
 }
@@ -105,18 +107,11 @@ CommandLine readCommandLine(int argc, char* const* argv, const std::string& prog
 
 namespace {
 
-// "[--font FILE]" for each of the back end's own option lines ("  --font FILE    read ..."):
-// the option and its value name, up to the gap before its description.
+// "[--font FILE]" for each of the back end's own options.
 std::string backEndSynopsis(std::string_view backEndUsage) {
     std::string synopsis;
-    while (!backEndUsage.empty()) {
-        const std::size_t end = backEndUsage.find('\n');
-        std::string_view line = backEndUsage.substr(0, end);
-        backEndUsage = end == std::string_view::npos ? std::string_view{} : backEndUsage.substr(end + 1);
-        const std::size_t start = line.find_first_not_of(' ');
-        if (start == std::string_view::npos || line[start] != '-') continue;
-        line = line.substr(start);
-        synopsis += " [" + std::string(line.substr(0, line.find("  "))) + "]";
+    for (const BackEndLongOption& option : backEndOptions(backEndUsage)) {
+        synopsis += " [" + option.synopsis + "]";
     }
     return synopsis;
 }
