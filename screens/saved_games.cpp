@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "core/game_folder.h"
 #include "core/saved_game.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -34,10 +35,37 @@ constexpr int kLoadColumn = 25;
 inline const std::string kLoadBlanks(30, ' ');
 inline const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
 
+// The settings' failures, in the width of the load's message.
+constexpr std::size_t kMessageWidth = 48;
+inline const std::string kCannotSaveSettings = "CANNOT SAVE SETTINGS: ";
+
 void writeMessage(int row, int column, const std::string& message) {
     moveCursor(row, column);
     setColor(kTextForeground, kTextBackground);
     writeText(message);
+}
+
+std::string settingsFailure(FileResult result) {
+    std::string text = kCannotSaveSettings;
+    switch (result) {
+    case FileResult::DiskFull: text += "DISK FULL"; break;
+    case FileResult::BadFileName:
+    case FileResult::PathFileAccessError: text += "ACCESS DENIED"; break;
+    default: text += "WRITE ERROR"; break;
+    }
+    text.resize(kMessageWidth, ' ');
+    return text;
+}
+
+void saveSettings(const GameState& state, int row, int column) {
+    const FileResult result = saveConfig(state);
+    if (result != FileResult::Ok) {
+        writeMessage(row, column, settingsFailure(result));
+    } else if (rowText(row, column, static_cast<int>(kCannotSaveSettings.size())) ==
+               kCannotSaveSettings) {
+        // A failure shown before would tell the players the settings are still not saved.
+        writeMessage(row, column, std::string(kMessageWidth, ' '));
+    }
 }
 
 }  // namespace
@@ -57,6 +85,10 @@ void saveGame(GameState& state) {
     case SaveOutcome::Failed: writeMessage(kSaveRow, kSaveColumn, kSaveFailed); break;
     }
 }
+
+void saveSettingsFromMainMenu(const GameState& state) { saveSettings(state, kLoadRow, kLoadColumn); }
+
+void saveSettingsFromStandings(const GameState& state) { saveSettings(state, kSaveRow, kSaveColumn); }
 
 Entry loadGame(GameState& state) {
     setColor(kTextForeground, kTextBackground);

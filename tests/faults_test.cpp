@@ -466,7 +466,7 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
 
 // The same folder on a full disk (the file size limit, none or a few bytes left): the save
 // over an existing name and the settings saved with C fail as they do when the file is
-// replaced, and both files keep every old byte.
+// replaced, each saying so, and both files keep every old byte.
 TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
     for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
@@ -491,13 +491,16 @@ TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
                               expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
                                             "the old save kept: " + game.fileBytes("OLD.GL!"));
                 })
-                .key("C");
+                .key("C")
+                .check([&] {
+                    checked = checked &&
+                              expectInChild(game.text(11, 30, 31) == "CANNOT SAVE SETTINGS: DISK FULL",
+                                            "the settings' message: " + game.text(11, 30, 48));
+                });
             const ScenarioResult result = game.run();
             const std::string config = game.fileBytes("GLID.CFG");
             ::chmod(game.folder().c_str(), 0755);
-            return checked && expectInChild(result.ended && result.isError, "the settings' save ends") &&
-                   expectInChild(result.finalText == "Cannot write GLID.CFG: Disk full",
-                                 "the report: " + result.finalText) &&
+            return checked && expectInChild(!result.ended, "the game goes on") &&
                    expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
         });
         if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
