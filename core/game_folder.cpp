@@ -84,10 +84,10 @@ void addOnce(std::vector<std::string>& folders, const std::string& folder) {
 }
 
 // The game folder with the first data folder that holds every image it lacks; when none does,
-// the missing-file error naming the folder and every data folder.
+// the missing-file error naming the folder and every data folder. The folders searched are
+// those the images are then looked for in: the game folder, and the data folder taken.
 FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& dataFolders) {
-    addOnce(gameFolder.searched, gameFolder.folder);
-    for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
+    gameFolder.searched = {gameFolder.folder};
     std::vector<const char*> lacking;
     for (const char* name : kImageNames) {
         if (!holds(gameFolder.folder, name)) lacking.push_back(name);
@@ -98,9 +98,11 @@ FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& d
         if (std::all_of(lacking.begin(), lacking.end(),
                         [&](const char* name) { return holds(data, name); })) {
             gameFolder.imageFallback = data;
+            gameFolder.searched.push_back(data);
             return {gameFolder, "", false};
         }
     }
+    for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
     return {gameFolder, missingFileText(gameFolder.searched), true};
 }
 
@@ -153,8 +155,7 @@ FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOpti
         return withImages({folder, "", {}, false}, places.dataFolders);
     }
     if (holds(places.currentFolder, kOldWayImage)) {
-        GameFolder old{places.currentFolder, "", {places.currentFolder}, false};
-        return {old, "", false};
+        return withImages({places.currentFolder, "", {}, false}, places.dataFolders);
     }
     if (places.perUserFolder.empty()) {
         return {{}, "Cannot find a folder for the game: no home folder (HOME) is set", false};

@@ -5,7 +5,8 @@
 //   2. else the current folder, when it holds GLID1.SCN (everything beside it, the old way);
 //   3. else the per-user folder, $XDG_DATA_HOME/mudglider (~/.local/share/mudglider), made on
 //      first use.
-// In the first and third cases an image the folder lacks is read from the installed images.
+// In every case an image the folder lacks is read from the installed images, and all five must
+// be found in one of the two before anything is shown or written.
 // A program run from its build tree counts as installed in the build's run/ folder, which is
 // then also its per-user folder.
 #pragma once
@@ -24,7 +25,7 @@ struct GamePlaces {
 struct GameFolder {
     std::string folder;                 // absolute
     std::string imageFallback;          // where the images the folder lacks are read; "" for none
-    std::vector<std::string> searched;  // the folders an image is looked for in
+    std::vector<std::string> searched;  // the folders an image is looked for in, for the message
     bool create = false;                // made, with its parents, before it is entered
 };
 
