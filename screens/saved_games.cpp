@@ -106,13 +106,14 @@ Entry loadGame(GameState& state) {
 }
 
 // A saved game is a plain file in the game folder, named in upper case as on the PC, where
-// names knew no case: a load finds it whatever the case typed or on disk. A typed name holding
+// names knew no case: a load finds it whatever the case typed or on disk. The name is stored in
+// UTF-8, its accented letters upper-cased too ("ñandé" gives ÑANDÉ.GL!). A typed name holding
 // a path separator is illegal, and so is an empty one, which names nothing. Dots stay in the
 // name ("A.B" gives A.B.GL!, "ab..cd" gives AB..CD.GL!, ".." gives ...GL!): with the extension
 // always added, no name without a separator can be a folder's own "." or "..".
 std::string savedGameFileName(const std::string& typed) {
-    const std::string stem = upperCase(typed.substr(0, kNameLength));
+    const std::string stem = fileNameUpperCase(typed.substr(0, kNameLength));
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
-    return stem + kExtension;
+    return utf8FileName(stem) + kExtension;
 }

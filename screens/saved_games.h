@@ -15,5 +15,6 @@ Entry loadGame(GameState& state);
 // game goes on.
 void saveSettingsFromMainMenu(const GameState& state);
 void saveSettingsFromStandings(const GameState& state);
-// The file name a typed name stands for, or "" when it is an illegal name.
+// The file name on disk (UTF-8) a typed name (code page 437) stands for, or "" when it is an
+// illegal name.
 std::string savedGameFileName(const std::string& typed);

@@ -290,7 +290,9 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
                 const auto& players = c.loaded->players;
                 ASSERT_EQ(now.playerCount, static_cast<int>(players.size()));
                 for (std::size_t slot = 0; slot < players.size(); ++slot) {
-                    EXPECT_EQ(now.players[slot].name, players[slot].first) << "slot " << slot;
+                    // A name is read whole and cut to the fourteen letters a typed one may have.
+                    EXPECT_EQ(now.players[slot].name, players[slot].first.substr(0, kLongestName))
+                        << "slot " << slot;
                     EXPECT_EQ(now.players[slot].money, players[slot].second) << "slot " << slot;
                 }
                 for (std::size_t slot = players.size(); slot < kMaxPlayers; ++slot) {
