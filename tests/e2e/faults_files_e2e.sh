@@ -41,7 +41,7 @@ quit_game() {
     wait_for "DO YOU REALLY WANT TO QUIT?" || return 1
     tm send-keys y
     local status
-    status=$(exit_status) || return 1
+    status=$(exit_status) || { fail "the game did not end"; return 1; }
     expect_eq "$status" 0 "exit status of the quit"
     expect_eq "$(row_text 2 | sed 's/ *$//')" "$FAREWELL" "the farewell line"
     expect_terminal_restored
