@@ -3,6 +3,8 @@
 // as a DOS mouse driver showed it, and the PC speaker's beep as a square wave. Only the cells
 // that changed since the last frame are drawn and sent to the display.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +28,7 @@
 #include "platform/window/window_keys.h"
 #include "platform/window/window_layout.h"
 #include "platform/window/window_stats.h"
+#include "platform/window/window_x11.h"
 
 namespace window {
 namespace {
@@ -60,6 +64,26 @@ struct WindowCloser {
 };
 struct SurfaceFreer {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+// Standard error sent to /dev/null while it lives: the sound libraries print their own
+// complaints there (ALSA eight lines where there is no sound card), which are not the player's.
+struct QuietStandardError {
+    int saved = -1;
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && nothing >= 0) ::dup2(nothing, STDERR_FILENO);
+        if (nothing >= 0) ::close(nothing);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
 };
 
 // The audio device, opened at the first beep.
@@ -117,9 +141,22 @@ struct Window {
 Window windowState;  // the window, its picture and its input
 
 // The largest 4:3 rectangle in the surface, centred, and the nearest-neighbour mapping to it.
+// Where the X server keeps the window smaller than the surface SDL made for it (full screen
+// without a window manager), the picture is laid out for the window as it really is.
 void layOut() {
-    const int width = windowState.surface->w;
-    const int height = windowState.surface->h;
+    int width = windowState.surface->w;
+    int height = windowState.surface->h;
+    int pointsWide = 0;
+    int pointsHigh = 0;
+    SDL_GetWindowSize(windowState.window.get(), &pointsWide, &pointsHigh);
+    windowState.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
+    windowState.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
+    int realWidth = 0;
+    int realHeight = 0;
+    if (window::realWindowSize(windowState.window.get(), realWidth, realHeight)) {
+        width = std::min(width, realWidth);
+        height = std::min(height, realHeight);
+    }
     windowState.picture = window::pictureRect(width, height);
     windowState.sourceX.resize(static_cast<std::size_t>(windowState.picture.width));
     windowState.sourceY.resize(static_cast<std::size_t>(windowState.picture.height));
@@ -135,11 +172,6 @@ void layOut() {
     for (int s = 0; s <= platform::kFrameHeight; ++s) {
         windowState.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.height, platform::kFrameHeight);
     }
-    int pointsWide = 0;
-    int pointsHigh = 0;
-    SDL_GetWindowSize(windowState.window.get(), &pointsWide, &pointsHigh);
-    windowState.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
-    windowState.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
 }
 
 // The surface drawn into: the window's own when its pixels are 0x00RRGGBB words, else a canvas
@@ -436,7 +468,10 @@ const char* optionUsage() { return "  --font FILE    read the console font from 
 
 bool takeOption(std::string_view name, std::string_view value) {
     if (name != "--font") return false;
-    windowState.fontFile = std::string(value);
+    // Read later, from the game folder: a relative path is the folder the command was typed in.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(value), error);
+    windowState.fontFile = error ? std::string(value) : path.string();
     return true;
 }
 
@@ -463,7 +498,10 @@ void start() {
     // twenty to forty times the CPU. Wayland has no such surface and keeps the texture;
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window::endOnLostDisplay();
+    }
     int width = 0;
     int height = 0;
     openingSize(width, height);
@@ -547,14 +585,25 @@ void beep() {
         windowState.speaker = std::make_unique<Speaker>();
         Speaker& speaker = *windowState.speaker;
         speaker.tried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound here: the beep is silent
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (speaker.device == 0) return;
+        std::string problem;
+        {
+            const QuietStandardError quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                problem = SDL_GetError();
+            } else {
+                SDL_AudioSpec want{};
+                want.freq = kAudioRate;
+                want.format = AUDIO_S16SYS;
+                want.channels = 1;
+                want.samples = 1024;
+                speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+                if (speaker.device == 0) problem = SDL_GetError();
+            }
+        }
+        if (speaker.device == 0) {  // no sound here: the beep is silent, said once
+            std::fprintf(stderr, "%s: no sound, the beep is silent (%s)\n", program_invocation_short_name, problem.c_str());
+            return;
+        }
         const int samples = kAudioRate * kBeepMilliseconds / 1000;
         const int halfPeriod = kAudioRate / kBeepHertz / 2;
         speaker.tone.resize(static_cast<std::size_t>(samples));

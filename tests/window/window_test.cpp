@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -509,6 +510,78 @@ TEST(WindowBeep, TheBeepIsAQuarterSecondSquareWave) {
     platform::beep();
     platform::stop();
     fs::remove_all(pattern);
+}
+
+// Standard error, as written by the back end and the libraries under it, while run() runs.
+template <class Run>
+std::string standardErrorOf(const fs::path& file, Run run) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* into = std::fopen(file.c_str(), "w");
+    dup2(fileno(into), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(into);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where ALSA finds no sound card it prints a screenful of its own complaints on standard error;
+// the player's terminal gets one line of the game's, once, whatever the number of beeps.
+TEST(WindowBeep, NoSoundCardIsOneLineOfOurs) {
+    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "mudglider-no-such-card", 1);  // no card, whatever this machine has
+    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(pattern)));
+    platform::start();
+    const std::string said = standardErrorOf(fs::path(pattern) / "stderr.txt", [] {
+        platform::beep();
+        platform::beep();
+        platform::beep();
+    });
+    platform::stop();
+    unsetenv("ALSA_CARD");
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound, the beep is silent"), std::string::npos) << said;
+    fs::remove_all(pattern);
+}
+
+// A relative --font path is the folder the command was typed in, though the font is read after
+// the game has gone to its game folder; a font that cannot be read is named as it was looked for.
+TEST(WindowStart, ARelativeFontPathIsReadFromTheStartingFolder) {
+    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = fs::canonical(pattern);
+    fs::create_directory(folder / "fonts");
+    fs::create_directory(folder / "game");
+    fs::rename(fixtureFontFile(folder / "fonts"), folder / "fonts" / "good.psf");
+    const fs::path started = fs::current_path();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    fs::current_path(folder / "fonts");
+    EXPECT_TRUE(platform::takeOption("--font", "good.psf"));
+    fs::current_path(folder / "game");  // where the game goes before it starts the display
+    EXPECT_NO_THROW(platform::start());
+    platform::stop();
+
+    fs::current_path(folder / "fonts");
+    EXPECT_TRUE(platform::takeOption("--font", "missing.psf"));
+    fs::current_path(folder / "game");
+    try {
+        platform::start();
+        ADD_FAILURE() << "started without its font";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find((folder / "fonts" / "missing.psf").string()), std::string::npos) << error.what();
+    }
+    platform::stop();
+    fs::current_path(started);
+    fs::remove_all(folder);
 }
 
 }  // namespace

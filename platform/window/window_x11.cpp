@@ -1,0 +1,42 @@
+#include "platform/window/window_x11.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace window {
+namespace {
+
+int displayLost(Display* display) {
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "%s: the display %s went away; the game ends\n",
+                                     program_invocation_short_name, display != nullptr ? DisplayString(display) : "");
+    if (length > 0) {
+        const ssize_t ignored = ::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+        (void)ignored;
+    }
+    ::_exit(1);
+}
+
+}  // namespace
+
+void endOnLostDisplay() { XSetIOErrorHandler(displayLost); }
+
+bool realWindowSize(SDL_Window* shown, int& width, int& height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(shown, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return width > 0 && height > 0;
+}
+
+}  // namespace window
