@@ -13,7 +13,15 @@ constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 }  // namespace
 
-PictureRect pictureRect(int surfaceWidth, int surfaceHeight) {
+PictureRect pictureRect(int surfaceWidth, int surfaceHeight, Scaling scaling) {
+    if (scaling == Scaling::WholePixels) {
+        const int times = std::min(surfaceWidth / platform::kFrameWidth, surfaceHeight / platform::kFrameHeight);
+        if (times >= 1) {
+            const int width = times * platform::kFrameWidth;
+            const int height = times * platform::kFrameHeight;
+            return {(surfaceWidth - width) / 2, (surfaceHeight - height) / 2, width, height};
+        }
+    }
     int width = surfaceWidth;
     int height = surfaceWidth * kAspectHeight / kAspectWidth;
     if (height > surfaceHeight) {

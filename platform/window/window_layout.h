@@ -1,7 +1,8 @@
-// Where the VGA picture stands in the window: the largest 4:3 rectangle of the window's pixels,
-// centred between black bars, each of its pixels showing the nearest picture pixel; and which
-// cell a point of the window lies on. Sizes are in the surface's own pixels, which on a high-DPI
-// display are more than the window's points. Pure arithmetic, tested without a display.
+// Where the VGA picture stands in the window: the largest 4:3 rectangle of the window's pixels
+// or the largest whole multiple of the picture, centred between black bars, each of its pixels
+// showing the nearest picture pixel; and which cell a point of the window lies on. Sizes are in
+// the surface's own pixels, which on a high-DPI display are more than the window's points. Pure
+// arithmetic, tested without a display.
 #pragma once
 
 namespace window {
@@ -14,8 +15,15 @@ struct PictureRect {
     bool operator==(const PictureRect&) const = default;
 };
 
+// How the picture is scaled to the window. Fill: the largest 4:3 rectangle, as the monitor
+// showed it, each pixel the nearest picture pixel (at factors that are not whole, some picture
+// columns and rows are one pixel wider than others). WholePixels: the largest whole multiple of
+// 720 x 400 that fits (square pixels, every stroke the same width), with bars around; where not
+// even 720 x 400 fits, as Fill.
+enum class Scaling : unsigned char { Fill, WholePixels };
+
 // The picture's rectangle in a surface of the given size (at least one pixel).
-PictureRect pictureRect(int surfaceWidth, int surfaceHeight);
+PictureRect pictureRect(int surfaceWidth, int surfaceHeight, Scaling scaling = Scaling::Fill);
 
 // Along one axis of `shown` surface pixels showing `source` picture pixels: the picture pixel
 // that surface pixel `at` shows (nearest neighbour), and the first surface pixel showing picture

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <errno.h>
 #include <unistd.h>
 
@@ -37,6 +38,25 @@ bool realWindowSize(SDL_Window* shown, int& width, int& height) {
     width = attributes.width;
     height = attributes.height;
     return width > 0 && height > 0;
+}
+
+std::string xftDpi() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return {};
+    std::string dpi;
+    if (const char* resources = XResourceManagerString(display)) {
+        XrmInitialize();
+        if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
+                dpi.assign(value.addr, value.size > 0 ? value.size - 1 : 0);
+            }
+            XrmDestroyDatabase(database);
+        }
+    }
+    XCloseDisplay(display);
+    return dpi;
 }
 
 }  // namespace window

@@ -2,6 +2,8 @@
 // macros (None, Bool, Status) that clash with the game's own names.
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace window {
@@ -16,5 +18,9 @@ void endOnLostDisplay();
 // The size the X server gives the window, in pixels; false when it is not an X11 window. Without
 // a window manager SDL takes a full-screen request as done while the window keeps its size.
 bool realWindowSize(SDL_Window* shown, int& width, int& height);
+
+// The X resource Xft.dpi of the display DISPLAY names (the desktop's text size, 192 on a
+// desktop of double-size pixels), "" when it has none or cannot be reached.
+std::string xftDpi();
 
 }  // namespace window

@@ -4,6 +4,8 @@
 #   WORK_NAME=name source tests/window/xvfb.sh BUILD_DIR
 BUILD=$(cd "${1:?build folder}" && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mudglider-${WORK_NAME:-window}-XXXXXX")
+# The window remembers its size and modes in the configuration folder: a fresh one each run.
+export XDG_CONFIG_HOME="$WORK/config"
 XVFB_PID=""
 GAME_PID=""
 cleanup() {
