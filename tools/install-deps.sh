@@ -34,6 +34,9 @@ if [ "${1:-}" = "--test" ]; then
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v import >/dev/null || need+=(imagemagick)
+  # The window's icon read back, and a high-DPI desktop's resources set.
+  command -v xprop >/dev/null || need+=(x11-utils)
+  command -v xrdb >/dev/null || need+=(x11-xserver-utils)
   # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.
