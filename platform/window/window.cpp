@@ -147,7 +147,7 @@ struct Window {
     bool windowedPlaced = false;
 
     window::Scaling scaling = window::Scaling::Fill;
-    bool scalingGiven = false;  // --scaling was given: it wins over the remembered one
+    bool scalingGiven = false;  // --whole-pixels or --fill was given: it wins over the remembered one
     bool titleHasNote = false;  // the title says where a screenshot went, until the next key
 
     window::FrameStats stats;
@@ -685,15 +685,14 @@ using namespace window;
 
 const char* optionUsage() {
     return "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n"
-           "  --scaling MODE whole (the largest whole multiple of 720 x 400, sharp) or fill\n"
-           "                 (the whole window at 4:3); remembered, as Ctrl+F6 switches it\n";
+           "  --whole-pixels  show the picture at the largest whole multiple of 720 x 400\n"
+           "  --fill         show the picture filling the window at 4:3 (the first run's way);\n"
+           "                 the choice is remembered, and Ctrl+F6 switches in play\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
-    if (name == "--scaling") {
-        const std::optional<window::Scaling> scaling = window::scalingNamed(value);
-        if (!scaling) return false;
-        windowState.scaling = *scaling;
+    if (name == "--whole-pixels" || name == "--fill") {
+        windowState.scaling = name == "--fill" ? window::Scaling::Fill : window::Scaling::WholePixels;
         windowState.scalingGiven = true;
         return true;
     }

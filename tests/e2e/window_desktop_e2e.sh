@@ -1,6 +1,7 @@
 #!/bin/bash
 # The window on a virtual X display as a desktop sees it: the trophy as the window's icon, the
-# size and place remembered from one run to the next, whole-pixel scaling and back by Ctrl+F6,
+# size and place remembered from one run to the next, whole-pixel scaling by Ctrl+F6 and
+# remembered (--fill overriding it),
 # Ctrl+F5's screenshot (the rasteriser's picture of the cells, every pixel), and a first window
 # of the same apparent size on a high-DPI desktop (Xft.dpi, GDK_SCALE).
 set -uo pipefail
@@ -107,6 +108,10 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 wait_exact_menu whole
 grep -q '^scaling=whole$' "$XDG_CONFIG_HOME/mudglider/window.conf" || fail "window.conf: $(cat "$XDG_CONFIG_HOME/mudglider/window.conf")"
 [ ! -e "$WORK/run/GLID.CFG.new" ] && cmp -s "$WORK/run/GLID.CFG" "$BUILD/run/GLID.CFG" || fail "GLID.CFG was touched"
+CURRENT="--fill wins over the remembered whole pixels"
+quit_game
+fresh_game --fill
+wait_exact_menu fill
 stop_all
 rm -rf "$XDG_CONFIG_HOME"
 
