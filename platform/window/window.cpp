@@ -122,6 +122,8 @@ struct Window {
     window::PictureRect picture{0, 0, platform::kFrameWidth, platform::kFrameHeight};
     std::vector<int> sourceX;  // for each of picture.width columns
     std::vector<int> sourceY;
+    std::vector<window::SmoothTap> smoothX;  // in the smooth scaling, for each column and row
+    std::vector<window::SmoothTap> smoothY;
     std::array<int, platform::kFrameWidth + 1> firstColumn{};  // surface column of picture column
     std::array<int, platform::kFrameHeight + 1> firstRow{};
     double pixelsPerPointX = 1;  // surface pixels per window coordinate (high-DPI displays)
@@ -147,7 +149,7 @@ struct Window {
     bool windowedPlaced = false;
 
     window::Scaling scaling = window::Scaling::Fill;
-    bool scalingGiven = false;  // --whole-pixels or --fill was given: it wins over the remembered one
+    bool scalingGiven = false;  // --whole-pixels, --fill or --smooth: it wins over the remembered one
     bool titleHasNote = false;  // the title says where a screenshot went, until the next key
 
     window::FrameStats stats;
@@ -181,6 +183,12 @@ void layOut() {
     for (int y = 0; y < windowState.picture.height; ++y) {
         windowState.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, windowState.picture.height, platform::kFrameHeight);
     }
+    windowState.smoothX.clear();
+    windowState.smoothY.clear();
+    if (windowState.scaling == window::Scaling::Smooth) {
+        for (int x = 0; x < windowState.picture.width; ++x) windowState.smoothX.push_back(window::smoothTap(x, windowState.picture.width, platform::kFrameWidth));
+        for (int y = 0; y < windowState.picture.height; ++y) windowState.smoothY.push_back(window::smoothTap(y, windowState.picture.height, platform::kFrameHeight));
+    }
     for (int s = 0; s <= platform::kFrameWidth; ++s) {
         windowState.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.width, platform::kFrameWidth);
     }
@@ -206,14 +214,52 @@ void takeSurface() {
     windowState.needFullRedraw = true;
 }
 
+// a + (b - a) * weight / 256 in each colour.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
+    if (weight == 0) return a;
+    const std::uint32_t w = static_cast<std::uint32_t>(weight);
+    const std::uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// The smooth scaling's pixels from left to right, top to bottom of the picture's surface area.
+void scaleSmooth(SDL_Surface* into, int left, int right, int top, int bottom, std::uint32_t alpha) {
+    const std::uint32_t* frame = windowState.frame.data();
+    for (int y = top; y < bottom; ++y) {
+        const window::SmoothTap& down = windowState.smoothY[static_cast<std::size_t>(y)];
+        const std::uint32_t* upper = frame + static_cast<std::ptrdiff_t>(down.first) * platform::kFrameWidth;
+        const std::uint32_t* lower = frame + static_cast<std::ptrdiff_t>(down.second) * platform::kFrameWidth;
+        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(into->pixels) +
+                                                      static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
+                     windowState.picture.x;
+        for (int x = left; x < right; ++x) {
+            const window::SmoothTap& across = windowState.smoothX[static_cast<std::size_t>(x)];
+            const std::uint32_t above = blend(upper[across.first], upper[across.second], across.weight);
+            const std::uint32_t below = down.weight == 0 ? above : blend(lower[across.first], lower[across.second], across.weight);
+            line[x] = blend(above, below, down.weight) | alpha;
+        }
+    }
+}
+
 // Copies the picture's pixels of one row's span of cells to the surface, scaled.
 SDL_Rect scaleSpan(const platform::CellSpan& span) {
     SDL_Surface* into = target();
-    const int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
-    const int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
-    const int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
-    const int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
+    int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
+    int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
+    int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
+    int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
     const std::uint32_t alpha = into->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000 : 0;
+    if (windowState.scaling == window::Scaling::Smooth) {
+        // The blended pixels at the edges of the cells belong to both sides: a pixel more of
+        // each neighbour is drawn again.
+        left = std::max(0, left - 2);
+        right = std::min(windowState.picture.width, right + 2);
+        top = std::max(0, top - 2);
+        bottom = std::min(windowState.picture.height, bottom + 2);
+        scaleSmooth(into, left, right, top, bottom, alpha);
+        return {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
+    }
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* source =
             windowState.frame.data() + static_cast<std::ptrdiff_t>(windowState.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
@@ -344,9 +390,13 @@ void toggleFullScreen() {
     }
 }
 
-// Whole-pixel scaling or filling the window, in turn.
+// Filling the window, whole pixels, filling it smoothly, in turn.
 void toggleScaling() {
-    windowState.scaling = windowState.scaling == window::Scaling::Fill ? window::Scaling::WholePixels : window::Scaling::Fill;
+    switch (windowState.scaling) {
+    case window::Scaling::Fill: windowState.scaling = window::Scaling::WholePixels; break;
+    case window::Scaling::WholePixels: windowState.scaling = window::Scaling::Smooth; break;
+    case window::Scaling::Smooth: windowState.scaling = window::Scaling::Fill; break;
+    }
     layOut();
     windowState.needFullRedraw = true;
     render();
@@ -686,13 +736,16 @@ using namespace window;
 const char* optionUsage() {
     return "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n"
            "  --whole-pixels  show the picture at the largest whole multiple of 720 x 400\n"
-           "  --fill         show the picture filling the window at 4:3 (the first run's way);\n"
+           "  --fill         show the picture filling the window at 4:3 (the first run's way)\n"
+           "  --smooth       fill the window at 4:3 with even strokes, their edges blended;\n"
            "                 the choice is remembered, and Ctrl+F6 switches in play\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
-    if (name == "--whole-pixels" || name == "--fill") {
-        windowState.scaling = name == "--fill" ? window::Scaling::Fill : window::Scaling::WholePixels;
+    if (name == "--whole-pixels" || name == "--fill" || name == "--smooth") {
+        windowState.scaling = name == "--fill"     ? window::Scaling::Fill
+                              : name == "--smooth" ? window::Scaling::Smooth
+                                                   : window::Scaling::WholePixels;
         windowState.scalingGiven = true;
         return true;
     }

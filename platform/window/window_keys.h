@@ -20,7 +20,7 @@ enum class WindowKey : unsigned char {
     None,
     FullScreen,  // Alt+Enter or F11: full screen and back
     Screenshot,  // Ctrl+F5: the picture as a PNG in the pictures folder
-    Scaling,     // Ctrl+F6: whole-pixel scaling or filling the window, in turn
+    Scaling,     // Ctrl+F6: filling the window, whole pixels, smooth filling, in turn
 };
 WindowKey windowKey(SDL_Keycode key, std::uint16_t modifiers);
 // The key texts of typed text (UTF-8): each character's code-page-437 byte; characters the

@@ -19,8 +19,10 @@ struct PictureRect {
 // showed it, each pixel the nearest picture pixel (at factors that are not whole, some picture
 // columns and rows are one pixel wider than others). WholePixels: the largest whole multiple of
 // 720 x 400 that fits (square pixels, every stroke the same width), with bars around; where not
-// even 720 x 400 fits, as Fill.
-enum class Scaling : unsigned char { Fill, WholePixels };
+// even 720 x 400 fits, as Fill. Smooth: where Fill puts it, but sharp-bilinear: the picture
+// enlarged by the whole factor at or above the window's, each pixel kept square, then scaled
+// down smoothly, so that every stroke has the same weight and only its edges are blended.
+enum class Scaling : unsigned char { Fill, WholePixels, Smooth };
 
 // The picture's rectangle in a surface of the given size (at least one pixel).
 PictureRect pictureRect(int surfaceWidth, int surfaceHeight, Scaling scaling = Scaling::Fill);
@@ -30,6 +32,18 @@ PictureRect pictureRect(int surfaceWidth, int surfaceHeight, Scaling scaling = S
 // pixel `s` (for s = source, the end of the rectangle).
 int sourcePixel(int at, int shown, int source);
 int firstShownPixel(int s, int shown, int source);
+
+// One surface pixel of a smooth scale along one axis: a blend of picture pixels first and
+// second (the same where nothing is blended), second weighing weight / 256.
+struct SmoothTap {
+    int first = 0;
+    int second = 0;
+    int weight = 0;
+    bool operator==(const SmoothTap&) const = default;
+};
+// Surface pixel at of `shown` showing `source` picture pixels, sharp-bilinear; at a whole
+// multiple, the nearest picture pixel unblended.
+SmoothTap smoothTap(int at, int shown, int source);
 
 struct CellAt {
     int row = 1;

@@ -27,10 +27,18 @@ std::string_view trimmed(std::string_view text) {
 std::optional<Scaling> scalingNamed(std::string_view name) {
     if (name == "fill") return Scaling::Fill;
     if (name == "whole") return Scaling::WholePixels;
+    if (name == "smooth") return Scaling::Smooth;
     return std::nullopt;
 }
 
-const char* scalingName(Scaling scaling) { return scaling == Scaling::WholePixels ? "whole" : "fill"; }
+const char* scalingName(Scaling scaling) {
+    switch (scaling) {
+    case Scaling::WholePixels: return "whole";
+    case Scaling::Smooth: return "smooth";
+    case Scaling::Fill: break;
+    }
+    return "fill";
+}
 
 WindowSettings parseWindowSettings(std::string_view text) {
     WindowSettings settings;

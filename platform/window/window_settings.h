@@ -28,7 +28,7 @@ struct WindowSettings {
 WindowSettings parseWindowSettings(std::string_view text);
 std::string formatWindowSettings(const WindowSettings& settings);
 
-// "fill" or "whole", as the option and the file write them.
+// "fill", "whole" or "smooth", as the file writes them.
 std::optional<Scaling> scalingNamed(std::string_view name);
 const char* scalingName(Scaling scaling);
 

@@ -830,3 +830,90 @@ TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The smooth scaling, sharp-bilinear: at whole multiples exactly the nearest picture pixel; at
+// other factors each surface pixel blends at most two neighbouring picture pixels, and picture
+// pixels weigh nearly the same over the surface (a one-pixel stroke is about as heavy wherever
+// it stands), where the nearest pixel makes some strokes twice as wide as others or drops them.
+TEST(WindowLayout, SmoothScalingBlendsOnlyEdgesAndGivesEveryPixelTheSameWeight) {
+    for (const auto& [shown, source] : {std::pair{1440, 720}, std::pair{2160, 720}, std::pair{800, 400}}) {
+        for (int at = 0; at < shown; ++at) {
+            ASSERT_EQ(window::smoothTap(at, shown, source), (window::SmoothTap{window::sourcePixel(at, shown, source), window::sourcePixel(at, shown, source), 0}))
+                << at << " of " << shown;
+        }
+    }
+    for (const auto& [shown, source] : {std::pair{1260, 720}, std::pair{960, 720}, std::pair{720, 400}, std::pair{1000, 720}, std::pair{533, 720}}) {
+        std::vector<double> weight(static_cast<std::size_t>(source));
+        std::vector<int> nearest(static_cast<std::size_t>(source));
+        int blended = 0;
+        for (int at = 0; at < shown; ++at) {
+            const window::SmoothTap tap = window::smoothTap(at, shown, source);
+            ASSERT_GE(tap.weight, 0);
+            ASSERT_LT(tap.weight, 256);
+            ASSERT_TRUE(tap.second == tap.first || tap.second == tap.first + 1) << at;
+            if (tap.weight > 0) ++blended;
+            weight[static_cast<std::size_t>(tap.first)] += (256 - tap.weight) / 256.0;
+            weight[static_cast<std::size_t>(tap.second)] += tap.weight / 256.0;
+            ++nearest[static_cast<std::size_t>(window::sourcePixel(at, shown, source))];
+        }
+        // The edges of the picture have one neighbour each: left out.
+        const auto [lightest, heaviest] = std::minmax_element(weight.begin() + 1, weight.end() - 1);
+        EXPECT_GT(*lightest, 0.6) << "a stroke all but vanishes at " << shown << " of " << source;
+        EXPECT_LT(*heaviest - *lightest, 0.5) << shown << " of " << source;
+        const auto [fewest, most] = std::minmax_element(nearest.begin() + 1, nearest.end() - 1);
+        EXPECT_EQ(*most - *fewest, 1) << "the nearest pixel's uneven strokes at " << shown << " of " << source;
+        if (shown > source) {
+            EXPECT_LT(blended, shown) << shown << " of " << source;  // pixels stay sharp when enlarged
+        }
+    }
+}
+
+// The surface in the smooth scaling is the sharp-bilinear picture, also after single cells have
+// changed (the blended edges of their neighbours drawn again with them).
+TEST_F(WindowTest, TheSmoothScalingDrawsTheSharpBilinearPicture) {
+    const platform::Font font = fixtureFont();
+    resize(1000, 700);
+    for (int press = 0; press < 2; ++press) {  // fill -> whole pixels -> smooth
+        keyDown(SDLK_F6, KMOD_LCTRL);
+        drain();
+    }
+    const window::PictureRect rect = window::pictureRect(1000, 700, window::Scaling::Smooth);
+    auto blend = [](std::uint32_t a, std::uint32_t b, int w) {
+        std::uint32_t out = 0;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t x = (a >> shift) & 0xFF;
+            const std::uint32_t y = (b >> shift) & 0xFF;
+            out |= ((x * static_cast<std::uint32_t>(256 - w) + y * static_cast<std::uint32_t>(w)) >> 8) << shift;
+        }
+        return out;
+    };
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) cells[static_cast<std::size_t>(platform::cellOffset(10, 30))] = 0xDB;  // one cell changes
+        if (step == 2) cells[static_cast<std::size_t>(platform::cellOffset(10, 31) + 1)] = 0x4E;  // and its neighbour
+        present();
+        std::vector<std::uint32_t> frame(720 * 400);
+        platform::RasterScene scene{cells.data(), {}, true, false, 1, 1};
+        platform::rasterise(font, scene, frame.data());
+        SDL_Surface* surface = SDL_GetWindowSurface(theWindow());
+        int wrong = 0;
+        for (int y = 0; y < 700; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < 1000; ++x) {
+                std::uint32_t want = 0;
+                if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) {
+                    const window::SmoothTap across = window::smoothTap(x - rect.x, rect.width, 720);
+                    const window::SmoothTap down = window::smoothTap(y - rect.y, rect.height, 400);
+                    auto at = [&](int row, int column) { return frame[static_cast<std::size_t>(row * 720 + column)]; };
+                    want = blend(blend(at(down.first, across.first), at(down.first, across.second), across.weight),
+                                 blend(at(down.second, across.first), at(down.second, across.second), across.weight), down.weight);
+                }
+                if ((line[x] & 0xFFFFFF) != want && ++wrong < 5) ADD_FAILURE() << "step " << step << " pixel " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "step " << step;
+    }
+}
+
+}  // namespace
