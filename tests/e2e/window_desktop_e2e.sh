@@ -83,8 +83,12 @@ wait_exact_menu whole
 
 CURRENT="Ctrl+F5 writes the picture into ~/Pictures"
 xdotool key ctrl+F5
-sleep 0.5
-shot=$(ls "$HOME"/Pictures/mudglider-*.png 2>/dev/null | head -1)
+shot=""
+for _ in $(seq 50); do
+    shot=$(ls "$HOME"/Pictures/mudglider-*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] && break
+    sleep 0.1
+done
 if [ -z "$shot" ]; then
     fail "no screenshot in $HOME/Pictures: $(ls -la "$HOME" "$HOME/Pictures" 2>&1 | tr '\n' '|')"
 else
