@@ -39,7 +39,7 @@ struct PlayerView {
 struct GameView {
     int playerCount, oddsAccuracy, paceExponent;
     std::array<PlayerView, kMaxPlayers> players;
-    std::string returnScreen;
+    ScreenId returnScreen;
     int menuCursorRow, winnerIndex;
     bool operator==(const GameView&) const = default;
 };
@@ -57,7 +57,8 @@ GameView viewOf(const GameState& state) {
 std::string describe(const GameView& view) {
     std::string text = std::to_string(view.playerCount) + " players:";
     for (const PlayerView& p : view.players) text += " [" + p.name + " " + std::to_string(p.money) + "]";
-    return text + " return " + view.returnScreen + " row " + std::to_string(view.menuCursorRow);
+    const char* returnTo = view.returnScreen == ScreenId::MainMenu ? "main menu" : "standings";
+    return text + " return " + returnTo + " row " + std::to_string(view.menuCursorRow);
 }
 
 // A whole game played to a save, the way a player makes one: two names typed with a quote and
@@ -163,7 +164,7 @@ TEST(TruncatedSave, EveryPrefixIsRefusedUnlessItStillReadsAsAWholeGame) {
                 EXPECT_EQ(now.players[1].name, "SMITH, JOHN");
                 EXPECT_EQ(now.players[1].money, *money);
                 EXPECT_EQ(now.players[2], before.players[2]);  // beyond the count: untouched
-                EXPECT_EQ(now.returnScreen, "WINNER");
+                EXPECT_EQ(now.returnScreen, ScreenId::Standings);
                 EXPECT_EQ(now.oddsAccuracy, 35);
                 if (*money < 50) {
                     // Less than $50 read back puts the player out at once, as after a race.
@@ -290,13 +291,15 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
                 const auto& players = c.loaded->players;
                 ASSERT_EQ(now.playerCount, static_cast<int>(players.size()));
                 for (std::size_t slot = 0; slot < players.size(); ++slot) {
-                    EXPECT_EQ(now.players[slot].name, players[slot].first) << "slot " << slot;
+                    // A name is read whole and cut to the fourteen letters a typed one may have.
+                    EXPECT_EQ(now.players[slot].name, players[slot].first.substr(0, kLongestName))
+                        << "slot " << slot;
                     EXPECT_EQ(now.players[slot].money, players[slot].second) << "slot " << slot;
                 }
                 for (std::size_t slot = players.size(); slot < kMaxPlayers; ++slot) {
                     EXPECT_EQ(now.players[slot], before.players[slot]) << "slot " << slot;
                 }
-                EXPECT_EQ(now.returnScreen, "WINNER");
+                EXPECT_EQ(now.returnScreen, ScreenId::Standings);
                 if (c.loaded->broke) {
                     EXPECT_EQ(game.text(11, 17, 14), "IT LOOKS LIKE ");
                     EXPECT_EQ(game.text(11, 31, 1), players.back().first.substr(0, 1));
@@ -466,7 +469,7 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
 
 // The same folder on a full disk (the file size limit, none or a few bytes left): the save
 // over an existing name and the settings saved with C fail as they do when the file is
-// replaced, and both files keep every old byte.
+// replaced, each saying so, and both files keep every old byte.
 TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
     for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
@@ -491,13 +494,16 @@ TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
                               expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
                                             "the old save kept: " + game.fileBytes("OLD.GL!"));
                 })
-                .key("C");
+                .key("C")
+                .check([&] {
+                    checked = checked &&
+                              expectInChild(game.text(11, 30, 31) == "CANNOT SAVE SETTINGS: DISK FULL",
+                                            "the settings' message: " + game.text(11, 30, 48));
+                });
             const ScenarioResult result = game.run();
             const std::string config = game.fileBytes("GLID.CFG");
             ::chmod(game.folder().c_str(), 0755);
-            return checked && expectInChild(result.ended && result.isError, "the settings' save ends") &&
-                   expectInChild(result.finalText == "Cannot write GLID.CFG: Disk full",
-                                 "the report: " + result.finalText) &&
+            return checked && expectInChild(!result.ended, "the game goes on") &&
                    expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
         });
         if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";

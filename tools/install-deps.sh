@@ -4,7 +4,7 @@
 # descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
-# package (make deb), without GoogleTest; with --web what the browser build needs (emscripten,
+# packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web what the browser build needs (emscripten,
 # the console font, GoogleTest's sources), and with --web-test also Chromium and the browser
 # driver pinned in tests/web/package-lock.json (npm). Does nothing when everything is there.
 set -euo pipefail
@@ -19,9 +19,10 @@ if [ "${1:-}" != "--deb" ]; then
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 fi
-# The window: SDL2 and zlib to build it, the system's console font (console-data) to run it.
+# The window: SDL2, zlib and Xlib to build it, the system's console font (console-data) to run it.
 [ -e /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -e /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 if [ "${1:-}" = "--test" ]; then
   command -v tmux >/dev/null || need+=(tmux)
@@ -33,6 +34,9 @@ if [ "${1:-}" = "--test" ]; then
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v import >/dev/null || need+=(imagemagick)
+  # The window's icon read back, and a high-DPI desktop's resources set.
+  command -v xprop >/dev/null || need+=(x11-utils)
+  command -v xrdb >/dev/null || need+=(x11-xserver-utils)
   # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.
@@ -41,6 +45,9 @@ fi
 if [ "${1:-}" = "--deb" ]; then
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
   command -v file >/dev/null || need+=(file)
+  # The packages' check (tests/deb_check.sh).
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v appstreamcli >/dev/null || need+=(appstream)
 fi
 if [ "${1:-}" = "--checked" ]; then
   command -v clang++ >/dev/null || need+=(clang)

@@ -42,8 +42,6 @@ using platform::InputEvent;
 constexpr int kCells = platform::kCellCount;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int kEscapeDelayMs = 25;
-// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
-// terminal's own blink attribute is ignored by too many terminals to rely on.
 // How long stopping waits for the answers to status requests still on their way, so that they
 // never reach the shell.
 constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
@@ -80,13 +78,11 @@ struct Terminal {
     terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
-    terminal::PointerTracker tracker;
+    terminal::PointerTracker tracker;  // what the game was told: buttons, and the mark's cell
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
     std::int64_t answerPieceAt = -1; // when the first piece of an answer still unfinished came
     bool motionSeen = false;       // the terminal reports pointer motion
-    int markRow = 1;               // the pointer's cell, for its mark
-    int markColumn = 1;
 
     std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
     std::int64_t pauseStarted = 0;
@@ -193,11 +189,14 @@ void showTooSmall(std::string& out) {
     terminalState.messageShown = true;
 }
 
-// The cells as the terminal should show them now: blinking cells in the current phase, and the
-// pointer's mark where the pointer is.
+// The cells as the terminal should show them now: blinking cells drawn and blanked in turn by
+// the blink phase (platform::kBlinkPhaseMilliseconds), since the terminal's own blink
+// attribute is ignored by too many terminals to rely on; and the pointer's mark where the
+// pointer is.
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
     terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
-    int mark = terminalState.pointerShown && terminalState.motionSeen ? (terminalState.markRow - 1) * platform::kColumns + (terminalState.markColumn - 1) : -1;
+    const terminal::PointerTracker& pointer = terminalState.tracker;  // the mark stands on its cell
+    int mark = terminalState.pointerShown && terminalState.motionSeen ? (pointer.row - 1) * platform::kColumns + (pointer.column - 1) : -1;
     bool blinks = false;
     for (int i = 0; i < kCells; ++i) {
         std::uint8_t glyph = terminalState.cells[2 * i];
@@ -359,6 +358,9 @@ std::int64_t escapeDeadline() {
     return terminalState.pendingSince + wait;
 }
 
+// Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
+const std::string kSuspendKey = "\x1a";
+
 // Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
 bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
 
@@ -367,6 +369,10 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
             renderIfWaiting();
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Key && item.key == kSuspendKey) {
+            askSuspend();  // taken by the event loop, where the signal is seen waiting
             continue;
         }
         if (item.kind == terminal::Decoded::Kind::Key) {
@@ -385,11 +391,11 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         }
         terminalState.pointerAvailable = true;
         if (item.mouse.motion) terminalState.motionSeen = true;
+        const int rowWas = terminalState.tracker.row;
+        const int columnWas = terminalState.tracker.column;
         auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow, terminalState.originColumn, terminalState.fits);
         if (!event) continue;
-        bool markMoved = terminalState.markRow != event->row || terminalState.markColumn != event->column;
-        terminalState.markRow = event->row;
-        terminalState.markColumn = event->column;
+        bool markMoved = rowWas != event->row || columnWas != event->column;
         terminalState.ready.push_back(*event);
         if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame) render();
     }
@@ -423,23 +429,33 @@ bool readTerminal() {
     return true;
 }
 
-void handleResize() {
-    char drain[64];
-    bool continued = false;
-    for (ssize_t got = 0; (got = ::read(session.wakeRead, drain, sizeof drain)) > 0;) {
-        continued = continued || std::memchr(drain, 'c', static_cast<std::size_t>(got)) != nullptr;
-    }
-    terminalState.shownShape = CursorShape::Hidden;  // the terminal may have been taken anew (continued)
+// The terminal changed size, or was taken anew after a stop: the whole screen is drawn again.
+void redrawWhole() {
+    terminalState.shownShape = CursorShape::Hidden;
     terminalState.view.row = terminalState.view.column = -1;
-    if (continued) {
-        // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
-        // before the stop is read by now.
-        terminalState.flow.requests.clear();
-        terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
-        terminalState.flow.firstUncovered = -1;
-    }
     updateGeometry();
     render();
+}
+
+void handleResize() {
+    char drain[64];
+    while (::read(session.wakeRead, drain, sizeof drain) > 0) {
+    }
+    redrawWhole();
+}
+
+// Ctrl+Z or kill -TSTP: the terminal is given back while the game is stopped, and taken and
+// drawn again when it continues. The time stopped is kept off the steady clock.
+void handleSuspend() {
+    std::int64_t before = monotonicMicroseconds();
+    if (!suspendIfAsked()) return;
+    terminalState.pausedMicroseconds += monotonicMicroseconds() - before;
+    // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
+    // before the stop is read by now.
+    terminalState.flow.requests.clear();
+    terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
+    terminalState.flow.firstUncovered = -1;
+    redrawWhole();
 }
 
 // Before the terminal is given back: what waits to be written goes, and the answers to status
@@ -562,6 +578,7 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (waitMilliseconds < 0 && terminalState.stats.firstUnboundedWait < 0) terminalState.stats.firstUnboundedWait = monotonicMicroseconds();
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
+        handleSuspend();
         if (terminalState.quitAsked) {
             terminalState.quitAsked = false;
             InputEvent event;
@@ -612,14 +629,16 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         // The output that waits goes on while the game waits for input.
         short events = terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
-        pollfd watched[2] = {{session.fd, events, 0}, {session.wakeRead, POLLIN, 0}};
-        int count = ::poll(watched, session.wakeRead >= 0 ? 2 : 1, timeout);
+        // A suspend signal waiting wakes the poll too (it is held, so it interrupts nothing).
+        pollfd watched[3] = {{session.fd, events, 0}, {session.wakeRead, POLLIN, 0}, {session.suspendFd, POLLIN, 0}};
+        int count = ::poll(watched, 3, timeout);
         if (count < 0 && errno != EINTR) return {};
         if (count > 0 && (watched[0].revents & POLLOUT)) {
             flushUnsent();
             if (terminalState.unsent.empty()) renderIfWaiting();
         }
         if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
+        if (count > 0 && (watched[2].revents & POLLIN)) handleSuspend();
         if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             if (!readTerminal()) {
                 // The terminal hung up: end as a hang-up signal would, also where the game was
