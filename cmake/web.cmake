@@ -24,7 +24,7 @@ add_library(mg_console STATIC ${WEB_CONSOLE_SOURCES})
 target_include_directories(mg_console PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_core STATIC ${WEB_CORE_SOURCES})
 target_link_libraries(mg_core PUBLIC mg_console)
-# The page's game folder (--dir) is kept in IndexedDB (page.js); the images come with the page,
+# The page's game folder (--dir) is kept in IndexedDB by the page (page.js); the images come with the page,
 # in /data.
 target_compile_definitions(mg_core PRIVATE MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data"
                            MG_PROJECT_NAME="${PROJECT_NAME}" MG_VERSION="${PROJECT_VERSION}")
@@ -97,7 +97,7 @@ target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platfor
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
   # The page starts main() itself, to learn its status when it returns after its last wait.
   -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc
   -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,addRunDependency,removeRunDependency
@@ -148,7 +148,14 @@ list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
 add_test(NAME web_unit_and_scenario
   COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1
           --gtest_filter=-${WEB_TESTS_FILTER})
-add_test(NAME web_page_chromium
-  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_e2e.mjs)
-set_tests_properties(web_page_chromium PROPERTIES
-  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
+# The page in headless Chromium, one test program per file: page_e2e.mjs is web_page_chromium.
+foreach(name page folder)
+  set(test_name web_${name}_chromium)
+  if(name STREQUAL "page")
+    set(test_name web_page_chromium)
+  endif()
+  add_test(NAME ${test_name}
+    COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/${name}_e2e.mjs)
+  set_tests_properties(${test_name} PROPERTIES
+    ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
+endforeach()

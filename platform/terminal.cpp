@@ -768,6 +768,7 @@ std::int64_t steadyMicroseconds() {
 }
 
 bool pointerPresent() { return t.pointerAvailable; }
+void readingLine(LineKind) {}
 
 void beep() {
     if (active) send(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);

@@ -66,8 +66,12 @@ EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), 
 });
 // Suspends the program until an event is queued or the time is up (a negative time: no limit).
 EM_ASYNC_JS(void, web_wait, (int milliseconds), { await Module.web.wait(milliseconds); });
-// Writes the game folder's changes to IndexedDB; 0 when they are kept.
+// Keeps the game folder's changes in the browser's storage; 0 when they are kept.
 EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
+// A number of this tab's own, held as its process id: a temporary file carries it, so another
+// tab can tell a save in progress from one a closed tab left behind.
+EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
+EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
 // NOLINTEND
 
 namespace {
@@ -283,12 +287,15 @@ double timeOfDay() { return web_time_of_day(); }
 std::int64_t steadyMicroseconds() { return nowMicroseconds(); }
 bool pointerPresent() { return true; }
 void beep() { web_beep(); }
+void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
 
 }  // namespace platform
 
+extern "C" pid_t getpid() { return web_tab_id(); }
+
 // The game syncs each file it writes (and then its folder) before it counts the write as done:
-// here that is the moment the folder's changes go to IndexedDB, and a refused write there is
-// the disk error the game reports.
+// here that is the moment the folder's changes go to the browser's storage, and a refused write
+// there is the disk error the game reports.
 extern "C" int fsync(int fd) {
     if (::fcntl(fd, F_GETFD) < 0) return -1;
     if (web_sync_storage() != 0) {

@@ -593,6 +593,7 @@ double timeOfDay() {
 std::int64_t steadyMicroseconds() { return monotonicMicroseconds(); }
 
 bool pointerPresent() { return true; }
+void readingLine(LineKind) {}
 
 void beep() {
     if (!w.window) return;
