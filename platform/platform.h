@@ -1,6 +1,9 @@
-// The seam between the game and a real display. One back end is linked into each program:
-// platform/terminal*.cpp (ncursesw) for the game, platform/headless.cpp (scripted) for tests.
-// Only the console layer calls these functions.
+// The seam between the game and a real display. One back end, a folder of its own under
+// platform/, is linked into each program: terminal/ (ncursesw) for mudglider and its test card,
+// window/ (SDL2) for mudglider-window, web/ (emscripten, a canvas) for the page, headless/
+// (scripted) for the tests. The console layer calls these functions for the game; main.cpp
+// calls start, stop and the option functions, and the terminal's test card uses the seam
+// directly.
 #pragma once
 
 #include <cstdint>
