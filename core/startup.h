@@ -2,6 +2,8 @@
 // and pace exponent, replaced by the defaults whenever it is missing or bad.
 #pragma once
 
+#include <string>
+
 #include "core/flow.h"
 #include "core/game_state.h"
 
@@ -13,3 +15,6 @@ void readConfig(GameState& state);
 // Both end the program with an error report when the file cannot be written.
 void writeDefaultConfig();
 void saveConfig(const GameState& state);
+// Whether the file holds settings the game would take as they are (a file brought in from
+// elsewhere is checked so before it becomes GLID.CFG).
+bool configFileReadable(const std::string& fileName);

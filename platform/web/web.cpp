@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
@@ -40,6 +41,8 @@ EM_JS(void, web_scene, (const std::uint8_t* cells, int cursorRow, int cursorColu
                         pointerShown: pointerShown, pointerRow: pointerRow,
                         pointerColumn: pointerColumn};
 });
+// The screen's text, 25 lines of UTF-8, for screen readers; the page reads it when it wants.
+EM_JS(void, web_screen_text, (const char* text), { Module.web.screenText(text); });
 EM_JS(double, web_time_of_day, (), {
     const now = new Date();
     return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
@@ -104,6 +107,7 @@ struct Web {
         std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
     web::PointerTracker tracker;
     std::deque<InputEvent> ready;
+    std::string text;  // the cells' text as the page was last given it
 };
 
 Web page;  // the canvas, the picture drawn on it and the input from the page
@@ -226,6 +230,19 @@ std::string readWholeFile(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The cells' characters as Unicode text, one line per row.
+std::string screenText(const std::uint8_t* cells) {
+    std::string text;
+    text.reserve(std::size_t{kCells} * 3 + platform::kRows);
+    for (int row = 1; row <= platform::kRows; ++row) {
+        for (int column = 1; column <= platform::kColumns; ++column) {
+            platform::appendUtf8(text, platform::kCp437Glyphs[cells[platform::cellOffset(row, column)]]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace
 }  // namespace web
 
@@ -257,7 +274,12 @@ void stop() {
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
+    const bool changed = !page.haveFrame || !std::equal(cells, cells + kCellBytes, page.cells.begin());
     std::copy(cells, cells + kCellBytes, page.cells.begin());
+    if (changed) {
+        page.text = screenText(cells);
+        web_screen_text(page.text.c_str());
+    }
     page.haveFrame = true;
     page.cursor = cursor;
     page.pointerWanted = pointerShown;

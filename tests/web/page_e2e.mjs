@@ -80,7 +80,7 @@ test("the page opens at the main menu and its canvas shows the rasteriser's pixe
     const visible = await page.evaluate(() => [...document.body.querySelectorAll("*")]
       .filter((node) => node.offsetParent !== null && node.children.length === 0)
       .map((node) => node.id || node.tagName.toLowerCase()));
-    assert.deepEqual(visible.sort(), ["hint", "keeping", "screen"]);
+    assert.deepEqual(visible.sort(), ["files", "hint", "keeping", "licences", "screen"]);
     const box = await page.locator("#screen").boundingBox();
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `a 4:3 picture, not ${box.width} x ${box.height}`);
 
