@@ -16,9 +16,12 @@ target_compile_definitions(mg_core PRIVATE ${MG_CORE_PLACES}
 add_library(mg_screens STATIC ${SCREEN_SOURCES})
 target_link_libraries(mg_screens PUBLIC mg_core)
 
-# What several back ends share, pure code: the VGA text picture, console fonts, the pointer rules.
+# What several back ends share, pure code: the VGA text picture and the pixel back ends' cell
+# looks, console fonts, the pointer rules, the system's clocks.
 add_library(mg_platform_shared STATIC
   platform/raster.cpp
+  platform/cell_look.cpp
+  platform/system_clock.cpp
   platform/psf_font.cpp
   platform/pointer_tracker.cpp)
 target_include_directories(mg_platform_shared PUBLIC ${CMAKE_SOURCE_DIR})

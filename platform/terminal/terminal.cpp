@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_clock.h"
 #include "platform/terminal/terminal_flow.h"
 #include "platform/terminal/terminal_frame.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -93,11 +94,7 @@ struct Terminal {
 };
 
 Terminal terminalState;  // the terminal as the game last drew it, and its input
-std::int64_t monotonicMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
+using platform::monotonicMicroseconds;
 
 // Writes what the terminal takes now without waiting; the rest waits in terminalState.unsent for the
 // terminal to be writable.
@@ -536,14 +533,7 @@ InputEvent nextEvent(int waitMilliseconds) {
     }
 }
 
-double timeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    int hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
-}
+double timeOfDay() { return platform::localTimeOfDay(); }
 
 std::int64_t steadyMicroseconds() {
     std::int64_t now = monotonicMicroseconds();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/psf_font.h"
@@ -81,25 +82,18 @@ namespace web {
 namespace {
 
 using platform::CursorMark;
-using platform::CursorShape;
 using platform::InputEvent;
 
-constexpr int kCells = platform::kRows * platform::kColumns;
 constexpr char kFontPath[] = "/data/default8x16.psf";
 constexpr int kTextSize = 64;
-// A look no cell has: the cell has not been drawn yet.
-constexpr std::uint32_t kUnknownLook = 0xFFFFFFFF;
 
 struct Web {
     bool active = false;
     platform::Font font;
-    std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
-    bool haveFrame = false;
-    CursorMark cursor;
-    bool pointerWanted = false;  // the game shows the pointer's mark
+    platform::PresentedScreen presented;  // the last frame handed in
     bool blinking = false;       // something on the screen blinks
     bool blinkVisible = true;    // the phase the canvas was drawn in
-    std::array<std::uint32_t, kCells> looks{};  // what each cell of the canvas shows
+    platform::CellLooks looks{};  // what each cell of the canvas shows
     // The picture twice: as the rasteriser draws it (0x00RRGGBB) and as the canvas takes it.
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(
         std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
@@ -114,73 +108,37 @@ Web page;  // the canvas, the picture drawn on it and the input from the page
 
 std::int64_t nowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
 
-bool pointerMarkShown() { return page.pointerWanted && page.tracker.over; }
-
-// Everything that decides one cell's pixels, so a cell is drawn again only when it changes.
-std::uint32_t lookOf(int row, int column, bool blinkVisible, bool& blinks) {
-    const int at = platform::cellOffset(row, column);
-    const std::uint8_t attribute = page.cells[at + 1];
-    std::uint32_t look = page.cells[at] | std::uint32_t{attribute} << 8;
-    bool phaseMatters = platform::blinks(attribute);
-    if (page.cursor.shape != CursorShape::Hidden && page.cursor.row == row && page.cursor.column == column) {
-        look |= std::uint32_t{static_cast<std::uint8_t>(page.cursor.shape)} << 16;
-        phaseMatters = true;
-    }
-    if (pointerMarkShown() && page.tracker.game.row == row && page.tracker.game.column == column) look |= 1U << 20;
-    if (phaseMatters) {
-        blinks = true;
-        if (blinkVisible) look |= 1U << 21;
-    }
-    return look;
-}
+bool pointerMarkShown() { return page.presented.pointerWanted && page.tracker.over; }
 
 // Draws the cells whose look changed into the frame and puts each row's changed span on the
 // canvas.
 void render() {
-    if (!page.haveFrame || !page.active) return;
+    if (!page.presented.have || !page.active) return;
     page.blinkVisible = platform::blinkPhaseVisible(nowMicroseconds());
-    platform::RasterScene scene;
-    scene.cells = page.cells.data();
-    scene.cursor = page.cursor;
-    scene.blinkVisible = page.blinkVisible;
-    scene.pointerShown = pointerMarkShown();
-    scene.pointerRow = page.tracker.game.row;
-    scene.pointerColumn = page.tracker.game.column;
-    bool blinks = false;
-    for (int row = 1; row <= platform::kRows; ++row) {
-        int first = 0;
-        int last = -1;
-        for (int column = 1; column <= platform::kColumns; ++column) {
-            std::uint32_t& shown = page.looks[(row - 1) * platform::kColumns + (column - 1)];
-            const std::uint32_t look = lookOf(row, column, page.blinkVisible, blinks);
-            if (look == shown) continue;
-            shown = look;
-            platform::rasteriseCell(page.font, scene, row, column, page.frame.data(),
-                                    platform::kFrameWidth);
-            const int left = (column - 1) * platform::kCellWidth;
-            const int top = (row - 1) * platform::kCellHeight;
-            for (int y = top; y < top + platform::kCellHeight; ++y) {
-                const std::size_t start = std::size_t(y) * platform::kFrameWidth + left;
-                std::uint8_t* out = &page.rgba[start * 4];
-                for (std::size_t x = start; x < start + platform::kCellWidth; ++x) {
-                    const std::uint32_t pixel = page.frame[x];
-                    *out++ = static_cast<std::uint8_t>(pixel >> 16);
-                    *out++ = static_cast<std::uint8_t>(pixel >> 8);
-                    *out++ = static_cast<std::uint8_t>(pixel);
-                    *out++ = 0xFF;
-                }
+    const platform::RasterScene scene = platform::sceneOf(page.presented, page.blinkVisible, page.tracker.over,
+                                                          page.tracker.game.row, page.tracker.game.column);
+    const platform::ChangedCells changed = platform::drawChangedCells(page.font, scene, page.looks, page.frame.data());
+    for (int i = 0; i < changed.spanCount; ++i) {
+        const platform::CellSpan& span = changed.spans[static_cast<std::size_t>(i)];
+        const int left = (span.first - 1) * platform::kCellWidth;
+        const int right = span.last * platform::kCellWidth;
+        const int top = (span.row - 1) * platform::kCellHeight;
+        for (int y = top; y < top + platform::kCellHeight; ++y) {
+            const std::size_t start = std::size_t(y) * platform::kFrameWidth;
+            std::uint8_t* out = &page.rgba[(start + left) * 4];
+            for (std::size_t x = start + left; x < start + right; ++x) {
+                const std::uint32_t pixel = page.frame[x];
+                *out++ = static_cast<std::uint8_t>(pixel >> 16);
+                *out++ = static_cast<std::uint8_t>(pixel >> 8);
+                *out++ = static_cast<std::uint8_t>(pixel);
+                *out++ = 0xFF;
             }
-            if (last < 0) first = column;
-            last = column;
         }
-        if (last >= 0) {
-            web_draw(page.rgba.data(), (first - 1) * platform::kCellWidth,
-                     (row - 1) * platform::kCellHeight, (last - first + 1) * platform::kCellWidth,
-                     platform::kCellHeight);
-        }
+        web_draw(page.rgba.data(), left, top, right - left, platform::kCellHeight);
     }
-    page.blinking = blinks;
-    web_scene(page.cells.data(), page.cursor.row, page.cursor.column, static_cast<int>(page.cursor.shape),
+    page.blinking = changed.blinks;
+    const CursorMark& cursor = page.presented.cursor;
+    web_scene(page.presented.cells.data(), cursor.row, cursor.column, static_cast<int>(cursor.shape),
               page.blinkVisible, scene.pointerShown, page.tracker.game.row, page.tracker.game.column);
 }
 
@@ -262,7 +220,7 @@ void start() {
                                  " cannot be used" + (problem.empty() ? "" : ": " + problem));
     }
     page.font = *font;
-    page.looks.fill(kUnknownLook);
+    platform::forgetLooks(page.looks);
     page.active = true;
     web_open();
 }
@@ -274,15 +232,13 @@ void stop() {
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
-    const bool changed = !page.haveFrame || !std::equal(cells, cells + kCellBytes, page.cells.begin());
-    std::copy(cells, cells + kCellBytes, page.cells.begin());
+    const bool changed =
+        !page.presented.have || !std::equal(cells, cells + kCellBytes, page.presented.cells.begin());
+    platform::keepPresented(page.presented, cells, cursor, pointerShown);
     if (changed) {
         page.text = screenText(cells);
         web_screen_text(page.text.c_str());
     }
-    page.haveFrame = true;
-    page.cursor = cursor;
-    page.pointerWanted = pointerShown;
     render();
 }
 

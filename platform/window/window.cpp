@@ -10,16 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/cell_look.h"
 #include "platform/platform.h"
 #include "platform/pointer_tracker.h"
 #include "platform/raster.h"
+#include "platform/system_clock.h"
 #include "platform/window/window_font.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_layout.h"
@@ -29,7 +30,6 @@ namespace window {
 namespace {
 
 using platform::CursorMark;
-using platform::CursorShape;
 using platform::InputEvent;
 
 constexpr const char* kTitle = "Mud Glider";
@@ -43,7 +43,6 @@ constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 constexpr int kPreferredWidth = 960;
 constexpr int kPreferredHeight = 720;
-constexpr std::uint32_t kUnknownCell = 0xFFFFFFFF;
 
 struct SdlLibrary {
     SdlLibrary() {
@@ -97,13 +96,10 @@ struct Window {
     double pixelsPerPointY = 1;
 
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(platform::kFrameWidth * platform::kFrameHeight);
-    std::array<std::uint8_t, platform::kCellBytes> cells{};
-    bool haveFrame = false;
-    CursorMark cursor;
-    bool pointerShown = false;
+    platform::PresentedScreen presented;
     bool blinkVisible = true;
     bool frameBlinks = false;  // something on the screen blinks: wake at each phase
-    std::array<std::uint32_t, platform::kCellCount> shown{};  // what each cell shows on the surface
+    platform::CellLooks shown{};  // what each cell shows on the surface
     bool needFullRedraw = true;
 
     platform::PointerTracker tracker;
@@ -119,12 +115,6 @@ struct Window {
 };
 
 Window windowState;  // the window, its picture and its input
-
-std::int64_t monotonicMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // The largest 4:3 rectangle in the surface, centred, and the nearest-neighbour mapping to it.
 void layOut() {
@@ -169,29 +159,13 @@ void takeSurface() {
     windowState.needFullRedraw = true;
 }
 
-// What a cell shows, as one word: glyph, attribute, and the marks and blink phase on it.
-std::uint32_t cellLook(int row, int column) {
-    const int offset = platform::cellOffset(row, column);
-    const std::uint8_t glyph = windowState.cells[static_cast<std::size_t>(offset)];
-    const std::uint8_t attribute = windowState.cells[static_cast<std::size_t>(offset + 1)];
-    std::uint32_t look = glyph | std::uint32_t{attribute} << 8;
-    if (platform::blinks(attribute) && !windowState.blinkVisible) look |= 1U << 16;
-    if (windowState.pointerShown && windowState.mouseOverPicture && row == windowState.mouseRow && column == windowState.mouseColumn) look |= 1U << 17;
-    const CursorMark& cursor = windowState.cursor;
-    if (cursor.shape != CursorShape::Hidden && windowState.blinkVisible && std::clamp(cursor.row, 1, platform::kRows) == row &&
-        std::clamp(cursor.column, 1, platform::kColumns) == column) {
-        look |= static_cast<std::uint32_t>(cursor.shape) << 18;
-    }
-    return look;
-}
-
-// Copies the picture's pixels of one cell to the surface, scaled.
-void scaleCell(int row, int column, SDL_Rect& drawn) {
+// Copies the picture's pixels of one row's span of cells to the surface, scaled.
+SDL_Rect scaleSpan(const platform::CellSpan& span) {
     SDL_Surface* into = target();
-    const int left = windowState.firstColumn[static_cast<std::size_t>((column - 1) * platform::kCellWidth)];
-    const int right = windowState.firstColumn[static_cast<std::size_t>(column * platform::kCellWidth)];
-    const int top = windowState.firstRow[static_cast<std::size_t>((row - 1) * platform::kCellHeight)];
-    const int bottom = windowState.firstRow[static_cast<std::size_t>(row * platform::kCellHeight)];
+    const int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
+    const int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
+    const int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
+    const int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
     const std::uint32_t alpha = into->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000 : 0;
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* source =
@@ -201,56 +175,38 @@ void scaleCell(int row, int column, SDL_Rect& drawn) {
                      windowState.picture.x;
         for (int x = left; x < right; ++x) line[x] = source[windowState.sourceX[static_cast<std::size_t>(x)]] | alpha;
     }
-    drawn = {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
+    return {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
 }
 
 // Draws what changed since the last frame and sends those pixels to the display.
 void render() {
-    if (windowState.surface == nullptr || !windowState.haveFrame) return;
-    const std::int64_t started = monotonicMicroseconds();
+    if (windowState.surface == nullptr || !windowState.presented.have) return;
+    const std::int64_t started = platform::monotonicMicroseconds();
     windowState.blinkVisible = platform::blinkPhaseVisible(started);
     SDL_Surface* into = target();
     const bool locked = SDL_MUSTLOCK(into) && SDL_LockSurface(into) == 0;
     bool whole = false;
     if (windowState.needFullRedraw) {
         SDL_FillRect(into, nullptr, 0);  // the bars
-        windowState.shown.fill(kUnknownCell);
+        platform::forgetLooks(windowState.shown);
         windowState.needFullRedraw = false;
         whole = true;
     }
-    platform::RasterScene scene{windowState.cells.data(), windowState.cursor, windowState.blinkVisible, windowState.pointerShown && windowState.mouseOverPicture,
-                                windowState.mouseRow, windowState.mouseColumn};
-    std::vector<SDL_Rect> rects;
-    bool blinks = windowState.cursor.shape != CursorShape::Hidden;
-    long cellsDrawn = 0;
-    for (int row = 1; row <= platform::kRows; ++row) {
-        SDL_Rect span{0, 0, 0, 0};
-        for (int column = 1; column <= platform::kColumns; ++column) {
-            const std::uint32_t look = cellLook(row, column);
-            if (platform::blinks(static_cast<std::uint8_t>(look >> 8))) blinks = true;
-            auto& shown = windowState.shown[static_cast<std::size_t>((row - 1) * platform::kColumns + (column - 1))];
-            if (shown == look) continue;
-            shown = look;
-            platform::rasteriseCell(windowState.font, scene, row, column, windowState.frame.data(), platform::kFrameWidth);
-            SDL_Rect drawn;
-            scaleCell(row, column, drawn);
-            ++cellsDrawn;
-            if (span.w == 0) {
-                span = drawn;
-            } else {
-                span.w = drawn.x + drawn.w - span.x;
-            }
-        }
-        if (span.w > 0) rects.push_back(span);
-    }
-    windowState.frameBlinks = blinks;
+    const platform::RasterScene scene = platform::sceneOf(windowState.presented, windowState.blinkVisible, windowState.mouseOverPicture,
+                                                          windowState.mouseRow, windowState.mouseColumn);
+    const platform::ChangedCells changed = platform::drawChangedCells(windowState.font, scene, windowState.shown, windowState.frame.data());
+    std::array<SDL_Rect, platform::kRows> rects{};
+    for (int i = 0; i < changed.spanCount; ++i) rects[static_cast<std::size_t>(i)] = scaleSpan(changed.spans[static_cast<std::size_t>(i)]);
+    const long cellsDrawn = changed.cells;
+    windowState.frameBlinks = changed.blinks;
     if (locked) SDL_UnlockSurface(into);
     if (cellsDrawn > 0 || whole) {
         if (windowState.canvas) {
             if (whole) {
                 SDL_BlitSurface(windowState.canvas.get(), nullptr, windowState.surface, nullptr);
             } else {
-                for (SDL_Rect rect : rects) {
+                for (int i = 0; i < changed.spanCount; ++i) {
+                    SDL_Rect rect = rects[static_cast<std::size_t>(i)];
                     SDL_Rect to = rect;
                     SDL_BlitSurface(windowState.canvas.get(), &rect, windowState.surface, &to);
                 }
@@ -259,11 +215,11 @@ void render() {
         if (whole) {
             SDL_UpdateWindowSurface(windowState.window.get());
         } else {
-            SDL_UpdateWindowSurfaceRects(windowState.window.get(), rects.data(), static_cast<int>(rects.size()));
+            SDL_UpdateWindowSurfaceRects(windowState.window.get(), rects.data(), changed.spanCount);
         }
         ++windowState.stats.frames;
         windowState.stats.cells += cellsDrawn;
-        windowState.stats.microseconds += monotonicMicroseconds() - started;
+        windowState.stats.microseconds += platform::monotonicMicroseconds() - started;
     }
 }
 
@@ -398,7 +354,7 @@ void handle(const SDL_Event& event) {
         const Uint32 held = event.motion.state;
         mouse.button = (held & SDL_BUTTON_LMASK) != 0 ? 0 : (held & SDL_BUTTON_RMASK) != 0 ? 2 : 3;
         report(mouse);
-        if (windowState.pointerShown && (wasOver != windowState.mouseOverPicture || wasRow != windowState.mouseRow || wasColumn != windowState.mouseColumn)) {
+        if (windowState.presented.pointerWanted && (wasOver != windowState.mouseOverPicture || wasRow != windowState.mouseRow || wasColumn != windowState.mouseColumn)) {
             render();
         }
         break;
@@ -524,7 +480,7 @@ void start() {
     windowState.tracker = {};
     windowState.mouseOverPicture = false;
     windowState.windowedWidth = 0;
-    windowState.haveFrame = false;
+    windowState.presented.have = false;
     windowState.ready.clear();
 }
 
@@ -535,22 +491,19 @@ void stop() {
     windowState.surface = nullptr;
     windowState.window.reset();
     windowState.library.reset();
-    windowState.haveFrame = false;
+    windowState.presented.have = false;
     windowState.ready.clear();
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
     if (!windowState.window) return;
-    std::memcpy(windowState.cells.data(), cells, windowState.cells.size());
-    windowState.cursor = cursor;
-    windowState.pointerShown = pointerShown;
-    windowState.haveFrame = true;
+    platform::keepPresented(windowState.presented, cells, cursor, pointerShown);
     render();
 }
 
 InputEvent nextEvent(int waitMilliseconds) {
     if (!windowState.window) return {};
-    const std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
+    const std::int64_t deadline = platform::monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
         drainEvents();
         if (!windowState.ready.empty()) {
@@ -558,7 +511,7 @@ InputEvent nextEvent(int waitMilliseconds) {
             windowState.ready.pop_front();
             return event;
         }
-        const std::int64_t now = monotonicMicroseconds();
+        const std::int64_t now = platform::monotonicMicroseconds();
         if (windowState.frameBlinks && windowState.blinkVisible != platform::blinkPhaseVisible(now)) render();
         if (waitMilliseconds == 0) return {};
         // The longest sleep that misses nothing: the caller's bound and the next blink phase.
@@ -582,16 +535,9 @@ InputEvent nextEvent(int waitMilliseconds) {
     }
 }
 
-double timeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const int hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
-}
+double timeOfDay() { return platform::localTimeOfDay(); }
 
-std::int64_t steadyMicroseconds() { return monotonicMicroseconds(); }
+std::int64_t steadyMicroseconds() { return platform::monotonicMicroseconds(); }
 
 bool pointerPresent() { return true; }
 void readingLine(LineKind) {}
