@@ -191,7 +191,7 @@ std::string readWholeFile(const char* path) {
 // The cells' characters as Unicode text, one line per row.
 std::string screenText(const std::uint8_t* cells) {
     std::string text;
-    text.reserve(std::size_t{kCells} * 3 + platform::kRows);
+    text.reserve(std::size_t{platform::kCellCount} * 3 + platform::kRows);
     for (int row = 1; row <= platform::kRows; ++row) {
         for (int column = 1; column <= platform::kColumns; ++column) {
             platform::appendUtf8(text, platform::kCp437Glyphs[cells[platform::cellOffset(row, column)]]);
