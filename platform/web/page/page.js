@@ -536,10 +536,22 @@
     listFiles();
   }
 
-  document.getElementById("files").addEventListener("click", () => {
+  // A dialog opened by a click gives the focus back to the game when it closes; one opened
+  // from the keyboard gives it back to its button, as dialogs do.
+  let openedByPointer = false;
+  function openDialog(dialog, event) {
+    openedByPointer = event.detail > 0;
+    dialog.showModal();
+  }
+  function onDialogClosed() {
+    if (!openedByPointer || web.ended) return;
+    setTimeout(() => (web.lineKind !== 0 && touchDevice ? typing : canvas).focus({ preventScroll: true }), 0);
+  }
+
+  document.getElementById("files").addEventListener("click", (event) => {
     listFiles();
     uploadResult.textContent = "";
-    filesDialog.showModal();
+    openDialog(filesDialog, event);
   });
   document.getElementById("upload").addEventListener("click", () => uploadInput.click());
   uploadInput.addEventListener("change", () => {
@@ -549,17 +561,14 @@
   });
 
   const licencesDialog = document.getElementById("licences-dialog");
-  document.getElementById("licences").addEventListener("click", () => {
-    licencesDialog.showModal();
+  filesDialog.addEventListener("close", onDialogClosed);
+  licencesDialog.addEventListener("close", onDialogClosed);
+  document.getElementById("licences").addEventListener("click", (event) => {
+    openDialog(licencesDialog, event);
     fetch("licences.txt").then((response) => response.ok ? response.text() : Promise.reject(response.status))
       .then((text) => { document.getElementById("licence-text").textContent = text; },
             () => { document.getElementById("licence-text").textContent = "The licences could not be loaded."; });
   });
-  for (const dialog of [filesDialog, licencesDialog]) {
-    dialog.addEventListener("close", () => {
-      if (!web.ended) (web.lineKind !== 0 && touchDevice ? typing : canvas).focus({ preventScroll: true });
-    });
-  }
 
   function end(text) {
     listen(false);
