@@ -15,6 +15,10 @@ set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# The page is built for size: its code is most of what a phone downloads before the first screen.
+set(MG_WEB_OPTIMIZE -Oz -flto CACHE STRING "The optimisation level of the browser build")
+add_compile_options(${MG_WEB_OPTIMIZE})
+add_link_options(${MG_WEB_OPTIMIZE})
 
 # The page's game folder (--dir) is kept in IndexedDB by the page (page.js); the images come with the page,
 # in /data.
@@ -81,7 +85,7 @@ target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platfor
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
+  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
   # The page starts main() itself, to learn its status when it returns after its last wait.
   -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_web_readable_game_file
   -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,UTF8ToString,addRunDependency,removeRunDependency

@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -182,10 +180,21 @@ InputEvent takeReady() {
     return event;
 }
 
+// Read with the system's calls, not a stream: the page's code stays free of the streams'
+// locale machinery, a good part of its size.
 std::string readWholeFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // The cells' characters as Unicode text, one line per row.

@@ -1,14 +1,21 @@
-// Figures of the game's page in headless Chromium, served from the build folder on 127.0.0.1:
-// the files' sizes, page load to the first screen, the renderer's CPU time while the main menu
-// sits idle, and key-to-pixels latency.
-//   node tests/web/page_bench.mjs [IDLE_SECONDS] [KEY_PRESSES]     (after make web)
-import { statSync, readFileSync } from "node:fs";
+// Figures of the game's page in headless Chromium, served from the build folder on 127.0.0.1
+// (gzipped, as a static host serves it): the files' sizes, page load to the first screen, the
+// renderer's CPU time while the main menu sits idle (on the desktop and on a phone, side by
+// side), key-to-pixels latency, and page load on an emulated mid-range phone network (first
+// visit, and a repeat visit from the offline copy with the network cut).
+//   node tests/web/page_bench.mjs [IDLE_SECONDS] [KEY_PRESSES] [LOADS]     (after make web)
+import { existsSync, statSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
+import { devices } from "playwright-core";
 import { build, newContext, openGame, startBrowser, startServer, waitFor } from "./lib.mjs";
 
 const idleSeconds = Number(process.argv[2] ?? 10);
 const keyPresses = Number(process.argv[3] ?? 100);
+const networkLoads = Number(process.argv[4] ?? 10);
+// Lighthouse's mobile network: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trip.
+const kPhoneNetwork = { offline: false, latency: 150, downloadThroughput: 1.6 * 1024 * 1024 / 8,
+                        uploadThroughput: 750 * 1024 / 8 };
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -19,11 +26,19 @@ function percentile(values, share) {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
 }
 
-for (const name of ["index.html", "page.js", "mudglider.js", "mudglider.wasm", "mudglider.data"]) {
+let allBytes = 0;
+let allGzipped = 0;
+for (const name of ["index.html", "page.js", "mudglider.js", "mudglider.wasm", "mudglider.data", "sw.js",
+                    "manifest.webmanifest", "licences.txt", "favicon.ico", "icon-180.png", "icon-192.png",
+                    "icon-512.png", "icon-maskable-512.png"]) {
+  if (!existsSync(join(build, name))) continue;
   const bytes = statSync(join(build, name)).size;
-  const gzipped = gzipSync(readFileSync(join(build, name))).length;
-  console.log(`${name.padEnd(15)} ${String(bytes).padStart(8)} bytes, ${String(gzipped).padStart(7)} gzipped`);
+  const gzipped = gzipSync(readFileSync(join(build, name)), { level: 9 }).length;
+  allBytes += bytes;
+  allGzipped += gzipped;
+  console.log(`${name.padEnd(22)} ${String(bytes).padStart(8)} bytes, ${String(gzipped).padStart(7)} gzipped`);
 }
+console.log(`${"all".padEnd(22)} ${String(allBytes).padStart(8)} bytes, ${String(allGzipped).padStart(7)} gzipped`);
 
 const server = await startServer();
 const browser = await startBrowser();
@@ -84,6 +99,44 @@ try {
   console.log(`for scale, a bare canvas blinking three cells over ${idleSeconds} s: renderer ` +
               `${(await idleCpu()).toFixed(3)} CPU-s`);
   await bare.close();
+
+  // Idle at the main menu on a phone (Pixel 5, touch) and on the desktop, side by side: one
+  // page open at a time, measured in turn, twice each.
+  for (let round = 0; round < 2; round++) {
+    for (const [name, options] of [["desktop 1024 x 800", {}], ["phone (Pixel 5)", { ...devices["Pixel 5"] }]]) {
+      const idleContext = await newContext(browser, options);
+      await openGame(idleContext, server.url);
+      await settle();
+      console.log(`idle main menu, ${name}, over ${idleSeconds} s: renderer ${(await idleCpu()).toFixed(3)} CPU-s`);
+      await idleContext.close();
+    }
+  }
+
+  // On the emulated phone network: a first visit (a fresh context: nothing cached, no offline
+  // copy) and a repeat visit from the offline copy with the network cut, to the first screen.
+  const firstVisits = [];
+  const repeatVisits = [];
+  for (let i = 0; i < networkLoads; i++) {
+    const phone = await newContext(browser, { ...devices["Pixel 5"] });
+    const visit = await phone.newPage();
+    const network = await phone.newCDPSession(visit);
+    await network.send("Network.enable");
+    await network.send("Network.emulateNetworkConditions", kPhoneNetwork);
+    await visit.goto(server.url);
+    await waitFor("the first screen", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
+    firstVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
+    await visit.evaluate(() => navigator.serviceWorker.ready);
+    await waitFor("the offline copy", () => visit.evaluate(() => navigator.serviceWorker.controller !== null), 30);
+    await phone.setOffline(true);
+    await visit.reload();
+    await waitFor("the first screen again", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
+    repeatVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
+    await phone.close();
+  }
+  console.log(`phone network (1.6 Mbit/s, 150 ms), first visit to the first screen: median ` +
+              `${median(firstVisits).toFixed(0)} ms, slowest ${Math.max(...firstVisits).toFixed(0)} ms of ${networkLoads}`);
+  console.log(`repeat visit from the offline copy, network cut: median ${median(repeatVisits).toFixed(0)} ms, ` +
+              `slowest ${Math.max(...repeatVisits).toFixed(0)} ms of ${networkLoads}`);
 
   // Load to the first screen, each time in a fresh context (nothing cached, no saved files).
   const loads = [];

@@ -2,6 +2,7 @@
 // Port 0 (the default) takes a free one; the first line written is the page's address. It ends
 // on SIGTERM or SIGINT, and with MG_SERVE_UNTIL_STDIN_ENDS set also when its input ends.
 import { createServer } from "node:http";
+import { gzipSync } from "node:zlib";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 
@@ -19,6 +20,16 @@ const types = {
   ".txt": "text/plain; charset=utf-8",
 };
 
+// Compressed as a static host compresses (gzip, when the browser takes it), kept by file and time.
+const compressed = new Map();
+function gzipped(file, body, modified) {
+  const kept = compressed.get(file);
+  if (kept && kept.modified === modified) return kept.body;
+  const fresh = gzipSync(body, { level: 9 });
+  compressed.set(file, { modified, body: fresh });
+  return fresh;
+}
+
 const server = createServer(async (request, response) => {
   if (request.method !== "GET" && request.method !== "HEAD") {
     response.writeHead(405).end();
@@ -32,13 +43,20 @@ const server = createServer(async (request, response) => {
     return;
   }
   try {
-    if (!(await stat(file)).isFile()) throw new Error("not a file");
-    const body = await readFile(file);
-    response.writeHead(200, {
+    const info = await stat(file);
+    if (!info.isFile()) throw new Error("not a file");
+    let body = await readFile(file);
+    const headers = {
       "Content-Type": types[extname(file)] ?? "application/octet-stream",
-      "Content-Length": body.length,
       "Cache-Control": "no-cache",
-    });
+      "Vary": "Accept-Encoding",
+    };
+    if (/\bgzip\b/.test(request.headers["accept-encoding"] ?? "") && !/\.(png|ico)$/.test(file)) {
+      body = gzipped(file, body, info.mtimeMs);
+      headers["Content-Encoding"] = "gzip";
+    }
+    headers["Content-Length"] = body.length;
+    response.writeHead(200, headers);
     response.end(request.method === "HEAD" ? undefined : body);
   } catch {
     response.writeHead(404).end();
