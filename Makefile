@@ -107,7 +107,7 @@ dist-web: web
 
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+	node tests/web/serve.mjs $(WEB_BUILD)/dist $(WEB_PORT)
 
 # Removes what the builds made. The build tree's game keeps the player's GLID.CFG and saved
 # games in $(BUILD)/run/: those stay (rm -rf $(BUILD) removes them too).

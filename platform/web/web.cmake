@@ -124,14 +124,18 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
 add_custom_target(web_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 add_dependencies(web_offline mudglider web_page)
 
-# make dist-web: the files to serve and nothing else, in dist/.
+# The files to serve and nothing else, in dist/ (make dist-web), made by every build: the
+# browser tests serve this folder, so it is known to hold the whole page.
 set(WEB_DIST ${CMAKE_BINARY_DIR}/dist)
-add_custom_target(dist
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist.made
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_DIST}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DIST}
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_SERVED_FILES} ${CMAKE_BINARY_DIR}/sw.js ${WEB_DIST}
-  DEPENDS web_offline
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/dist.made
+  DEPENDS ${WEB_SERVED_FILES} ${CMAKE_BINARY_DIR}/sw.js
   COMMENT "The page's files to serve in ${WEB_DIST}")
+add_custom_target(dist ALL DEPENDS ${CMAKE_BINARY_DIR}/dist.made)
+add_dependencies(dist web_offline)
 
 # Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
 set(GTEST_ROOT_DIR /usr/src/googletest/googletest)

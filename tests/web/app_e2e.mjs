@@ -4,11 +4,11 @@
 //   MG_WEB_BUILD=build-web node --test tests/web/app_e2e.mjs
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  loadGame, newContext, newGame, openGame, saveGame, screenRows, startBrowser, startServer,
+  build, loadGame, newContext, newGame, openGame, saveGame, screenRows, startBrowser, startServer,
   storedFolder, textAt, waitFor, waitForText,
 } from "./lib.mjs";
 
@@ -91,6 +91,11 @@ test("the manifest is valid and the page installable, with its icons", async () 
     }
     const favicon = await page.evaluate(async () => (await fetch("favicon.ico")).status);
     assert.equal(favicon, 200);
+    // The folder to serve holds exactly what the worker keeps, and the worker.
+    const worker = readFileSync(join(build, "dist", "sw.js"), "utf8");
+    const keptFiles = JSON.parse(worker.match(/const kFiles = (\[.*\]);/)[1]);
+    assert.deepEqual(readdirSync(join(build, "dist")).sort(),
+                     [...keptFiles, "sw.js"].sort());
   });
 });
 
