@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "console/keyboard.h"
+#include "core/startup.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -68,6 +70,12 @@ TEST(ConfigFile, StartUpKeepsAGoodFileAndReplacesEveryBadOneWithTheDefaults) {
         expectSettings(game, c.shown, c.label);
         EXPECT_EQ(game.fileBytes("GLID.CFG"), c.replaced ? kDefaultFile : c.file.value_or(""))
             << c.label;
+        // A file brought in from elsewhere is taken as settings exactly when start-up keeps it.
+        if (c.file) {
+            const std::string brought = game.folder() + "/BROUGHT.CFG";
+            std::ofstream(brought, std::ios::binary) << *c.file;
+            EXPECT_EQ(configFileReadable(brought), !c.replaced) << c.label;
+        }
     }
 }
 
