@@ -11,11 +11,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const build = resolve(process.env.MG_WEB_BUILD ?? join(here, "../../build-web"));
 
 // The page on 127.0.0.1 at a free port, from a server this process started and stops by its id.
-export async function startServer() {
+export async function startServer(env = {}) {
   // The folder a deployer serves: exactly the page's files (make dist-web).
   const child = spawn(process.execPath, [join(here, "serve.mjs"), join(build, "dist"), "0"], {
     stdio: ["pipe", "pipe", "inherit"],
-    env: { ...process.env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
+    env: { ...process.env, ...env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
   });
   const url = await new Promise((done, fail) => {
     child.once("error", fail);

@@ -1,5 +1,5 @@
 // Figures of the game's page in headless Chromium, served from the build folder on 127.0.0.1
-// (gzipped, as a static host serves it): the files' sizes, page load to the first screen, the
+// (compressed, as a static host serves it): the files' sizes, page load to the first screen, the
 // renderer's CPU time while the main menu sits idle (on the desktop and on a phone, side by
 // side), key-to-pixels latency, and page load on an emulated mid-range phone network (first
 // visit, and a repeat visit from the offline copy with the network cut).
@@ -113,30 +113,36 @@ try {
   }
 
   // On the emulated phone network: a first visit (a fresh context: nothing cached, no offline
-  // copy) and a repeat visit from the offline copy with the network cut, to the first screen.
-  const firstVisits = [];
-  const repeatVisits = [];
-  for (let i = 0; i < networkLoads; i++) {
-    const phone = await newContext(browser, { ...devices["Pixel 5"] });
-    const visit = await phone.newPage();
-    const network = await phone.newCDPSession(visit);
-    await network.send("Network.enable");
-    await network.send("Network.emulateNetworkConditions", kPhoneNetwork);
-    await visit.goto(server.url);
-    await waitFor("the first screen", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
-    firstVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
-    await visit.evaluate(() => navigator.serviceWorker.ready);
-    await waitFor("the offline copy", () => visit.evaluate(() => navigator.serviceWorker.controller !== null), 30);
-    await phone.setOffline(true);
-    await visit.reload();
-    await waitFor("the first screen again", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
-    repeatVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
-    await phone.close();
+  // copy) and a repeat visit from the offline copy with the network cut, to the first screen;
+  // from a host that sends brotli, then from one that sends gzip only.
+  for (const encoding of ["br", "gzip"]) {
+    const host = await startServer({ MG_SERVE_ENCODINGS: encoding });
+    const firstVisits = [];
+    const repeatVisits = [];
+    // The first visit, not counted, has the server compress and keep each file.
+    for (let i = -1; i < networkLoads; i++) {
+      const phone = await newContext(browser, { ...devices["Pixel 5"] });
+      const visit = await phone.newPage();
+      const network = await phone.newCDPSession(visit);
+      await network.send("Network.enable");
+      await network.send("Network.emulateNetworkConditions", kPhoneNetwork);
+      await visit.goto(host.url);
+      await waitFor("the first screen", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
+      if (i >= 0) firstVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
+      await visit.evaluate(() => navigator.serviceWorker.ready);
+      await waitFor("the offline copy", () => visit.evaluate(() => navigator.serviceWorker.controller !== null), 30);
+      await phone.setOffline(true);
+      await visit.reload();
+      await waitFor("the first screen again", () => visit.evaluate(() => window.Module?.web.firstDrawAt > 0), 30);
+      if (i >= 0) repeatVisits.push(await visit.evaluate(() => Module.web.firstDrawAt));
+      await phone.close();
+    }
+    host.stop();
+    console.log(`phone network (1.6 Mbit/s, 150 ms), ${encoding}, first visit to the first screen: median ` +
+                `${median(firstVisits).toFixed(0)} ms, slowest ${Math.max(...firstVisits).toFixed(0)} ms of ${networkLoads}`);
+    console.log(`repeat visit from the offline copy, network cut: median ${median(repeatVisits).toFixed(0)} ms, ` +
+                `slowest ${Math.max(...repeatVisits).toFixed(0)} ms of ${networkLoads}`);
   }
-  console.log(`phone network (1.6 Mbit/s, 150 ms), first visit to the first screen: median ` +
-              `${median(firstVisits).toFixed(0)} ms, slowest ${Math.max(...firstVisits).toFixed(0)} ms of ${networkLoads}`);
-  console.log(`repeat visit from the offline copy, network cut: median ${median(repeatVisits).toFixed(0)} ms, ` +
-              `slowest ${Math.max(...repeatVisits).toFixed(0)} ms of ${networkLoads}`);
 
   // Load to the first screen, each time in a fresh context (nothing cached, no saved files).
   const loads = [];

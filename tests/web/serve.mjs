@@ -2,7 +2,7 @@
 // Port 0 (the default) takes a free one; the first line written is the page's address. It ends
 // on SIGTERM or SIGINT, and with MG_SERVE_UNTIL_STDIN_ENDS set also when its input ends.
 import { createServer } from "node:http";
-import { gzipSync } from "node:zlib";
+import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 
@@ -20,13 +20,18 @@ const types = {
   ".txt": "text/plain; charset=utf-8",
 };
 
-// Compressed as a static host compresses (gzip, when the browser takes it), kept by file and time.
+// Compressed as a static host compresses: brotli or gzip, whichever of MG_SERVE_ENCODINGS
+// ("br,gzip" unless set) comes first that the browser takes; kept by file, encoding and time.
+const encodings = (process.env.MG_SERVE_ENCODINGS ?? "br,gzip").split(",").filter(Boolean);
 const compressed = new Map();
-function gzipped(file, body, modified) {
-  const kept = compressed.get(file);
+function compress(file, body, modified, encoding) {
+  const key = encoding + " " + file;
+  const kept = compressed.get(key);
   if (kept && kept.modified === modified) return kept.body;
-  const fresh = gzipSync(body, { level: 9 });
-  compressed.set(file, { modified, body: fresh });
+  const fresh = encoding === "br"
+    ? brotliCompressSync(body, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } })
+    : gzipSync(body, { level: 9 });
+  compressed.set(key, { modified, body: fresh });
   return fresh;
 }
 
@@ -51,9 +56,11 @@ const server = createServer(async (request, response) => {
       "Cache-Control": "no-cache",
       "Vary": "Accept-Encoding",
     };
-    if (/\bgzip\b/.test(request.headers["accept-encoding"] ?? "") && !/\.(png|ico)$/.test(file)) {
-      body = gzipped(file, body, info.mtimeMs);
-      headers["Content-Encoding"] = "gzip";
+    const accepted = (request.headers["accept-encoding"] ?? "").split(",").map((name) => name.trim().split(";")[0]);
+    const encoding = encodings.find((name) => accepted.includes(name));
+    if (encoding && !/\.(png|ico)$/.test(file)) {
+      body = compress(file, body, info.mtimeMs, encoding);
+      headers["Content-Encoding"] = encoding;
     }
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers);
