@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/file_result.h"
 #include "core/flow.h"
 #include "core/game_state.h"
 
@@ -12,9 +13,11 @@
 Entry startUp(GameState& state);
 // Returns only with three values inside their ranges.
 void readConfig(GameState& state);
-// Both end the program with an error report when the file cannot be written.
+// Ends the program with an error report when the file cannot be written.
 void writeDefaultConfig();
-void saveConfig(const GameState& state);
+// Writes the settings in memory; a failure leaves the old file whole and is returned for the
+// menu to show, and the game goes on.
+FileResult saveConfig(const GameState& state);
 // Whether the file holds settings the game would take as they are (a file brought in from
 // elsewhere is checked so before it becomes GLID.CFG).
 bool configFileReadable(const std::string& fileName);

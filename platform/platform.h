@@ -63,11 +63,14 @@ enum class LineKind : std::uint8_t { None, Text, Number };
 void readingLine(LineKind kind);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
-// e.g. "  --font FILE    read the console font from FILE (a PSF font)\n".
+// e.g. "  --font FILE    read the console font from FILE (a PSF font)\n". Each line that begins
+// with "--name" (after blanks) is a long option the command line accepts: "--name VALUE" one
+// with a value, "--name" alone one without; other lines continue a description.
 const char* optionUsage();
 // Takes one option of the back end's own with its value, before start(): false when the
-// back end has no option of that name. The name is given as typed, dashes included ("--font");
-// a value written "--font=FILE" arrives as "FILE".
+// back end has no option of that name. The name is given in full, dashes included ("--font",
+// also when typed shortened as "--fo"); a value written "--font=FILE" arrives as "FILE", and an
+// option without a value gets "".
 bool takeOption(std::string_view name, std::string_view value);
 
 }  // namespace platform

@@ -280,6 +280,9 @@ void renderIfWaiting() {
 
 std::int64_t escapeDeadline() { return terminalState.pendingSince + kEscapeDelayMs * 1000; }
 
+// Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
+const std::string kSuspendKey = "\x1a";
+
 // Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
 bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
 
@@ -288,6 +291,10 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
             renderIfWaiting();
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Key && item.key == kSuspendKey) {
+            askSuspend();  // taken by the event loop, where the signal is seen waiting
             continue;
         }
         if (item.kind == terminal::Decoded::Kind::Key) {
@@ -330,23 +337,33 @@ bool readTerminal() {
     return true;
 }
 
-void handleResize() {
-    char drain[64];
-    bool continued = false;
-    for (ssize_t got = 0; (got = ::read(session.wakeRead, drain, sizeof drain)) > 0;) {
-        continued = continued || std::memchr(drain, 'c', static_cast<std::size_t>(got)) != nullptr;
-    }
-    terminalState.shownShape = CursorShape::Hidden;  // the terminal may have been taken anew (continued)
+// The terminal changed size, or was taken anew after a stop: the whole screen is drawn again.
+void redrawWhole() {
+    terminalState.shownShape = CursorShape::Hidden;
     terminalState.view.row = terminalState.view.column = -1;
-    if (continued) {
-        // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
-        // before the stop is read by now.
-        terminalState.flow.requests.clear();
-        terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
-        terminalState.flow.firstUncovered = -1;
-    }
     updateGeometry();
     render();
+}
+
+void handleResize() {
+    char drain[64];
+    while (::read(session.wakeRead, drain, sizeof drain) > 0) {
+    }
+    redrawWhole();
+}
+
+// Ctrl+Z or kill -TSTP: the terminal is given back while the game is stopped, and taken and
+// drawn again when it continues. The time stopped is kept off the steady clock.
+void handleSuspend() {
+    std::int64_t before = monotonicMicroseconds();
+    if (!suspendIfAsked()) return;
+    terminalState.pausedMicroseconds += monotonicMicroseconds() - before;
+    // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
+    // before the stop is read by now.
+    terminalState.flow.requests.clear();
+    terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
+    terminalState.flow.firstUncovered = -1;
+    redrawWhole();
 }
 
 // Before the terminal is given back: what waits to be written goes, and the answers to status
@@ -467,6 +484,7 @@ InputEvent nextEvent(int waitMilliseconds) {
     if (waitMilliseconds < 0 && terminalState.stats.firstUnboundedWait < 0) terminalState.stats.firstUnboundedWait = monotonicMicroseconds();
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
+        handleSuspend();
         if (terminalState.quitAsked) {
             terminalState.quitAsked = false;
             InputEvent event;
@@ -512,14 +530,16 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         // The output that waits goes on while the game waits for input.
         short events = terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
-        pollfd watched[2] = {{session.fd, events, 0}, {session.wakeRead, POLLIN, 0}};
-        int count = ::poll(watched, session.wakeRead >= 0 ? 2 : 1, timeout);
+        // A suspend signal waiting wakes the poll too (it is held, so it interrupts nothing).
+        pollfd watched[3] = {{session.fd, events, 0}, {session.wakeRead, POLLIN, 0}, {session.suspendFd, POLLIN, 0}};
+        int count = ::poll(watched, 3, timeout);
         if (count < 0 && errno != EINTR) return {};
         if (count > 0 && (watched[0].revents & POLLOUT)) {
             flushUnsent();
             if (terminalState.unsent.empty()) renderIfWaiting();
         }
         if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
+        if (count > 0 && (watched[2].revents & POLLIN)) handleSuspend();
         if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             if (!readTerminal()) {
                 // The terminal hung up: end as a hang-up signal would, also where the game was

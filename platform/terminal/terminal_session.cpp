@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,15 +23,13 @@ namespace {
 // How long giving the terminal back waits, at most, for the terminal to take what is left.
 constexpr int kRestoreWaitMs = 2000;
 
-volatile std::sig_atomic_t continues = 0;  // how many continue signals have arrived
-
 // Every signal whose default action ends the program, but those a debugger or a profiler
 // uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
 constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,
                                   SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
-static_assert(kFatalSignalCount + 3 <= 32, "room for the previous actions");
+static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
 
 // Writes all of it, waiting a bounded time for a terminal that is slow to take it (the output is
 // non-blocking). Only async-signal-safe calls.
@@ -60,7 +59,7 @@ void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
 // are read and dropped so the shell never sees them; that happens before echo is switched back
 // on, or the terminal would echo them onto the screen first. When the game is only being
 // stopped nothing here waits: input already typed is dropped and the settings change at once,
-// so the stop follows as soon as it can (a continue sent meanwhile must not be lost).
+// so the stop follows as soon as it can.
 enum class Leaving { forGood, forAWhile };
 
 // Leaves the cursor at column 1 of a line of its own, so that what is printed next (the
@@ -115,28 +114,6 @@ void takeTerminal() {
     writeRaw(session.enterText);
 }
 
-// Suspended from outside (kill -TSTP; the keyboard cannot, raw input has no signal keys): the
-// terminal is given back while the game is stopped and taken again when it continues; the
-// resize pipe then has the whole screen redrawn. A continue that arrives before the stop (sent
-// right after the suspend) means the game goes on: stopping then would wait for a continue
-// that has already come and gone.
-void onSuspend(int) {
-    int saved = errno;
-    std::sig_atomic_t continuesBefore = continues;
-    if (sessionActive) giveTerminalBack(Leaving::forAWhile);
-    if (continues == continuesBefore) ::kill(::getpid(), SIGSTOP);
-    if (sessionActive) {
-        takeTerminal();
-        char byte = 'c';
-        if (session.wakeWrite >= 0 && ::write(session.wakeWrite, &byte, 1) < 0) {
-            // the pipe is full: a redraw is already on its way
-        }
-    }
-    errno = saved;
-}
-
-void onContinue(int) { continues = continues + 1; }
-
 void onFatalSignal(int signal) {
     restoreTerminal();
     // The handler was installed to run once: raising again takes the default action (ending
@@ -151,6 +128,46 @@ void onResize(int) {
         [[maybe_unused]] ssize_t ignored = ::write(session.wakeWrite, &byte, 1);
     }
     errno = saved;
+}
+
+sigset_t suspendSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+// The suspend signal is held from now on, with its default action (stop) for when it is let
+// go. A game started with it ignored (a shell without job control may do that) is never
+// suspended.
+void holdSuspendSignal() {
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &session.previous[kFatalSignalCount + 1]);
+    if (session.previous[kFatalSignalCount + 1].sa_handler == SIG_IGN) {
+        sigaction(SIGTSTP, &session.previous[kFatalSignalCount + 1], nullptr);
+        return;
+    }
+    const sigset_t suspend = suspendSignal();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &suspend, &before);
+    session.suspendWasBlocked = sigismember(&before, SIGTSTP) == 1;
+    session.suspendHeld = true;
+    session.suspendFd = ::signalfd(-1, &suspend, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+// As it was before the game took the terminal; one that waits acts now.
+void releaseSuspendSignal() {
+    if (session.suspendFd >= 0) ::close(session.suspendFd);
+    session.suspendFd = -1;
+    if (!session.suspendHeld) return;
+    session.suspendHeld = false;
+    sigaction(SIGTSTP, &session.previous[kFatalSignalCount + 1], nullptr);
+    if (!session.suspendWasBlocked) {
+        const sigset_t suspend = suspendSignal();
+        ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    }
 }
 
 void installHandlers() {
@@ -168,23 +185,13 @@ void installHandlers() {
     sigemptyset(&resize.sa_mask);
     resize.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &resize, &session.previous[kFatalSignalCount]);
-    struct sigaction suspend{};
-    suspend.sa_handler = onSuspend;
-    sigemptyset(&suspend.sa_mask);
-    suspend.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &suspend, &session.previous[kFatalSignalCount + 1]);
-    struct sigaction resume{};
-    resume.sa_handler = onContinue;
-    sigemptyset(&resume.sa_mask);
-    resume.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &resume, &session.previous[kFatalSignalCount + 2]);
+    holdSuspendSignal();
 }
 
 void removeHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &session.previous[i], nullptr);
     sigaction(SIGWINCH, &session.previous[kFatalSignalCount], nullptr);
-    sigaction(SIGTSTP, &session.previous[kFatalSignalCount + 1], nullptr);
-    sigaction(SIGCONT, &session.previous[kFatalSignalCount + 2], nullptr);
+    releaseSuspendSignal();
 }
 
 // Standard error, when it is a terminal, would scribble over the game's screen: it is kept in
@@ -221,6 +228,23 @@ void restoreTerminal() {
             }
         }
     }
+}
+
+bool suspendIfAsked() {
+    if (!sessionActive || !session.suspendHeld) return false;
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0 || sigismember(&waiting, SIGTSTP) != 1) return false;
+    giveTerminalBack(Leaving::forAWhile);
+    // Let go, the signal stops the game here if it is still waiting; a continue ends the stop.
+    const sigset_t suspend = suspendSignal();
+    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+    takeTerminal();
+    return true;
+}
+
+void askSuspend() {
+    if (sessionActive && session.suspendHeld) ::kill(0, SIGTSTP);
 }
 
 void beginSession() {
