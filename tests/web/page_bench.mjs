@@ -85,6 +85,34 @@ try {
   console.log(`key to pixels over ${keyPresses} presses: median ${median(latencies).toFixed(2)} ms, ` +
               `90th percentile ${percentile(latencies, 0.9).toFixed(2)} ms, ` +
               `slowest ${Math.max(...latencies).toFixed(2)} ms`);
+  // A race at the default settings, one player betting $100: its wall time and the renderer's
+  // CPU time over it (the game's code runs in the renderer).
+  await page.keyboard.press("n");
+  await waitFor("the name prompt", () => page.evaluate(() => Module.web.lineKind === 1));
+  await page.keyboard.type("bench");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("n");
+  await waitFor("the board", () => page.evaluate(() => HEAPU8[Module.web.scene.cells + 23 * 160 + 34 * 2] === 66));
+  await page.keyboard.press("1");
+  await waitFor("the wager prompt", () => page.evaluate(() => Module.web.lineKind === 2));
+  await page.keyboard.type("100");
+  const raceBefore = await renderers();
+  const raceStart = Date.now();
+  await page.keyboard.press("Enter");
+  await waitFor("the finish", () => page.evaluate(() => {
+    const cells = HEAPU8.subarray(Module.web.scene.cells, Module.web.scene.cells + 4000);
+    for (const row of [5, 7, 9, 11, 13, 15, 17, 19, 21]) {
+      let dots = 0;
+      for (let column = 2; column <= 69; column++) if (cells[(row - 1) * 160 + (column - 1) * 2] === 46) dots++;
+      if (dots === 68) return true;
+    }
+    return false;
+  }), 120);
+  const raceSeconds = (Date.now() - raceStart) / 1000;
+  let raceCpu = 0;
+  for (const [id, cpu] of await renderers()) if (raceBefore.has(id)) raceCpu += cpu - raceBefore.get(id);
+  console.log(`a race (accuracy 50, pace 10): ${raceSeconds.toFixed(1)} s, renderer ${raceCpu.toFixed(3)} CPU-s ` +
+              `(${(raceCpu / raceSeconds * 100).toFixed(1)} % of a core)`);
   await context.close();
 
   // For scale: the browser's own cost of the same change, three cells of a bare canvas of the
@@ -115,7 +143,7 @@ try {
   // On the emulated phone network: a first visit (a fresh context: nothing cached, no offline
   // copy) and a repeat visit from the offline copy with the network cut, to the first screen;
   // from a host that sends brotli, then from one that sends gzip only.
-  for (const encoding of ["br", "gzip"]) {
+  for (const encoding of networkLoads > 0 ? ["br", "gzip"] : []) {
     const host = await startServer({ MG_SERVE_ENCODINGS: encoding });
     const firstVisits = [];
     const repeatVisits = [];
