@@ -130,8 +130,6 @@ for (const [orientation, device] of [["upright", devices["Pixel 5"]], ["on its s
       const after = Number((await textAt(page, 13, 58, 14)).replace(/[^0-9]/g, ""));
       assert.equal(after, Number(money.replace(/[^0-9]/g, "")) - 50);
 
-      // The key row's arrows and Enter work the menus: Down twice to "Raise accuracy"? Only
-      // check that they reach the game: the main menu by M, then Down moves the arrow.
       await page.screenshot({ path: shotPath(`phone-${viewport.width > viewport.height ? "landscape" : "portrait"}-standings.png`) });
 
       // Nothing scrolls, zooms or selects under a drag or a pinch.
