@@ -4,7 +4,8 @@
 //   MG_WEB_BUILD=build-web node --test tests/web/app_e2e.mjs
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
@@ -68,6 +69,42 @@ test("after one visit the page loads and plays with the network cut, and finds i
     const second = await openGame(context, server.url);
     assert.equal(await second.evaluate(() => navigator.onLine), false);
   });
+});
+
+test("a new build replaces the offline copy whole on the next visit", async () => {
+  // The page served from a copy of its folder, which then becomes the next build: another
+  // worker version and a page.js of its own.
+  const folder = mkdtempSync(join(tmpdir(), "mudglider-site-"));
+  cpSync(join(build, "dist"), folder, { recursive: true });
+  const site = await startServer({}, folder);
+  try {
+    await withContext(async (context) => {
+      const page = await openGame(context, site.url);
+      const first = await offlineReady(page);
+      const worker = readFileSync(join(folder, "sw.js"), "utf8");
+      writeFileSync(join(folder, "sw.js"), worker.replace(/const kVersion = "[^"]*";/, 'const kVersion = "next";'));
+      writeFileSync(join(folder, "page.js"), readFileSync(join(folder, "page.js"), "utf8") + "\nwindow.nextBuild = true;\n");
+      // This visit is still the old build's, whole; the next worker fills its cache meanwhile.
+      await page.reload();
+      await waitForText(page, 1, 58, "MAIN MENU");
+      assert.equal(await page.evaluate(() => window.nextBuild), undefined);
+      await waitFor("the next build's cache alone", () => page.evaluate(async () =>
+        JSON.stringify((await caches.keys()).filter((name) => name.startsWith("mudglider-"))) === '["mudglider-next"]'), 20);
+      const next = await page.evaluate(async () => {
+        const cache = await caches.open("mudglider-next");
+        return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+      });
+      assert.deepEqual(next, first.files);
+      // The next visit, offline, is the next build's, all of it.
+      await context.setOffline(true);
+      await page.reload();
+      await waitForText(page, 1, 58, "MAIN MENU");
+      assert.equal(await page.evaluate(() => window.nextBuild), true);
+    });
+  } finally {
+    site.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test("the manifest is valid and the page installable, with its icons", async () => {

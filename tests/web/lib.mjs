@@ -11,9 +11,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const build = resolve(process.env.MG_WEB_BUILD ?? join(here, "../../build-web"));
 
 // The page on 127.0.0.1 at a free port, from a server this process started and stops by its id.
-export async function startServer(env = {}) {
+export async function startServer(env = {}, root = join(build, "dist")) {
   // The folder a deployer serves: exactly the page's files (make dist-web).
-  const child = spawn(process.execPath, [join(here, "serve.mjs"), join(build, "dist"), "0"], {
+  const child = spawn(process.execPath, [join(here, "serve.mjs"), root, "0"], {
     stdio: ["pipe", "pipe", "inherit"],
     env: { ...process.env, ...env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
   });
