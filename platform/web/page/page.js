@@ -86,7 +86,10 @@
         web.keyToDraw = web.lastDrawAt - web.lastKeyAt;
         keyAwaitingDraw = false;
       }
-      if (web.firstDrawAt < 0) web.firstDrawAt = web.lastDrawAt;
+      if (web.firstDrawAt < 0) {
+        web.firstDrawAt = web.lastDrawAt;
+        setTimeout(keepOfflineCopy, 0);
+      }
     },
 
     wait(milliseconds) {
@@ -864,10 +867,11 @@
   askForPersistence();
 
   // The offline copy: the service worker keeps the page's files (sw.js, one versioned cache).
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((error) => console.log("No offline copy:", error));
-    });
+  // It is registered once the first screen is up, so that filling its cache does not share the
+  // network with the page's own first load.
+  function keepOfflineCopy() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch((error) => console.log("No offline copy:", error));
   }
 
   window.addEventListener("error", (event) => {
