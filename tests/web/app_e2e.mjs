@@ -176,6 +176,8 @@ test("a save carried from one browser to another, and one from the terminal game
     await page.keyboard.press("Escape");
     await waitFor("the standings", async () => (await screenRows(page))[0].includes("Wins!"));
     assert.equal((await textAt(page, 13, 58, 14)).trim(), "$ 750");
+    // The winner is read out to screen readers, once the screen has settled.
+    await waitFor("the winner read out", () => page.evaluate(() => Module.web.announced.some((said) => said.includes("Wins!"))));
     await saveGame(page, "carry");
     carried = await download(page, "CARRY.GL!");
     assert.equal(carried.name, "CARRY.GL!");
