@@ -104,9 +104,15 @@ test-web: web
 	./tools/install-deps.sh --web-test
 	cd $(WEB_BUILD) && ctest --output-on-failure
 
+# Exactly the page's files to serve, in $(WEB_BUILD)/dist/ (copy them to any static web host).
+.PHONY: dist-web
+dist-web: web
+	$(WEB_ENV) cmake --build $(WEB_BUILD) --target dist
+	@ls $(WEB_BUILD)/dist
+
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+	node tests/web/serve.mjs $(WEB_BUILD)/dist $(WEB_PORT)
 
 # Removes what the builds made. The build tree's game keeps the player's GLID.CFG and saved
 # games in $(BUILD)/run/: those stay (rm -rf $(BUILD) removes them too).

@@ -57,6 +57,10 @@ std::int64_t steadyMicroseconds();
 // Whether a pointer device reports to the game at all.
 bool pointerPresent();
 void beep();
+// What the game reads while a typed line is being read (None when the line has ended): a back
+// end with a keyboard of its own ignores it; the page brings up the phone's keyboard.
+enum class LineKind : std::uint8_t { None, Text, Number };
+void readingLine(LineKind kind);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
 // e.g. "  --font FILE    read the console font from FILE (a PSF font)\n". Each line that begins

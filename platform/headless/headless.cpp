@@ -112,6 +112,7 @@ InputEvent nextEvent(int waitMilliseconds) {
 double timeOfDay() { return headless::clockTime; }
 std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
+void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
 
 // The scripted back end has no options of its own.
