@@ -74,6 +74,7 @@ struct Terminal {
     terminal::TerminalView view;   // what the terminal shows, and its cursor and colours
     CursorShape shownShape = CursorShape::Hidden;
     bool frameWaiting = false;     // the newest frame is not yet sent (the terminal is behind)
+    bool inputHandedOut = false;   // an input event went to the game since the last frame went
     std::string unsent;            // output the terminal has not taken yet (it was not writable)
     terminal::OutputFlow flow;
 
@@ -302,7 +303,10 @@ void render() {
     terminal::OutputFlow& flow = terminalState.flow;
     const bool writable = terminalState.unsent.empty();
     const bool byWindow = writable && terminal::mayDraw(flow);
-    const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now);
+    // A frame that may answer the player: a key's echo, the blink turned.
+    const bool answersPlayer = terminalState.inputHandedOut ||
+                               (terminalState.haveFrame && terminalState.frameBlinks && terminalState.blinkVisible != platform::blinkPhaseVisible(now));
+    const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now, answersPlayer);
     if (!byWindow && !smallOnly) {
         holdFrame(now);
         return;
@@ -319,6 +323,7 @@ void render() {
         holdFrame(now);
         return;
     }
+    terminalState.inputHandedOut = false;
     if (smallOnly) terminal::noteSmallFrame(flow, static_cast<long long>(out.size()));
     if (mayRedo && terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
         restore(before);
@@ -588,6 +593,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         if (terminalState.fits && !terminalState.ready.empty()) {
             InputEvent event = terminalState.ready.front();
             terminalState.ready.pop_front();
+            terminalState.inputHandedOut = true;
             return event;
         }
         std::int64_t now = monotonicMicroseconds();

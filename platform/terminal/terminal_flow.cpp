@@ -60,8 +60,8 @@ std::int64_t smallFrameTime(const OutputFlow& flow) {
     return flow.lastSentAt + static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
 }
 
-bool maySendSmall(const OutputFlow& flow, std::int64_t now) {
-    if (flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames) return true;
+bool maySendSmall(const OutputFlow& flow, std::int64_t now, bool answersPlayer) {
+    if (answersPlayer && flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames) return true;
     return now >= smallFrameTime(flow);
 }
 

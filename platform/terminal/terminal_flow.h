@@ -32,8 +32,10 @@ constexpr long long kLargestWindow = 8192;
 // Before the terminal has ever answered: the first screen goes at once, and what follows it up
 // to this...
 constexpr long long kFirstWindow = 2048;
-// ...and small frames (a key's echo, a blink) up to this many bytes beyond it, however the link
-// turns out (a terminal that never answers is known as such only after kAnswerWaitMicroseconds).
+// ...and small frames that answer the player (a key's echo, a blink) up to this many bytes beyond
+// it, however the link turns out (a terminal that never answers is known as such only after
+// kAnswerWaitMicroseconds). The race's own small frames do not take it: on a slow link they would
+// queue behind the first screen.
 constexpr long long kFirstSmallFrames = 512;
 // An answer back within this time shows nothing waiting on the way: the window opens wide.
 constexpr std::int64_t kQuickAnswerMicroseconds = 20'000;
@@ -101,8 +103,10 @@ inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.conf
 bool mayDraw(const OutputFlow& flow);
 // Whether a small frame (kSmallFrameBytes at most) may go now although the window is full: the
 // link should have read all that was sent, at the rate seen (kSlowestRate before any is known),
-// or the terminal has not answered yet and such frames have taken less than kFirstSmallFrames.
-bool maySendSmall(const OutputFlow& flow, std::int64_t now);
+// or the frame answers the player (a key was handed to the game since the last frame, or the
+// blink turned), the terminal has not answered yet and such frames have taken less than
+// kFirstSmallFrames.
+bool maySendSmall(const OutputFlow& flow, std::int64_t now, bool answersPlayer);
 // A small frame went although the window was full.
 void noteSmallFrame(OutputFlow& flow, long long bytes);
 // When maySendSmall will hold (now or later); -1 when it never will without an answer.

@@ -46,6 +46,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
+#include "core/random_generator.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_stats.h"
 #include "screens/screens.h"
@@ -71,7 +72,7 @@ std::int64_t monotonicNow() {
 struct Report {
     std::int64_t raceStart = 0;    // just before the race screen runs
     std::int64_t raceEnd = 0;      // the race's first wait for a key (its finish) or -1
-    int passes = 0;                // the race's passes by the rules
+    int passes = 0;                // the race's passes: guessed before it, counted after
     long long writtenBefore = 0;   // the child's bytes written before its terminal output
     long long writes = 0;          // the back end's writes during the race
 };
@@ -99,11 +100,34 @@ GameState raceState(int pace, std::uint32_t seed) {
     return state;
 }
 
+// The race seeds itself from the time of day as it starts (a new seed every 30 ms or so), so the
+// passes it took are known only once it has run: of the seeds the clock gave from just before
+// it to just after, the one whose race leaves the horses where this one left them. 0 when none
+// does.
+int passesRun(const GameState& before, const GameState& after, double from, double to) {
+    std::vector<std::uint32_t> tried;
+    for (double t = from; t <= std::max(from, to) + 1e-4; t += 5e-4) {
+        GameState race = before;
+        reseedRandom(race.random, t);
+        if (std::find(tried.begin(), tried.end(), race.random.seed) != tried.end()) continue;
+        tried.push_back(race.random.seed);
+        for (Horse& horse : race.horses) horse.column = kStartColumn;
+        int passes = 1;
+        while (racePass(race) < 0) ++passes;
+        bool same = true;
+        for (int i = 0; i < kHorseCount; ++i) same = same && race.horses[i].column == after.horses[i].column;
+        if (same) return passes;
+    }
+    return 0;
+}
+
 // The child: the race (and, when broken off, the standings) on the terminal it was given.
 [[noreturn]] void runChild(int reportFd, int pace, std::uint32_t seed, bool breakOff) {
     registerScreens();
     GameState state = raceState(pace, seed);
     Report report;
+    const GameState before = state;
+    // Before the race, a guess (the seed the clock gives now), for when to type Esc.
     report.passes = passesToFinish(state);
     // The report itself is the last write before the terminal's.
     report.writtenBefore = bytesWritten("self") + static_cast<long long>(sizeof report);
@@ -112,8 +136,10 @@ GameState raceState(int pace, std::uint32_t seed) {
     report.raceStart = monotonicNow();
     const long long writesBefore = terminal::outputStats().writes;
     // Broken off: the race, the standings drawn, and their menu waiting for a key.
+    const double startedAt = platform::timeOfDay();
     runFlowSteps(state, Entry::runRace, breakOff ? 3 : 1);
     report.raceEnd = breakOff ? -1 : terminal::outputStats().firstUnboundedWait;
+    if (!breakOff) report.passes = passesRun(before, state, startedAt, platform::timeOfDay());
     report.writes = terminal::outputStats().writes - writesBefore;
     platform::stop();
     if (::write(reportFd, &report, sizeof report) != sizeof report) _exit(3);

@@ -25,6 +25,7 @@ struct Link {
     double rate;
     std::int64_t roundTrip;
     bool answering = true;
+    bool answersPlayer = true;  // the frames offered answer a key or a blink
     std::deque<std::pair<long long, bool>> queued;  // bytes, ends in a request
     double credit = 0;
     std::deque<std::int64_t> answers;  // times answers reach the game
@@ -43,7 +44,7 @@ struct Link {
     // The game offers a frame; true when it went.
     bool offer(OutputFlow& flow, long long bytes) {
         bool byWindow = terminal::mayDraw(flow);
-        bool small = !byWindow && bytes <= terminal::kSmallFrameBytes && terminal::maySendSmall(flow, now);
+        bool small = !byWindow && bytes <= terminal::kSmallFrameBytes && terminal::maySendSmall(flow, now, answersPlayer);
         if (!byWindow && !small) {
             terminal::noteHeld(flow);
             return false;
@@ -213,6 +214,22 @@ TEST(OutputFlow, TheFirstFramesGoAtOnceAndSmallFramesNeverWaitForAnAnswer) {
         EXPECT_FALSE(flow.requests.empty());
         // ...but no more than a small frame goes so.
         EXPECT_FALSE(link.offer(flow, 2000));
+    }
+    {
+        // 960 B/s before any answer, the first screen still crossing: a key's echo goes at
+        // once, but the race's own small frames wait until the link should have read the screen
+        // (else they queue behind it, seconds late).
+        OutputFlow flow;
+        Link link(960, 1000);
+        link.answering = false;
+        ASSERT_TRUE(link.offer(flow, 4400));
+        link.idle(flow, 100'000);
+        link.answersPlayer = false;
+        EXPECT_FALSE(link.offer(flow, 40));
+        link.answersPlayer = true;
+        EXPECT_TRUE(link.offer(flow, 40));
+        link.answersPlayer = false;
+        EXPECT_FALSE(link.offer(flow, 40));
     }
 }
 
