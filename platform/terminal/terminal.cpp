@@ -74,7 +74,8 @@ struct Terminal {
     terminal::TerminalView view;   // what the terminal shows, and its cursor and colours
     CursorShape shownShape = CursorShape::Hidden;
     bool frameWaiting = false;     // the newest frame is not yet sent (the terminal is behind)
-    bool inputHandedOut = false;   // an input event went to the game since the last frame went
+    bool inputHandedOut = false;   // an input event went to the game since it last handed in a frame
+    bool cellsAnswer = false;      // the cells handed in since the last frame went may answer it
     std::string unsent;            // output the terminal has not taken yet (it was not writable)
     terminal::OutputFlow flow;
 
@@ -304,7 +305,7 @@ void render() {
     const bool writable = terminalState.unsent.empty();
     const bool byWindow = writable && terminal::mayDraw(flow);
     // A frame that may answer the player: a key's echo, the blink turned.
-    const bool answersPlayer = terminalState.inputHandedOut ||
+    const bool answersPlayer = terminalState.cellsAnswer || terminalState.inputHandedOut ||
                                (terminalState.haveFrame && terminalState.frameBlinks && terminalState.blinkVisible != platform::blinkPhaseVisible(now));
     const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now, answersPlayer);
     if (!byWindow && !smallOnly) {
@@ -323,7 +324,7 @@ void render() {
         holdFrame(now);
         return;
     }
-    terminalState.inputHandedOut = false;
+    terminalState.cellsAnswer = false;
     if (smallOnly) terminal::noteSmallFrame(flow, static_cast<long long>(out.size()));
     if (mayRedo && terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
         restore(before);
@@ -575,6 +576,10 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
     terminalState.cursor = cursor;
     terminalState.pointerShown = pointerShown;
     terminalState.haveFrame = true;
+    // The first cells handed in after an input event are what the game made of it (the frames
+    // the back end sends in between, a blink say, are not).
+    terminalState.cellsAnswer = terminalState.cellsAnswer || terminalState.inputHandedOut;
+    terminalState.inputHandedOut = false;
     render();
 }
 
