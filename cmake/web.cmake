@@ -104,6 +104,9 @@ target_link_options(mudglider PRIVATE
   "SHELL:--preload-file ${WEB_DATA_DIR}@/data")
 set_property(TARGET mudglider APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_FILES})
 
+# The network table's parts of the page.
+include(${CMAKE_SOURCE_DIR}/platform/table/page/page.cmake)
+
 # Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
 set(GTEST_ROOT_DIR /usr/src/googletest/googletest)
 add_library(mg_gtest STATIC ${GTEST_ROOT_DIR}/src/gtest-all.cc ${GTEST_ROOT_DIR}/src/gtest_main.cc)

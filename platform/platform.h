@@ -54,6 +54,10 @@ std::int64_t steadyMicroseconds();
 // Whether a pointer device reports to the game at all.
 bool pointerPresent();
 void beep();
+// Whose turn it is: 1 to 5 while a screen belongs to that player alone (the player's name
+// prompt, betting turn and wager), 0 on every other screen. Only the network table acts on it
+// (it takes that player's keys and clicks alone); the other back ends ignore it.
+void setTurn(int player);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
 // e.g. "  --font FILE    read the console font from FILE (a PSF font)\n".

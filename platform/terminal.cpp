@@ -772,6 +772,8 @@ bool pointerPresent() { return t.pointerAvailable; }
 void beep() {
     if (active) send(t.caps.beepSound.empty() ? std::string("\a") : t.caps.beepSound);
 }
+// One screen, one keyboard: every player plays at it.
+void setTurn(int) {}
 
 // The terminal is whatever TERM names: nothing to choose on the command line.
 const char* optionUsage() { return ""; }

@@ -283,6 +283,8 @@ double timeOfDay() { return web_time_of_day(); }
 std::int64_t steadyMicroseconds() { return nowMicroseconds(); }
 bool pointerPresent() { return true; }
 void beep() { web_beep(); }
+// One screen, one keyboard: every player plays at it.
+void setTurn(int) {}
 
 }  // namespace platform
 
