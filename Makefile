@@ -95,9 +95,18 @@ web: $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The unit and scenario tests under node, then the page in headless Chromium.
-test-web: web
+test-web: web $(BUILD)/CMakeCache.txt
 	./tools/install-deps.sh --web-test
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
 	cd $(WEB_BUILD) && ctest --output-on-failure
+
+# The network table from the build tree: the game served to browsers on this machine's network
+# (TABLE_LISTEN), its page from the browser build. The host's terminal shows how to join.
+TABLE_LISTEN ?= 0.0.0.0:8437
+.PHONY: table
+table: $(BUILD)/CMakeCache.txt web
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
+	$(BUILD)/mudglider-table --page $(WEB_BUILD) --listen $(TABLE_LISTEN)
 
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

@@ -8,10 +8,14 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 set(MG_TABLE_PAGE_INSTALL_DIR ${MG_DATA_INSTALL_DIR}/page)
-file(GLOB TABLE_SOURCES CONFIGURE_DEPENDS platform/table/*.cpp)
-add_library(mg_table STATIC ${TABLE_SOURCES})
+# Its messages and rules, pure code (tests, benchmarks and the fuzz target use them too), and
+# the back end over them.
+add_library(mg_table_rules STATIC platform/table/protocol.cpp platform/table/seats.cpp)
+target_include_directories(mg_table_rules PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(mg_table STATIC platform/table/table.cpp platform/table/host_display.cpp)
 target_include_directories(mg_table PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(mg_table PUBLIC mg_platform_shared Boost::headers Threads::Threads PkgConfig::QRENCODE)
+target_link_libraries(mg_table PUBLIC mg_table_rules mg_platform_shared Boost::headers Threads::Threads
+                      PkgConfig::QRENCODE)
 target_compile_definitions(mg_table PRIVATE
   MG_TABLE_PAGE_DIR="${CMAKE_INSTALL_FULL_DATADIR}/games/mudglider/page"
   BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)

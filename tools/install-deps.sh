@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
-# ncursesw, GoogleTest, SDL2, zlib and the console font; with --test also tmux and the terminal
+# ncursesw, GoogleTest, SDL2, zlib, the console font, Boost (Beast, Asio) and libqrencode; with --test also tmux and the terminal
 # descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
@@ -23,6 +23,10 @@ fi
 [ -e /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
+# The network table: Boost.Beast and Asio (headers), libqrencode for the host's QR code.
+[ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
+[ -e /usr/include/qrencode.h ] || need+=(libqrencode-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${1:-}" = "--test" ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v infocmp >/dev/null || need+=(ncurses-bin)
