@@ -404,14 +404,23 @@ TEST(TableProcess, EveryPageGetsTheFarewellAndASaveIsWholeWhateverTheSignal) {
     std::ifstream in(save, std::ios::binary);
     const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(old.empty());
-    // A second save, with SIGTERM sent as its name's Enter goes: the old file whole or the new.
+    // Another game (BOB's), saved over it with SIGTERM sent as the name's Enter goes: the old
+    // file whole, or the new one.
+    host->key("KeyM", "m");
+    ASSERT_TRUE(host->readUntil(showing(1, 58, "MAIN MENU")));
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    host->type("bob\r");
+    ASSERT_TRUE(host->readUntil(showing(13, 39, "BOB")));
     host->key("KeyV", "v");
     ASSERT_TRUE(host->readUntil(showing(11, 30, "FILE NAME (NO EXTENSION): ")));
     host->type("derby\r");
     EXPECT_EQ(table.endWith(SIGTERM), 0);
     std::ifstream again(save, std::ios::binary);
     const std::string now{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(now, old) << "the same game saved again is the same bytes";
+    std::string expectedNew = old;
+    expectedNew.replace(expectedNew.find("ANN"), 3, "BOB");
+    EXPECT_TRUE(now == old || now == expectedNew) << now;
     for (const auto& entry : std::filesystem::directory_iterator(table.folder)) {
         EXPECT_TRUE(entry.path().filename() == "page" || entry.path().extension() != ".tmp")
             << "a temporary file left: " << entry.path();
