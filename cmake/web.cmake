@@ -155,3 +155,11 @@ add_test(NAME web_page_chromium
   COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_e2e.mjs)
 set_tests_properties(web_page_chromium PROPERTIES
   ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
+# The network table with several Chromium pages: the native build's mudglider-table (make
+# test-web builds it) serving this build's page.
+set(MG_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build whose mudglider-table the browser tests drive")
+add_test(NAME web_table_chromium
+  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_e2e.mjs)
+set_tests_properties(web_table_chromium PROPERTIES
+  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table"
+  TIMEOUT 300 LABELS e2e)

@@ -400,6 +400,8 @@
                     pointerColumn: table.pointerColumn };
     if (blinks) blinkTimer = setTimeout(render, kBlinkPhase - (now % kBlinkPhase) + 1);
   }
+  // A connection lost as a network loses it (the tests' cut).
+  table.cutOff = () => { if (socket) socket.close(); };
   table.cells = () => Array.from(raster.HEAPU8.subarray(raster.cells, raster.cells + 4000));
 
   // ---- Start: the rasteriser, then the code or the table
