@@ -138,6 +138,7 @@ struct Page {
     bool closedByTable = false;
     bool reading = false;
     std::int64_t lastMessageAt = 0;
+    std::uint64_t bytesReceived = 0;
     std::function<void(Page&)> onMessage;  // after each message is applied
 
     // Connects and upgrades; false when the table refuses (closed, or a status other than 101).
@@ -218,6 +219,7 @@ struct Page {
                 throw std::runtime_error("a malformed message from the table");
             }
             lastMessageAt = nowMicroseconds();
+            bytesReceived += data.size();
             if (view.ping) {
                 table::PageMessage pong;
                 pong.kind = table::PageMessage::Kind::Pong;
@@ -239,6 +241,13 @@ struct Page {
             io.run_for(std::chrono::milliseconds(5));
         }
         return true;
+    }
+
+    // Runs what has arrived, without waiting.
+    void poll() {
+        startReading();
+        io.restart();
+        io.poll();
     }
 
     // Reads until the condition on the view holds (or the connection ends, or time is up).
