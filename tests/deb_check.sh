@@ -11,6 +11,8 @@ CURRENT="the package's files"
 files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
 window=0
 grep -qx usr/bin/mudglider-window <<<"$files" && window=1
+table=0
+grep -qx usr/bin/mudglider-table <<<"$files" && table=1
 expected=$( {
     printf '%s\n' usr/bin/mudglider usr/share/games/mudglider/GLID.CFG \
         usr/share/man/man6/mudglider.6 usr/share/doc/mudglider/README.md \
@@ -20,6 +22,7 @@ expected=$( {
         printf '%s\n' usr/bin/mudglider-window usr/share/applications/mudglider.desktop \
             usr/share/icons/hicolor/scalable/apps/mudglider.svg
     fi
+    if [ "$table" -eq 1 ]; then echo usr/bin/mudglider-table; fi
 } | sort)
 expect_eq "$(tr '\n' ' ' <<<"$files")" "$(tr '\n' ' ' <<<"$expected")" "the files in the package"
 expect_eq "$(dpkg-deb -f "$DEB" Package)" mudglider "the package's name"
@@ -31,6 +34,9 @@ grep -qE '(^|, )(libtinfo6|libncursesw6)( |,|$)' <<<"$depends" || fail "no ncurs
 if [ "$window" -eq 1 ]; then
     grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends" || fail "no SDL2 in: $depends"
     grep -qE '(^|, )console-data( |,|$)' <<<"$depends" || fail "no console-data in: $depends"
+fi
+if [ "$table" -eq 1 ]; then
+    grep -qE '(^|, )libqrencode4( |,|$)' <<<"$depends" || fail "no libqrencode in: $depends"
 fi
 dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/mudglider/copyright |
     grep -q "console-data" || fail "the copyright file does not name the console font's package"

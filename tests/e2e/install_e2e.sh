@@ -28,6 +28,7 @@ expected_files() {
         printf '%s\n' bin/mudglider-window share/applications/mudglider.desktop \
             share/icons/hicolor/scalable/apps/mudglider.svg
     fi
+    if [ -e "$BUILD/mudglider-table" ]; then echo bin/mudglider-table; fi
 }
 expect_eq "$(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')" \
     "$(expected_files | sort | tr '\n' ' ')" "the installed files"
