@@ -9,10 +9,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= $(JOBS)
 
 # Installing: the prefix the game is built for (its images are looked for there) and an
-# optional staging root. The package is built apart, for /usr, without the tests.
+# optional staging root. The packages are built apart, for /usr, without the tests, with the
+# compiler and linker flags Debian builds its packages with (dpkg-buildflags, every hardening
+# feature on); MAINTAINER names the packager (default: the signer of tools/debian/changelog).
 PREFIX ?= /usr/local
 DESTDIR ?=
 DEB_BUILD ?= build-deb
+MAINTAINER ?=
 
 .PHONY: all build play test bench sanitize fuzz checked clean install deb web test-web play-web
 
@@ -35,16 +38,18 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
-$(DEB_BUILD)/CMakeCache.txt:
+deb:
 	./tools/install-deps.sh --deb
-	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
-
-deb: $(DEB_BUILD)/CMakeCache.txt
-	./tools/install-deps.sh --deb
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=None \
+	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	    -DMG_MAINTAINER="$(MAINTAINER)" $(CMAKE_FLAGS)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
-	@ls $(DEB_BUILD)/mudglider_*.deb
+	@ls $(DEB_BUILD)/*.deb
 
 # The game in its own window (SDL2), from the same game folder.
 .PHONY: window

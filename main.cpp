@@ -1,11 +1,12 @@
 // Mud Glider: reads the command line, finds the game folder and goes into it, starts the back
 // end, runs start-up and the screen flow, and gives the display back on every way out before
 // the final line is printed.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/program_end.h"
 #include "core/command_line.h"
@@ -37,22 +38,27 @@ std::string programName(const char* argument) {
 constexpr int kStatusMisuse = 2;
 constexpr int kStatusFailure = 1;
 
+// Standard output could not take what was written (a full disk, /dev/full): said on standard
+// error, and the program ends with status 1, as GNU programs do.
+int writeFailed(const std::string& program) {
+    std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), std::strerror(errno));
+    return kStatusFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const CommandLine line = readCommandLine(arguments, platform::takeOption);
+    const CommandLine line =
+        readCommandLine(argc, argv, program, platform::optionUsage(), platform::takeOption);
     switch (line.action) {
     case CommandLine::Action::Help:
-        std::fputs(usageText(program, platform::optionUsage()).c_str(), stdout);
-        return 0;
+        return writeAll(stdout, usageText(program, platform::optionUsage())) ? 0 : writeFailed(program);
     case CommandLine::Action::Version:
-        std::fputs(versionText(program).c_str(), stdout);
-        return 0;
+        return writeAll(stdout, versionText(program)) ? 0 : writeFailed(program);
     case CommandLine::Action::Misuse:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.problem.c_str(),
-                     usageText(program, platform::optionUsage()).c_str());
+        if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), line.problem.c_str());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", program.c_str());
         return kStatusMisuse;
     case CommandLine::Action::Play: break;
     }
@@ -84,8 +90,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), end.finalText.c_str());
         } else if (end.failed) {
             std::fprintf(stderr, "%s\n", end.finalText.c_str());
-        } else if (!end.finalText.empty()) {
-            std::printf("%s\n", end.finalText.c_str());
+        } else if (!end.finalText.empty() && !writeAll(stdout, end.finalText + "\n")) {
+            return end.status == 0 ? writeFailed(program) : end.status;
         }
         return end.status;
     } catch (const std::exception& error) {

@@ -81,7 +81,8 @@ FileResult writeOver(int fd, const std::string& contents) {
     // longer new file grew it). These stay within the old file's room, so they can be written.
     int ignored = 0;
     writeAll(fd, under, ignored, 0);
-    if (contents.size() > oldLength) ::ftruncate(fd, static_cast<off_t>(oldLength));
+    [[maybe_unused]] const bool shortened =
+        contents.size() <= oldLength || ::ftruncate(fd, static_cast<off_t>(oldLength)) == 0;
     ::fsync(fd);
     return writeFailure(error);
 }

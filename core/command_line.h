@@ -1,27 +1,40 @@
-// The game's command line: --help, --version and --dir DIR, read the same way by every program
-// of the game; any other option is offered to the back end (the window's --font FILE).
+// The game's command line, read as GNU and POSIX programs read theirs (getopt_long): --dir DIR,
+// -h/--help and -V/--version, the same in every program of the game, and the back end's own
+// long options (the window's --font FILE), taken from the lines of its usage text.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct CommandLine {
     enum class Action { Play, Help, Version, Misuse };
     Action action = Action::Play;
     std::string dir;      // --dir's value, "" when not given
-    std::string problem;  // for Misuse: what was wrong, for standard error before the usage
+    std::string problem;  // for Misuse: what was wrong ("" when getopt_long has said it)
 };
 
 // Takes one option of the back end's own and its value; false when it has no such option.
 using BackEndOption = bool (*)(std::string_view name, std::string_view value);
 
-// Reads the arguments after the program name. An option's value is the next argument or
-// follows "=" in the same one. Options other than the game's own go to the back end. A wrong
-// argument anywhere is Misuse; else --help wins over --version, and both over playing.
-CommandLine readCommandLine(const std::vector<std::string_view>& arguments,
-                            BackEndOption takeOption);
+// Reads argv[1] to argv[argc - 1] with getopt_long. An option's value is the next argument or
+// follows "=" in the same one; short options may be grouped (-hV); "--" ends the options; a long
+// option may be shortened to any beginning that names it alone (--ver, --d=saves), as
+// getopt_long allows in every GNU program, and an ambiguous one is refused. Options and the
+// other arguments may come in any order. The back end's options are the "  --name" or
+// "  --name VALUE" lines of backEndUsage; each one read is handed to takeOption by its full
+// name ("--font"), with "" for an option without a value.
+//
+// Every argument is read before anything is done, so a wrong one anywhere (an unknown or
+// ambiguous option, a missing or empty value, any argument that is not an option) is Misuse;
+// else --help wins over --version, and both over playing. getopt_long reports its own finds on
+// standard error under the program's name; `problem` holds the others.
+CommandLine readCommandLine(int argc, char* const* argv, const std::string& program,
+                            std::string_view backEndUsage, BackEndOption takeOption);
 // The usage text, with the back end's own option lines after the game's.
 std::string usageText(std::string_view program, std::string_view backEndUsage);
-// "mudglider (MudGlider) 1.0.0": the program and the version it was built as.
+// "mudglider (MudGlider) 1.0.0", then the copyright and licence lines.
 std::string versionText(std::string_view program);
+// Writes the text on the stream and flushes it: false when any of it could not be written (a
+// full disk, a closed pipe, /dev/full), so that the program can end with status 1.
+bool writeAll(std::FILE* stream, const std::string& text);

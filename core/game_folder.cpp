@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
-#include "console/keyboard.h"
 #include "console/screen_image.h"
+#include "platform/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -84,10 +86,10 @@ void addOnce(std::vector<std::string>& folders, const std::string& folder) {
 }
 
 // The game folder with the first data folder that holds every image it lacks; when none does,
-// the missing-file error naming the folder and every data folder.
+// the missing-file error naming the folder and every data folder. The folders searched are
+// those the images are then looked for in: the game folder, and the data folder taken.
 FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& dataFolders) {
-    addOnce(gameFolder.searched, gameFolder.folder);
-    for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
+    gameFolder.searched = {gameFolder.folder};
     std::vector<const char*> lacking;
     for (const char* name : kImageNames) {
         if (!holds(gameFolder.folder, name)) lacking.push_back(name);
@@ -98,9 +100,11 @@ FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& d
         if (std::all_of(lacking.begin(), lacking.end(),
                         [&](const char* name) { return holds(data, name); })) {
             gameFolder.imageFallback = data;
+            gameFolder.searched.push_back(data);
             return {gameFolder, "", false};
         }
     }
+    for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
     return {gameFolder, missingFileText(gameFolder.searched), true};
 }
 
@@ -153,8 +157,7 @@ FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOpti
         return withImages({folder, "", {}, false}, places.dataFolders);
     }
     if (holds(places.currentFolder, kOldWayImage)) {
-        GameFolder old{places.currentFolder, "", {places.currentFolder}, false};
-        return {old, "", false};
+        return withImages({places.currentFolder, "", {}, false}, places.dataFolders);
     }
     if (places.perUserFolder.empty()) {
         return {{}, "Cannot find a folder for the game: no home folder (HOME) is set", false};
@@ -181,16 +184,99 @@ std::string enterGameFolder(const GameFolder& gameFolder) {
     return "";
 }
 
+namespace {
+
+// The letters of code page 437 that have both cases there: lower case, upper case.
+constexpr std::pair<unsigned char, unsigned char> kAccentedCases[] = {
+    {0x82, 0x90}, {0xA4, 0xA5}, {0x81, 0x9A}, {0x84, 0x8E},  // é ñ ü ä
+    {0x94, 0x99}, {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80},  // ö å æ ç
+};
+
+constexpr unsigned char kNoBreakSpace = 0xFF;
+
+// The code-page-437 bytes of a UTF-8 name; none when the name is not UTF-8 or holds a
+// character the code page lacks.
+std::optional<std::string> cp437FromUtf8(std::string_view name) {
+    std::string bytes;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[at]);
+        int length = 1;
+        char32_t c = lead;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0x80) {
+            return std::nullopt;
+        }
+        if (at + static_cast<std::size_t>(length) > name.size()) return std::nullopt;
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(name[at + static_cast<std::size_t>(i)]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode are not UTF-8.
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+        const int byte = platform::cp437FromUnicode(c);
+        if (byte < 0) return std::nullopt;
+        bytes += static_cast<char>(byte);
+        at += static_cast<std::size_t>(length);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string fileNameUpperCase(std::string_view cp437Name) {
+    std::string result{cp437Name};
+    for (char& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
+        for (const auto& [lower, upper] : kAccentedCases) {
+            if (byte == lower) c = static_cast<char>(upper);
+        }
+    }
+    return result;
+}
+
+std::string utf8FileName(std::string_view cp437Name) {
+    std::string name;
+    for (const char c : cp437Name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            name += c;  // ASCII as itself: a byte 0 stays a name the file system refuses
+        } else {
+            platform::appendUtf8(name, byte == kNoBreakSpace ? U'\u00A0' : platform::kCp437Glyphs[byte]);
+        }
+    }
+    return name;
+}
+
 std::string fileNameInAnyCase(const std::string& name) {
     struct stat info {};
     if (::lstat(name.c_str(), &info) == 0) return name;
-    const std::string wanted = upperCase(name);
+    const std::string wanted = fileNameUpperCase(cp437FromUtf8(name).value_or(name));
     std::string found;
+    bool foundAsUtf8 = false;
     std::error_code error;
     for (fs::directory_iterator entry(".", error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string candidate = entry->path().filename().string();
-        if (upperCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
+        const std::optional<std::string> decoded = cp437FromUtf8(candidate);
+        const bool asUtf8 = decoded && fileNameUpperCase(*decoded) == wanted;
+        if (!asUtf8 && fileNameUpperCase(candidate) != wanted) continue;
+        const bool better = found.empty() || (asUtf8 && !foundAsUtf8) ||
+                            (asUtf8 == foundAsUtf8 && candidate < found);
+        if (better) {
+            found = candidate;
+            foundAsUtf8 = asUtf8;
+        }
     }
     return found.empty() ? name : found;
 }

@@ -5,7 +5,8 @@
 //   2. else the current folder, when it holds GLID1.SCN (everything beside it, the old way);
 //   3. else the per-user folder, $XDG_DATA_HOME/mudglider (~/.local/share/mudglider), made on
 //      first use.
-// In the first and third cases an image the folder lacks is read from the installed images.
+// In every case an image the folder lacks is read from the installed images, and all five must
+// be found in one of the two before anything is shown or written.
 // A program run from its build tree counts as installed in the build's run/ folder, which is
 // then also its per-user folder.
 #pragma once
@@ -24,7 +25,7 @@ struct GamePlaces {
 struct GameFolder {
     std::string folder;                 // absolute
     std::string imageFallback;          // where the images the folder lacks are read; "" for none
-    std::vector<std::string> searched;  // the folders an image is looked for in
+    std::vector<std::string> searched;  // the folders an image is looked for in, for the message
     bool create = false;                // made, with its parents, before it is entered
 };
 
@@ -50,7 +51,14 @@ FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOpti
 // fallback. Returns "" or the error text.
 std::string enterGameFolder(const GameFolder& gameFolder);
 
-// The name of a file in the current folder that matches the name in any case, as on the PC:
-// the name itself when it exists, else the matching name that sorts first, else the name as
-// given.
+// File names as the player types them, in code page 437, and as they stand on disk, in UTF-8.
+// Upper case for a file name: the letters A to Z and the eight the code page has both cases
+// of (é ñ ü ä ö å æ ç become É Ñ Ü Ä Ö Å Æ Ç); every other byte as it is.
+std::string fileNameUpperCase(std::string_view cp437Name);
+// The name's characters in UTF-8: each byte's glyph, byte 255 as the no-break space it is.
+std::string utf8FileName(std::string_view cp437Name);
+// The name of a file in the current folder that matches the UTF-8 name in any case, as on the
+// PC: the name itself when it exists, else the matching name that sorts first, else the name
+// as given. A name on disk matches as UTF-8 or, as the game once wrote them, as raw
+// code-page-437 bytes; one that reads as UTF-8 comes before one that reads only as raw bytes.
 std::string fileNameInAnyCase(const std::string& name);

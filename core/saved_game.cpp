@@ -32,6 +32,8 @@ bool readGame(GameState& state, const std::string& fileName) {
         Player& player = players[slot];
         complete = readText(player.name) == FileResult::Ok &&
                    readDouble(player.money) == FileResult::Ok && std::isfinite(player.money);
+        // A name from an edited or foreign file fits the standings' columns as a typed one does.
+        if (player.name.size() > kLongestName) player.name.resize(kLongestName);
     }
     closeFile();
     if (!complete) return false;

@@ -14,5 +14,5 @@ enum class SaveOutcome { Saved, IllegalName, DiskFull, Failed };
 SaveOutcome writeGame(const std::string& fileName, const GameState& state);
 // Takes the player count and the players from the file only when the whole game was read: a
 // count the game has no room for, or money that is not a number, makes the file unreadable
-// and leaves the state as it was.
+// and leaves the state as it was. Names are cut to kLongestName characters, their case kept.
 bool readGame(GameState& state, const std::string& fileName);

@@ -35,16 +35,15 @@ FileResult readOptions(Options& options) {
     programError(std::string("Cannot write ") + kConfigFileName + ": " + fileResultText(result));
 }
 
-// Writes one record of three integers through a temporary file, so a failure leaves the old
-// file as it was. There is no way on without a configuration file: the program ends.
-void writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy,
-                       std::int16_t paceExponent) {
+// Writes one record of three integers through the safe write, so a failure leaves the old
+// file as it was.
+FileResult writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy,
+                             std::int16_t paceExponent) {
     FileResult result = openForWriting(kConfigFileName);
-    if (result != FileResult::Ok) cannotWriteConfig(result);
+    if (result != FileResult::Ok) return result;
     result = writeRecord({playerCount, oddsAccuracy, paceExponent});
-    FileResult closed = closeFile();
-    if (result == FileResult::Ok) result = closed;
-    if (result != FileResult::Ok) cannotWriteConfig(result);
+    const FileResult closed = closeFile();
+    return result == FileResult::Ok ? closed : result;
 }
 
 }  // namespace
@@ -75,11 +74,14 @@ void readConfig(GameState& state) {
                  (lastResult == FileResult::Ok ? "values out of range" : fileResultText(lastResult)));
 }
 
+// At start-up there is no game to lose yet and no way on without a configuration file.
 void writeDefaultConfig() {
-    writeConfigRecord(kDefaultPlayerCount, kDefaultOddsAccuracy, kDefaultPaceExponent);
+    const FileResult result =
+        writeConfigRecord(kDefaultPlayerCount, kDefaultOddsAccuracy, kDefaultPaceExponent);
+    if (result != FileResult::Ok) cannotWriteConfig(result);
 }
 
-void saveConfig(const GameState& state) {
-    writeConfigRecord(state.options.playerCount, state.options.oddsAccuracy,
-                      state.options.paceExponent);
+FileResult saveConfig(const GameState& state) {
+    return writeConfigRecord(state.options.playerCount, state.options.oddsAccuracy,
+                             state.options.paceExponent);
 }

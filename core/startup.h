@@ -2,6 +2,7 @@
 // and pace exponent, replaced by the defaults whenever it is missing or bad.
 #pragma once
 
+#include "console/file_result.h"
 #include "core/flow.h"
 #include "core/game_state.h"
 
@@ -10,6 +11,8 @@
 Entry startUp(GameState& state);
 // Returns only with three values inside their ranges.
 void readConfig(GameState& state);
-// Both end the program with an error report when the file cannot be written.
+// Ends the program with an error report when the file cannot be written.
 void writeDefaultConfig();
-void saveConfig(const GameState& state);
+// Writes the settings in memory; a failure leaves the old file whole and is returned for the
+// menu to show, and the game goes on.
+FileResult saveConfig(const GameState& state);

@@ -1,6 +1,9 @@
-// The seam between the game and a real display. One back end is linked into each program:
-// platform/terminal*.cpp (ncursesw) for the game, platform/headless.cpp (scripted) for tests.
-// Only the console layer calls these functions.
+// The seam between the game and a real display. One back end, a folder of its own under
+// platform/, is linked into each program: terminal/ (ncursesw) for mudglider and its test card,
+// window/ (SDL2) for mudglider-window, web/ (emscripten, a canvas) for the page, table/ (a
+// WebSocket server) for mudglider-table, headless/ (scripted) for the tests. The console layer
+// calls these functions for the game; main.cpp calls start, stop and the option functions, and
+// the terminal's test card uses the seam directly.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +63,14 @@ void beep();
 void setTurn(int player);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
-// e.g. "  --font FILE    read the console font from FILE (a PSF font)\n".
+// e.g. "  --font FILE    read the console font from FILE (a PSF font)\n". Each line that begins
+// with "--name" (after blanks) is a long option the command line accepts: "--name VALUE" one
+// with a value, "--name" alone one without; other lines continue a description.
 const char* optionUsage();
 // Takes one option of the back end's own with its value, before start(): false when the
-// back end has no option of that name. The name is given as typed, dashes included ("--font");
-// a value written "--font=FILE" arrives as "FILE".
+// back end has no option of that name. The name is given in full, dashes included ("--font",
+// also when typed shortened as "--fo"); a value written "--font=FILE" arrives as "FILE", and an
+// option without a value gets "".
 bool takeOption(std::string_view name, std::string_view value);
 
 }  // namespace platform

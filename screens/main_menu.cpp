@@ -11,7 +11,6 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
-#include "core/startup.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -38,6 +37,10 @@ std::optional<Entry> playerCountAction(GameState& state) {
     return std::nullopt;
 }
 std::optional<Entry> loadGameAction(GameState& state) { return loadGame(state); }
+std::optional<Entry> saveConfigAction(GameState& state) {
+    saveSettingsFromMainMenu(state);
+    return std::nullopt;
+}
 
 constexpr MenuItem kMainMenu[] = {
     {2, 8, 'N', newGameAction},
@@ -122,11 +125,6 @@ std::optional<Entry> oddsAccuracyAction(GameState& state) {
 
 std::optional<Entry> paceExponentAction(GameState& state) {
     stepPaceExponent(state, Step::Up);
-    return std::nullopt;
-}
-
-std::optional<Entry> saveConfigAction(GameState& state) {
-    saveConfig(state);
     return std::nullopt;
 }
 

@@ -9,8 +9,7 @@ void stepPlayerCount(GameState& state, Step step);
 void stepOddsAccuracy(GameState& state, Step step);
 void stepPaceExponent(GameState& state, Step step);
 
-// Menu lines both menus have: raise a race setting, save the settings, open the quit dialog.
+// Menu lines both menus have: raise a race setting, open the quit dialog.
 std::optional<Entry> oddsAccuracyAction(GameState& state);
 std::optional<Entry> paceExponentAction(GameState& state);
-std::optional<Entry> saveConfigAction(GameState& state);
 std::optional<Entry> quitAction(GameState& state);

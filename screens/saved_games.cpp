@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "core/game_folder.h"
 #include "core/saved_game.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -34,10 +35,37 @@ constexpr int kLoadColumn = 25;
 inline const std::string kLoadBlanks(30, ' ');
 inline const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
 
+// The settings' failures, in the width of the load's message.
+constexpr std::size_t kMessageWidth = 48;
+inline const std::string kCannotSaveSettings = "CANNOT SAVE SETTINGS: ";
+
 void writeMessage(int row, int column, const std::string& message) {
     moveCursor(row, column);
     setColor(kTextForeground, kTextBackground);
     writeText(message);
+}
+
+std::string settingsFailure(FileResult result) {
+    std::string text = kCannotSaveSettings;
+    switch (result) {
+    case FileResult::DiskFull: text += "DISK FULL"; break;
+    case FileResult::BadFileName:
+    case FileResult::PathFileAccessError: text += "ACCESS DENIED"; break;
+    default: text += "WRITE ERROR"; break;
+    }
+    text.resize(kMessageWidth, ' ');
+    return text;
+}
+
+void saveSettings(const GameState& state, int row, int column) {
+    const FileResult result = saveConfig(state);
+    if (result != FileResult::Ok) {
+        writeMessage(row, column, settingsFailure(result));
+    } else if (rowText(row, column, static_cast<int>(kCannotSaveSettings.size())) ==
+               kCannotSaveSettings) {
+        // A failure shown before would tell the players the settings are still not saved.
+        writeMessage(row, column, std::string(kMessageWidth, ' '));
+    }
 }
 
 }  // namespace
@@ -58,6 +86,10 @@ void saveGame(GameState& state) {
     }
 }
 
+void saveSettingsFromMainMenu(const GameState& state) { saveSettings(state, kLoadRow, kLoadColumn); }
+
+void saveSettingsFromStandings(const GameState& state) { saveSettings(state, kSaveRow, kSaveColumn); }
+
 Entry loadGame(GameState& state) {
     setColor(kTextForeground, kTextBackground);
     moveCursor(kLoadRow, kLoadColumn);
@@ -74,13 +106,14 @@ Entry loadGame(GameState& state) {
 }
 
 // A saved game is a plain file in the game folder, named in upper case as on the PC, where
-// names knew no case: a load finds it whatever the case typed or on disk. A typed name holding
+// names knew no case: a load finds it whatever the case typed or on disk. The name is stored in
+// UTF-8, its accented letters upper-cased too ("ñandé" gives ÑANDÉ.GL!). A typed name holding
 // a path separator is illegal, and so is an empty one, which names nothing. Dots stay in the
 // name ("A.B" gives A.B.GL!, "ab..cd" gives AB..CD.GL!, ".." gives ...GL!): with the extension
 // always added, no name without a separator can be a folder's own "." or "..".
 std::string savedGameFileName(const std::string& typed) {
-    const std::string stem = upperCase(typed.substr(0, kNameLength));
+    const std::string stem = fileNameUpperCase(typed.substr(0, kNameLength));
     if (stem.empty()) return "";
     if (stem.find_first_of(kPathSeparators) != std::string::npos) return "";
-    return stem + kExtension;
+    return utf8FileName(stem) + kExtension;
 }

@@ -9,5 +9,12 @@ void saveGame(GameState& state);
 // The main menu's load: showStandings when the whole file was read, runMainMenu otherwise with
 // "FILE NON-EXISTENT OR CORRUPT" on row 5.
 Entry loadGame(GameState& state);
-// The file name a typed name stands for, or "" when it is an illegal name.
+// "C" on the main menu and on the standings: the settings written to GLID.CFG. Nothing is
+// shown when they are written; a failure is told where that screen tells the file prompt's
+// messages (row 5 of the main menu, row 11 of the standings), the old file stays whole and the
+// game goes on.
+void saveSettingsFromMainMenu(const GameState& state);
+void saveSettingsFromStandings(const GameState& state);
+// The file name on disk (UTF-8) a typed name (code page 437) stands for, or "" when it is an
+// illegal name.
 std::string savedGameFileName(const std::string& typed);

@@ -68,6 +68,10 @@ std::optional<Entry> saveGameAction(GameState& state) {
     saveGame(state);
     return std::nullopt;
 }
+std::optional<Entry> saveConfigAction(GameState& state) {
+    saveSettingsFromStandings(state);
+    return std::nullopt;
+}
 
 constexpr MenuItem kStandingsMenu[] = {
     {4, 24, 'N', nextRaceAction, nextRaceByClick},

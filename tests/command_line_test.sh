@@ -1,6 +1,7 @@
 #!/bin/bash
-# The game's command line: each case's exit status, what goes to standard output and to
-# standard error, and that nothing is written in the folder it runs in. None of them starts the
+# The game's command line as GNU programs read theirs: each case's exit status, what goes to
+# standard output and to standard error, and that nothing is written in the folder it runs in;
+# a write error on standard output; the copyright line of --version against the licence. None of them starts the
 # game, so no terminal is needed.
 #   command_line_test.sh GAME VERSION
 set -u
@@ -12,23 +13,32 @@ FAILURES=0
 
 # arguments (one string, split on blanks) | status | standard output | standard error: each a
 # grep -E pattern over the whole stream joined by "|", or "-" for empty
+TRY="Try 'mudglider --help' for more information\."
 CASES=(
-    "--help|0|^Usage: mudglider \[--dir DIR\]\|.*  --dir DIR .*\|  --help .*\|  --version .*|-"
-    "--version|0|^mudglider \(MudGlider\) $VERSION\|$|-"
-    "--dir|2|-|^mudglider: --dir needs the name of a folder\|Usage: mudglider "
-    "--dir=|2|-|^mudglider: --dir needs the name of a folder\|Usage: "
-    "--bogus|2|-|^mudglider: unknown option '--bogus', or its value is missing\|Usage: "
-    "--bogus value|2|-|^mudglider: unknown option '--bogus'\|Usage: "
-    "--font x.psf|2|-|^mudglider: unknown option '--font'\|Usage: "
-    "-h|2|-|^mudglider: unexpected argument '-h'\|Usage: "
-    "play|2|-|^mudglider: unexpected argument 'play'\|Usage: "
-    "--|2|-|^mudglider: unexpected argument '--'\|Usage: "
+    "--help|0|^Usage: mudglider \[--dir DIR\]\|.*  --dir DIR .*\|  -h, --help .*\|  -V, --version .*|-"
+    "-h|0|^Usage: mudglider |-"
+    "--version|0|^mudglider \(MudGlider\) $VERSION\|Copyright \(C\) [0-9]{4} .*\|License MIT: .*\|This is free software: .*\|There is NO WARRANTY, to the extent permitted by law\.\|$|-"
+    "-V|0|^mudglider \(MudGlider\) $VERSION\||-"
+    "-hV|0|^Usage: |-"
+    "--ver|0|^mudglider \(MudGlider\) |-"
+    "--he|0|^Usage: |-"
+    "--dir|2|-|^mudglider: option '--dir' requires an argument\|$TRY\|$"
+    "--dir=|2|-|^mudglider: --dir needs the name of a folder\|$TRY"
+    "--bogus|2|-|^mudglider: unrecognized option '--bogus'\|$TRY\|$"
+    "--bogus value|2|-|^mudglider: unrecognized option '--bogus'\|$TRY"
+    "--help=yes|2|-|^mudglider: option '--help' doesn't allow an argument\|$TRY"
+    "--font x.psf|2|-|^mudglider: unrecognized option '--font'\|$TRY"
+    "-x|2|-|^mudglider: invalid option -- 'x'\|$TRY"
+    "play|2|-|^mudglider: unexpected argument 'play'\|$TRY"
+    "play --help|2|-|^mudglider: unexpected argument 'play'\|$TRY"
+    "-- --help|2|-|^mudglider: unexpected argument '--help'\|$TRY"
     "--dir $WORK/nowhere|1|-|^mudglider: Cannot use $WORK/nowhere as the game folder: No such file or directory\|$"
-    "--version --bogus|2|-|^mudglider: unknown option '--bogus', or its value is missing\|"
+    "--d $WORK/nowhere|1|-|^mudglider: Cannot use $WORK/nowhere as the game folder: "
+    "--dir $WORK/nowhere --|1|-|^mudglider: Cannot use $WORK/nowhere as the game folder: "
+    "--version --bogus|2|-|^mudglider: unrecognized option '--bogus'\|"
     "--version --help|0|^Usage: |-"
     "--dir $WORK/nowhere --version|0|^mudglider \(MudGlider\) |-"
 )
-
 joined() { tr '\n' '|' <"$1"; }
 check_stream() {  # FILE PATTERN WHAT
     if [ "$2" = "-" ]; then
@@ -57,6 +67,20 @@ for entry in "${CASES[@]}"; do
         FAILURES=$((FAILURES + 1))
     fi
 done
+
+# A write error on standard output ends the program with status 1 and says so.
+if [ -w /dev/full ]; then
+    for CASE in --help --version; do
+        (cd "$WORK/here" && exec "$GAME" $CASE >/dev/full 2>"$WORK/err")
+        got=$?
+        [ "$got" = 1 ] || { echo "FAIL [$CASE >/dev/full]: status $got, want 1"; FAILURES=$((FAILURES + 1)); }
+        check_stream "$WORK/err" "^mudglider: write error: " "standard error"
+    done
+fi
+# The copyright line is the licence's.
+LICENCE_LINE=$(sed -n 's/^Copyright (c) //p' "$(dirname "$0")/../LICENSE")
+"$GAME" --version | grep -qxF "Copyright (C) $LICENCE_LINE" ||
+    { echo "FAIL: the version's copyright line is not the licence's ($LICENCE_LINE)"; FAILURES=$((FAILURES + 1)); }
 
 if [ "$FAILURES" -ne 0 ]; then echo "$FAILURES check(s) failed"; exit 1; fi
 echo "all checks passed"

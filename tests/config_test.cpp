@@ -1,10 +1,15 @@
 // The configuration file GLID.CFG: what start-up makes of every kind of file, what "C" writes
-// from either menu, and the end of the program when the file cannot be written.
+// from either menu, the end of the program when start-up cannot write the file, and the game
+// that goes on when "C" cannot.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "tests/scenario.h"
@@ -131,18 +136,85 @@ TEST(ConfigFile, AFileThatCannotBeWrittenAtStartUpEndsTheProgramNamingIt) {
     EXPECT_EQ(result.finalText, "Cannot write GLID.CFG: Path/File access error");
 }
 
-TEST(ConfigFile, SaveFromAMenuThatCannotWriteEndsTheProgramNamingIt) {
-    Scenario game;
-    const std::filesystem::path config = std::filesystem::path(game.folder()) / "GLID.CFG";
-    game.check([&] {
-            std::filesystem::remove(config);
-            std::filesystem::create_directory(config);
-        })
-        .key("C");
-    const ScenarioResult result = game.run();
-    EXPECT_TRUE(result.ended);
-    EXPECT_TRUE(result.isError);
-    EXPECT_EQ(result.finalText, "Cannot write GLID.CFG: Path/File access error");
+// Files may grow to no byte at all while this lives, as on a full disk.
+struct FullDisk {
+    rlimit before{};
+    void (*oldHandler)(int) = nullptr;
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &before);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+// The settings are not worth a game: "C" that cannot write GLID.CFG says so where the screen's
+// file prompt speaks, the old file stays whole and play goes on; the next "C" that can write
+// saves the settings and takes the message away.
+TEST(ConfigFile, SaveFromAMenuThatCannotWriteSaysSoAndTheGameGoesOn) {
+    struct Place {
+        const char* screen;
+        Entry first;
+        int row, column;
+    };
+    const Place places[] = {{"the main menu", Entry::showMainMenu, 5, 25},
+                            {"the standings", Entry::showStandings, 11, 30}};
+    enum class Fault { FullDisk, FolderInItsPlace };
+    for (const Place& place : places) {
+        for (const Fault fault : {Fault::FullDisk, Fault::FolderInItsPlace}) {
+            const bool full = fault == Fault::FullDisk;
+            SCOPED_TRACE(std::string(place.screen) + (full ? ", a full disk" : ", a folder in its place"));
+            Scenario game;
+            const std::filesystem::path config = std::filesystem::path(game.folder()) / "GLID.CFG";
+            game.withFile("GLID.CFG", "2,50,10\r\n").withPlayers({{"DUSTY", 1000, 0, 0}, {"RED", 900, 0, 0}});
+            std::optional<FullDisk> disk;
+            std::vector<std::string> before;
+            game.key("A").check([&] {
+                    before = game.screenLines();
+                    if (full) {
+                        disk.emplace();
+                    } else {
+                        std::filesystem::remove(config);
+                        std::filesystem::create_directory(config);
+                    }
+                })
+                .key("C")
+                .check([&] {
+                    disk.reset();
+                    const std::string expected =
+                        full ? "CANNOT SAVE SETTINGS: DISK FULL" : "CANNOT SAVE SETTINGS: ACCESS DENIED";
+                    EXPECT_EQ(game.text(place.row, place.column, 48), expected + std::string(48 - expected.size(), ' '));
+                    EXPECT_EQ(game.attribute(place.row, place.column), 0x0F);
+                    if (full) {
+                        EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,50,10\r\n");
+                    } else {
+                        EXPECT_TRUE(std::filesystem::is_directory(config));
+                        std::filesystem::remove(config);
+                    }
+                    // Nothing else on the screen changed.
+                    std::vector<std::string> shown = game.screenLines();
+                    shown[place.row - 1].replace(place.column - 1, 48, before[place.row - 1].substr(place.column - 1, 48));
+                    EXPECT_EQ(shown, before);
+                })
+                .key("S")
+                .check([&] { EXPECT_EQ(game.state().options.paceExponent, 15); })
+                .key("C")
+                .check([&] {
+                    EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,55,15\r\n");
+                    EXPECT_EQ(game.text(place.row, place.column, 48), std::string(48, ' '));
+                });
+            const ScenarioResult result = game.runFrom(place.first);
+            disk.reset();
+            EXPECT_FALSE(result.ended) << result.finalText;
+        }
+    }
 }
 
 }  // namespace

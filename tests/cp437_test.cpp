@@ -3,7 +3,7 @@
 // sends for a glyph with and without UTF-8.
 #include "platform/cp437.h"
 
-#include "platform/terminal_glyphs.h"
+#include "platform/terminal/terminal_glyphs.h"
 
 #include <gtest/gtest.h>
 

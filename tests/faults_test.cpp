@@ -290,7 +290,9 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
                 const auto& players = c.loaded->players;
                 ASSERT_EQ(now.playerCount, static_cast<int>(players.size()));
                 for (std::size_t slot = 0; slot < players.size(); ++slot) {
-                    EXPECT_EQ(now.players[slot].name, players[slot].first) << "slot " << slot;
+                    // A name is read whole and cut to the fourteen letters a typed one may have.
+                    EXPECT_EQ(now.players[slot].name, players[slot].first.substr(0, kLongestName))
+                        << "slot " << slot;
                     EXPECT_EQ(now.players[slot].money, players[slot].second) << "slot " << slot;
                 }
                 for (std::size_t slot = players.size(); slot < kMaxPlayers; ++slot) {
@@ -466,7 +468,7 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
 
 // The same folder on a full disk (the file size limit, none or a few bytes left): the save
 // over an existing name and the settings saved with C fail as they do when the file is
-// replaced, and both files keep every old byte.
+// replaced, each saying so, and both files keep every old byte.
 TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
     for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
@@ -491,13 +493,16 @@ TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
                               expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
                                             "the old save kept: " + game.fileBytes("OLD.GL!"));
                 })
-                .key("C");
+                .key("C")
+                .check([&] {
+                    checked = checked &&
+                              expectInChild(game.text(11, 30, 31) == "CANNOT SAVE SETTINGS: DISK FULL",
+                                            "the settings' message: " + game.text(11, 30, 48));
+                });
             const ScenarioResult result = game.run();
             const std::string config = game.fileBytes("GLID.CFG");
             ::chmod(game.folder().c_str(), 0755);
-            return checked && expectInChild(result.ended && result.isError, "the settings' save ends") &&
-                   expectInChild(result.finalText == "Cannot write GLID.CFG: Disk full",
-                                 "the report: " + result.finalText) &&
+            return checked && expectInChild(!result.ended, "the game goes on") &&
                    expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
         });
         if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";

@@ -73,8 +73,10 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
          "data1", false},
         {"--dir wins over the current folder", {{"cwd", kAllImages}, {"data2", kAllImages}},
          at("saves"), "saves", "data2", false},
-        {"the current folder with GLID1.SCN alone: the old way", {{"cwd", first}, {"data1", kAllImages}},
+        {"the current folder holding every image: the old way", {{"cwd", kAllImages}, {"data1", kAllImages}},
          "", "cwd", "", false},
+        {"the old way short of images", {{"cwd", first}, {"data1", second}, {"data2", kAllImages}},
+         "", "cwd", "data2", false},
         {"the per-user folder, made on first use", {{"data1", kAllImages}}, "", "user/mudglider",
          "data1", true},
         {"a per-user image comes first", {{"user/mudglider", second}, {"data1", kAllImages}}, "",
@@ -99,6 +101,9 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
         EXPECT_EQ(choice.gameFolder.folder, at(c.folder));
         EXPECT_EQ(choice.gameFolder.imageFallback, c.fallback.empty() ? "" : at(c.fallback));
         EXPECT_EQ(choice.gameFolder.create, c.create);
+        std::vector<std::string> searched = {at(c.folder)};
+        if (!c.fallback.empty()) searched.push_back(at(c.fallback));
+        EXPECT_EQ(choice.gameFolder.searched, searched);
         EXPECT_EQ(fs::exists(root / "user"), userFolderPut) << "the choice made a folder";
     }
 }
@@ -112,6 +117,16 @@ TEST_F(FolderTree, NamesTheFoldersSearchedWhenNoneYieldsEveryImageAndMakesNothin
     FolderChoice choice = chooseGameFolder(places, "");
     EXPECT_TRUE(choice.missingImages);
     EXPECT_EQ(choice.error, expected);
+    EXPECT_FALSE(fs::exists(root / "user"));
+
+    // The current folder holding GLID1.SCN but not the others, nor does any data folder: the
+    // old way ends there too, before anything is made.
+    put("cwd", {"GLID1.SCN", "GLID3.SCN"});
+    choice = chooseGameFolder(places, "");
+    EXPECT_TRUE(choice.missingImages);
+    EXPECT_EQ(choice.error, std::string(kMissingFileMessage) +
+                                "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " + at("cwd") + "\n  " +
+                                at("data1") + "\n  " + at("data2"));
     EXPECT_FALSE(fs::exists(root / "user"));
 
     places.dataFolders = {at("data1"), at("data1/"), at("saves/../data1")};  // one folder, named thrice

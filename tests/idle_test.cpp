@@ -10,7 +10,7 @@
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/waits.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/script_steps.h"
 #include "tests/scenario.h"
 

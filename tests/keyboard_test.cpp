@@ -10,7 +10,7 @@
 #include "console/input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/script_steps.h"
 
 namespace {

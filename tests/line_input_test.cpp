@@ -12,7 +12,7 @@
 #include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/screen.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/script_steps.h"
 #include "tests/scenario.h"
 

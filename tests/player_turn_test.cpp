@@ -2,7 +2,7 @@
 // wager are that player's; every other screen is nobody's.
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/scenario.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "console/input.h"
 #include "console/pointer.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/script_steps.h"
 
 namespace {

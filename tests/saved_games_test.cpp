@@ -13,6 +13,7 @@
 
 #include "console/keyboard.h"
 #include "console/pointer.h"
+#include "console/record_syntax.h"
 #include "console/screen.h"
 #include "screens/saved_games.h"
 #include "tests/scenario.h"
@@ -53,7 +54,13 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThi
         {"ABCDEFGHIJK", "ABCDEFGH.GL!"},
         {"A.B", "A.B.GL!"},
         {"dusty 2", "DUSTY 2.GL!"},
-        {"Zz\x84", "ZZ\x84.GL!"},  // only the letters A to Z have an upper case here
+        // Stored in UTF-8; the code page's letters with both cases upper-cased, the rest kept.
+        {"\xA4" "and\x82", "\xC3\x91" "AND\xC3\x89.GL!"},  // ñandé: ÑANDÉ
+        {"\x81\x84\x94\x86\x91\x87", "\xC3\x9C\xC3\x84\xC3\x96\xC3\x85\xC3\x86\xC3\x87.GL!"},  // üäöåæç
+        {"\x90\x9A\x8E", "\xC3\x89\xC3\x9C\xC3\x84.GL!"},  // ÉÜÄ as they are
+        {"\x85\x83\xE1\xFF", "\xC3\xA0\xC3\xA2\xC3\x9F\xC2\xA0.GL!"},  // à â ß and 255 have no upper case
+        {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97.GL!"},  // ╔═╗
+        {"\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4", "\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91.GL!"},  // eight letters, not bytes
         {"ABCDEFGH/x", "ABCDEFGH.GL!"},  // the separator lies beyond the name used
         {"", ""},
         {"a/b", ""},
@@ -336,6 +343,15 @@ TEST(LoadGame, FindsTheFileWhateverTheCaseTypedOrOnDisk) {
         {{{"game.GL!", "LOWER"}, {"GAME.GL!", "UPPER"}, {"Game.GL!", "MIXED"}}, "game", "UPPER"},
         {{{"game.GL!", "LOWER"}, {"Game.GL!", "MIXED"}}, "GAME", "MIXED"},  // the first in order
         {{{"games.GL!", "OTHER"}, {"game.GL", "OTHER"}}, "game", ""},
+        // Letters beyond ASCII: the UTF-8 name in any case, and the raw code-page-437 bytes an
+        // older version wrote (ñandé as the bytes A4 A N D 82), found from either case typed.
+        {{{"\xC3\x91" "AND\xC3\x89.GL!", "UPPER"}}, "\xA4" "and\x82", "UPPER"},
+        {{{"\xC3\xB1" "and\xC3\xA9.GL!", "LOWER"}}, "\xA5" "AND\x90", "LOWER"},
+        {{{"\xA4" "AND\x82.GL!", "RAW"}}, "\xA5" "and\x90", "RAW"},
+        {{{"\xA5" "AND\x90.GL!", "RAW"}}, "\xA4" "and\x82", "RAW"},
+        {{{"\xA4" "AND\x82.GL!", "RAW"}, {"\xC3\xB1" "and\xC3\xA9.GL!", "LOWER"}}, "\xA4" "and\x82", "LOWER"},
+        {{{"\xC3\x85\xC3\xA0.GL!", "MIXED"}}, "\x86\x85", "MIXED"},  // åà: Å, and à as it is
+        {{{"\xC3\x91" "AND\xC3\x89.GL!", "OTHER"}}, "nand\x82", ""},  // N is not Ñ
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -362,6 +378,24 @@ TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
         EXPECT_EQ(game.fileBytes("pair.GL!"), "1\r\n\"OLD\",50\r\n");
     });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
+}
+
+// A name beyond ASCII is saved in UTF-8 in upper case, loads back whatever case is typed, and
+// the player's name typed with it keeps its own upper-casing (A to Z only).
+TEST(SaveGame, ANameBeyondAsciiIsStoredInUtf8AndLoadsBack) {
+    Scenario game;
+    const std::string file = "\xC3\x91" "AND\xC3\x89.GL!";  // ÑANDÉ.GL!
+    game.key("N").type("\xA4" "and\x82").enter()
+        .key("V").type("\xA4" "and\x82").enter()
+        .check([&] {
+            EXPECT_EQ(game.text(11, 30, 10), "FILE SAVED");
+            EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", file}));
+            EXPECT_EQ(game.fileBytes(file), "1\r\n\"\xA4" "AND\x82\",1000\r\n");
+            game.state().players[0].name = "OTHER";
+        })
+        .key("M").key("L").type("\xA5" "AnD\x90").enter()
+        .check([&] { EXPECT_EQ(game.state().players[0].name, "\xA4" "AND\x82"); });
+    EXPECT_FALSE(game.run().ended);
 }
 
 // Dots inside or around a name reach no other folder: the game saves and loads under it.
@@ -413,6 +447,31 @@ TEST(LoadGame, TakesTheCountFromTheFileAndOpensTheStandingsWithNothingPaid) {
         EXPECT_EQ(game.text(15, 39, 1), "C");
         EXPECT_EQ(game.state().players[3].name, "");
         EXPECT_EQ(game.state().menuCursorRow, 4);
+    });
+    EXPECT_FALSE(game.run().ended);
+}
+
+// Names from an edited or foreign file are cut to the fourteen letters a typed one may have,
+// their case kept, so the standings' columns stay as they are.
+TEST(LoadGame, LongNamesAreCutToFourteenLetters) {
+    const std::string fourteen = "ABCDEFGHIJKLMN";
+    const std::string foreign = "Thirty-six letters from a long name!";
+    const std::string flood(kLongestItem, 'x');
+    Scenario game;
+    game.withFile("LONG.GL!", "3\r\n\"" + fourteen + "\",500\r\n\"" + foreign + "\",600\r\n\"" + flood +
+                                  "\",700\r\n");
+    game.key("L").type("long").enter().check([&] {
+        ASSERT_EQ(game.state().options.playerCount, 3);
+        const std::string cut[] = {fourteen, foreign.substr(0, 14), flood.substr(0, 14)};
+        const char* money[] = {"$ 500 ", "$ 600 ", "$ 700 "};
+        for (int slot = 0; slot < 3; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(game.state().players[slot].name, cut[slot]);
+            EXPECT_EQ(game.text(3 + slot, 44, 15), cut[slot] + " ");   // up to the +/- mark
+            EXPECT_EQ(game.text(13 + slot, 39, 19), cut[slot] + "     ");  // up to the money
+            EXPECT_EQ(game.text(13 + slot, 58, 6), money[slot]);
+        }
+        EXPECT_EQ(game.text(16, 39, 20), std::string(20, ' '));
     });
     EXPECT_FALSE(game.run().ended);
 }

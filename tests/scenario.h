@@ -22,7 +22,7 @@
 
 #include "core/flow.h"
 #include "core/game_state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 enum class Button { Left, Right };
 

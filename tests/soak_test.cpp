@@ -508,11 +508,20 @@ private:
         return name;
     }
 
-    // Saved under the upper-case name, found by a load whatever the case typed.
+    // Saved under the upper-case name, found by a load whatever the case typed: the name as
+    // typed in code page 437, é upper-cased to É like the letters A to Z.
     static std::string fileNameOf(const std::string& typed) {
         std::string stem = typed.substr(0, 8);
-        for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : stem) {
+            c = c == '\x82' ? '\x90' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
         return stem + ".GL!";
+    }
+    // That name as the file on disk, in UTF-8.
+    static std::string diskFileNameOf(const std::string& typed) {
+        std::string name;
+        for (const char c : fileNameOf(typed)) name += c == '\x90' ? std::string("\xC3\x89") : std::string(1, c);
+        return name;
     }
 
     void loadGame(Segment& segment, bool known) {
@@ -658,7 +667,7 @@ private:
         saved.names = model_.names;
         saved.money = model_.money;
         model_.saves[fileNameOf(typed)] = saved;
-        pendingFile_ = fileNameOf(typed);
+        pendingFile_ = diskFileNameOf(typed);
         pendingMessage_ = kFileSaved;
         hand(segment, Place::Standings);
     }

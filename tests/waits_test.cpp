@@ -11,7 +11,7 @@
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "core/game_state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/script_steps.h"
 
 namespace {

@@ -5,10 +5,10 @@
 # descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
-# package (make deb), without GoogleTest; with --web what the browser build needs (emscripten,
-# the console font, GoogleTest's sources), and with --web-test also Chromium, the browser
-# driver pinned in tests/web/package-lock.json (npm), and nginx and openssl for the table
-# behind a proxy. Does nothing when everything is there.
+# packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web
+# what the browser build needs (emscripten, the console font, GoogleTest's sources), and with
+# --web-test also Chromium, the browser driver pinned in tests/web/package-lock.json (npm), and
+# nginx and openssl for the table behind a proxy. Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -47,6 +47,9 @@ fi
 if [ "${1:-}" = "--deb" ]; then
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
   command -v file >/dev/null || need+=(file)
+  # The packages' check (tests/deb_check.sh).
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v appstreamcli >/dev/null || need+=(appstream)
 fi
 if [ "${1:-}" = "--checked" ]; then
   command -v clang++ >/dev/null || need+=(clang)

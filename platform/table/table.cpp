@@ -37,7 +37,7 @@
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 #include "platform/table/table_limits.h"
-#include "platform/web_input.h"
+#include "platform/web/web_input.h"
 
 namespace {
 

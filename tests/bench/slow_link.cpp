@@ -36,7 +36,7 @@
 #include "core/game_state.h"
 #include "core/race.h"
 #include "platform/platform.h"
-#include "platform/terminal_stats.h"
+#include "platform/terminal/terminal_stats.h"
 #include "screens/screens.h"
 #include "tests/bench/pty_game.h"
 

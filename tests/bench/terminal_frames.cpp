@@ -26,7 +26,7 @@
 
 #include "platform/platform.h"
 #include "platform/cp437.h"
-#include "platform/terminal_stats.h"
+#include "platform/terminal/terminal_stats.h"
 
 namespace {
 

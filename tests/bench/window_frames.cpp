@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/window_stats.h"
+#include "platform/window/window_stats.h"
 
 namespace {
 

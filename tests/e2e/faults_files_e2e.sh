@@ -41,7 +41,7 @@ quit_game() {
     wait_for "DO YOU REALLY WANT TO QUIT?" || return 1
     tm send-keys y
     local status
-    status=$(exit_status) || return 1
+    status=$(exit_status) || { fail "the game did not end"; return 1; }
     expect_eq "$status" 0 "exit status of the quit"
     expect_eq "$(row_text 2 | sed 's/ *$//')" "$FAREWELL" "the farewell line"
     expect_terminal_restored
@@ -203,8 +203,8 @@ if [ "$CAN_DROP" -eq 1 ]; then
     bytes_are "$RUN/GLID.CFG" $'4,47,13\r\n' "the configuration written in place"
     expect_no_temporary_files
 
-    # The same folder with a GLID.CFG the player may not write: saving the settings ends the
-    # program with the report.
+    # The same folder with a GLID.CFG the player may not write: saving the settings says so on
+    # the main menu, and the game goes on to a normal quit.
     CURRENT="a read-only folder and file, the settings saved"
     fresh_run_folder
     printf '3,47,13\r\n' >"$RUN/GLID.CFG"
@@ -213,8 +213,15 @@ if [ "$CAN_DROP" -eq 1 ]; then
     chmod 555 "$RUN"
     start_pane 80 25 tmux-256color "cd run && $AS_PLAYER $PLAYER_GAME"
     if wait_for "Welcome to the track!" 10; then
-        tm send-keys c
-        expect_error_report '^mudglider: Cannot write GLID\.CFG: .+'
+        tm send-keys p c
+        wait_until '[ "$(cells_text 5 25 48)" = "$(printf "%-48s" "CANNOT SAVE SETTINGS: ACCESS DENIED")" ]' \
+            "the settings' failure on the main menu"
+        expect_eq "$(menu_settings)" "4 47 13" "the settings on the menu"
+        tm send-keys q
+        wait_for "DO YOU REALLY WANT TO QUIT?"
+        tm send-keys y
+        wait_for "EXIT=0"
+        expect_terminal_restored
     fi
     chmod 755 "$RUN"
     bytes_are "$RUN/GLID.CFG" $'3,47,13\r\n' "the configuration left as it was"
@@ -222,7 +229,8 @@ if [ "$CAN_DROP" -eq 1 ]; then
 fi
 
 # ---- a full disk while saving --------------------------------------------------------------
-# The shell's file size limit of 0 makes every write of a byte fail, as a full disk does.
+# The shell's file size limit of 0 makes every write of a byte fail, as a full disk does: the
+# saves and the settings' save fail, each saying so, and the game goes on.
 CURRENT="a full disk while saving"
 fresh_run_folder
 printf '1,50,0\r\n' >"$RUN/GLID.CFG"
@@ -249,6 +257,12 @@ full_disk_session() {
         [ -e "$RUN/FRESH.GL!" ] && fail "a save file appeared on the full disk"
         expect_no_temporary_files
     done
+    # The settings cannot be saved either: said in the same place, the old file kept.
+    tm send-keys c
+    wait_until '[ "$(cells_text 11 30 48)" = "$(printf "%-48s" "CANNOT SAVE SETTINGS: DISK FULL")" ]' \
+        "the settings' failure on the standings" || return
+    bytes_are "$RUN/GLID.CFG" $'1,50,0\r\n' "the configuration after C on the full disk"
+    expect_no_temporary_files
     # The game goes on: a race, the stake gone, a normal quit.
     tm send-keys n
     wait_for "ANN'S TURN" || return

@@ -3,7 +3,8 @@
 # folder, cut short or naming more than the screen, bad from the start or spoiled while the game
 # runs. Each ends the game with the missing-file line and the folder it looked in on the normal
 # screen, exit status 1 and the terminal given back; an image with bytes after its cells loads
-# and the game goes on.
+# and the game goes on, and so does one the folder lacks from the start, which the installed
+# images hold.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -50,8 +51,10 @@ spoil() {
     mv -f "$new" "$target"
 }
 
-# Whether a fault still lets the image load.
-loads() { [ "$1" = bytes-after ]; }
+# Whether a fault still lets the image load: bytes after the cells are never read, and an image
+# the game folder lacks from the start comes from the installed images (for the program in the
+# build tree, its run folder).
+loads() { [ "$1" = bytes-after ] || { [ "$1" = missing ] && [ "$MODE" = start-up ]; }; }
 
 # The status the pane printed once the game has ended, or nothing after a timeout.
 exit_status() {
@@ -210,11 +213,11 @@ run_case() {
     local status
     if loads "$KIND"; then
         "go_on_${IMAGE%.SCN}" || return
-        status=$(exit_status) || return
+        status=$(exit_status) || { fail "the game did not end"; return; }
         expect_eq "$status" 0 "exit status after the quit"
         expect_eq "$(row_text 2 | sed 's/ *$//')" "$FAREWELL" "the farewell line"
     else
-        status=$(exit_status) || return
+        status=$(exit_status) || { fail "the game did not end"; return; }
         expect_eq "$status" 1 "exit status of the missing-file ending"
         # Joined without line ends, so that a long folder name wrapped on the pane reads whole.
         expect_eq "$(screen_text | sed 's/ *$//' | tr -d '\n')" \
@@ -232,9 +235,11 @@ run_case() {
 
 IMAGES="GLID1.SCN GLID2.SCN GLID3.SCN GLID4.SCN GLID5.SCN"
 
-# Every image, every fault, from the start.
+# Every image, every fault, from the start. (A current folder without GLID1.SCN is no game
+# folder of the old kind: the game plays in the per-user folder then.)
 for image in $IMAGES; do
     for kind in missing header-only half-data bytes-after length-past-screen; do
+        [ "$image$kind" = GLID1.SCNmissing ] && continue
         run_case "$image" "$kind" start-up
     done
 done

@@ -93,7 +93,7 @@ signal_case() {  # PLACE SIGNAL
     pid=$(game_pid)
     [ -n "$pid" ] || { fail "no game process"; return; }
     kill -"$signal" "$pid"
-    status=$(exit_status) || return
+    status=$(exit_status) || { fail "the game did not end"; return; }
     expect_eq "$status" "${STATUS[$signal]}" "the status the shell saw"
     expect_terminal_restored
     expect_shell_colours
@@ -126,7 +126,7 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
         wait_until '[ "$(cells_text 11 30 26)" = "FILE NAME (NO EXTENSION): " ]' "the save prompt" || continue
         tm send-keys -l keep
         tm send-keys Enter
-        status=$(exit_status) || continue
+        status=$(exit_status) || { fail "the game did not end"; continue; }
         expect_eq "$status" "${STATUS[$signal]}" "the status the shell saw"
         expect_terminal_restored
         expect_eq "$(od -An -c "$RUN/KEEP.GL!" | tr -s ' \n' ' ')" \

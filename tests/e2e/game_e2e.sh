@@ -63,7 +63,7 @@ expect_terminal_restored
 
 CURRENT="the missing-file message after text the shell left on its line"
 fresh_run_folder
-rm -f "$WORK"/run/GLID3.SCN  # GLID1.SCN stays, so the game plays in this folder
+: >"$WORK"/run/GLID3.SCN  # empty, so it cannot be loaded; GLID1.SCN stays, so the game plays here
 start_pane 80 25 tmux-256color "printf RED; cd run && $GAME"
 wait_for "EXIT=1" 10
 expect_eq "$(row_text 2 | sed 's/ *$//')" "RED" "the shell's text on its line"

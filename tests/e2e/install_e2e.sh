@@ -2,9 +2,11 @@
 # The installed game, in a real terminal: the tree `cmake --install` writes under a staging root
 # holds the listed files and nothing else; started from an empty folder it plays in the per-user
 # folder (settings, a save and a load there, nothing in the empty folder); --dir and a folder
-# holding the images play exactly as the game always did; with no images anywhere it names the
-# folders searched on standard error and ends with status 1, writing nothing; a read-only
-# per-user folder ends start-up with the configuration error report.
+# holding the images play exactly as the game always did, and a folder holding only GLID1.SCN
+# takes the others from the installed images; with no images anywhere, or a folder short of
+# images and none installed, it names the folders searched on standard error and ends with
+# status 1, writing nothing; a read-only per-user folder ends start-up with the configuration
+# error report.
 source "$(dirname "$0")/lib.sh" "$1"
 
 ROOT="$WORK/root"
@@ -21,14 +23,22 @@ if ! DESTDIR="$ROOT" cmake --install "$BUILD" >"$WORK/install.log" 2>&1; then
     give_up
 fi
 expected_files() {
-    printf '%s\n' bin/mudglider share/games/mudglider/GLID.CFG share/man/man6/mudglider.6 \
+    printf '%s\n' bin/mudglider bin/mudglider-termcheck share/games/mudglider/GLID.CFG \
+        share/man/man6/mudglider.6.gz share/man/man6/mudglider-termcheck.6.gz \
         share/doc/mudglider/README.md share/doc/mudglider/LICENSE
     for n in 1 2 3 4 5; do echo "share/games/mudglider/GLID$n.SCN"; done
     if [ -e "$BUILD/mudglider-window" ]; then
-        printf '%s\n' bin/mudglider-window share/applications/mudglider.desktop \
+        printf '%s\n' bin/mudglider-window share/man/man6/mudglider-window.6.gz \
+            share/applications/io.github.mudglider.mudglider.desktop \
+            share/metainfo/io.github.mudglider.mudglider.metainfo.xml \
             share/icons/hicolor/scalable/apps/mudglider.svg
+        for size in 16 22 24 32 48 64 128 256; do
+            echo "share/icons/hicolor/${size}x$size/apps/mudglider.png"
+        done
     fi
-    if [ -e "$BUILD/mudglider-table" ]; then echo bin/mudglider-table; fi
+    if [ -e "$BUILD/mudglider-table" ]; then
+        printf '%s\n' bin/mudglider-table share/man/man6/mudglider-table.6.gz
+    fi
 }
 expect_eq "$(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')" \
     "$(expected_files | sort | tr '\n' ' ')" "the installed files"
@@ -110,6 +120,20 @@ for way in old dir; do
     play_session && expect_session_files "$WORK/$way"
     [ -e "$WORK/xdg-$way" ] && fail "a per-user folder was made"
 done
+# A folder of the old kind short of images takes the others from the installed images.
+CURRENT="a folder holding GLID1.SCN but not the others"
+mkdir -p "$WORK/short"
+cp "$DATA/GLID1.SCN" "$WORK/short/"
+start_pane 80 25 tmux-256color "cd short && XDG_DATA_HOME='$WORK/xdg-short' '$GAME'"
+if wait_for "Welcome to the track!" 10; then
+    tm send-keys q
+    wait_for "DO YOU REALLY WANT TO QUIT?" && tm send-keys y
+    expect_eq "$(exit_status)" 0 "exit status of the quit"
+fi
+expect_eq "$(ls -A "$WORK/short" | tr '\n' ' ')" "GLID.CFG GLID1.SCN " "the short folder"
+[ -e "$WORK/xdg-short" ] && fail "a per-user folder was made"
+rm -r "$WORK/short"
+
 CURRENT="the old way and --dir alike"
 expect_eq "$(folder_state "$WORK/dir")" "$(folder_state "$WORK/old")" "the two folders"
 for n in 1 2 3 4 5; do
@@ -136,6 +160,23 @@ else
         "the folders searched"
     rm "$WORK/out" "$WORK/err"
     expect_eq "$(find "$WORK" | sort)" "$tree_before" "what the work folder holds"
+
+    # A folder of the old kind short of images ends the same way before anything is shown or
+    # written, naming itself and the installed images.
+    CURRENT="a folder holding GLID1.SCN but not the others, no images installed"
+    mkdir "$WORK/short"
+    cp "$WORK/data-away/GLID1.SCN" "$WORK/data-away/GLID3.SCN" "$WORK/short/"
+    tree_before=$(find "$WORK" | sort)
+    (cd "$WORK/short" && XDG_DATA_HOME="$WORK/xdg-none" "$GAME" >"$WORK/out" 2>"$WORK/err")
+    expect_eq "$?" 1 "the exit status"
+    expect_eq "$(cat "$WORK/out")" "" "standard output"
+    expect_eq "$(head -n 1 "$WORK/err")" "$MISSING" "the first line on standard error"
+    expect_eq "$(tail -n +2 "$WORK/err" | tr '\n' '|')" \
+        "Looked for GLID1.SCN to GLID5.SCN in:|  $WORK/short|  $data_seen|  $PREFIX/share/games/mudglider|" \
+        "the folders searched"
+    rm "$WORK/out" "$WORK/err"
+    expect_eq "$(find "$WORK" | sort)" "$tree_before" "what the work folder holds"
+    rm -r "$WORK/short"
     mv "$WORK/data-away" "$DATA"
 fi
 

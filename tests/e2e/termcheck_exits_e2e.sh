@@ -71,12 +71,14 @@ expect_eq "$(row_text 4 | sed 's/ *$//')" "Test card closed after 3 keys and 0 p
 process_state() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1; }
 
 # Suspends the card and continues it, once it has really stopped or after a given delay while
-# it may still be stopping; either way the card comes back whole and takes keys.
+# it may still be stopping; either way the card comes back whole and takes keys. The card runs
+# as a job of its own, as from a shell with job control: a process group no shell could
+# continue is not stopped (the game's suspend test covers that).
 #   suspend_case NAME [DELAY]
 suspend_case() {
     local pid
     CURRENT=$1
-    start_pane 80 25 tmux-256color "$TERMCHECK"
+    start_pane 80 25 tmux-256color "perl $(cd "$(dirname "$0")" && pwd)/run_as_job.pl $TERMCHECK"
     wait_for "Esc twice leaves" || return
     tm send-keys Up
     wait_for "Key #1: 0,72" || return

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(after == original || (after == kDefaultRecord && defaults));
 
     // Saving what was read and reading it again gives the same settings.
-    saveConfig(state);
+    require(saveConfig(state) == FileResult::Ok);
     GameState again;
     readConfig(again);
     require(again.options.playerCount == options.playerCount &&

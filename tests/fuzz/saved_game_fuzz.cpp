@@ -82,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int count = state.options.playerCount;
     require(count >= 1 && count <= kMaxPlayers);
-    for (int slot = 0; slot < count; ++slot) require(std::isfinite(state.players[slot].money));
+    for (int slot = 0; slot < count; ++slot) {
+        require(std::isfinite(state.players[slot].money));
+        require(state.players[slot].name.size() <= kLongestName);  // the standings' columns hold it
+    }
     // Slots the file does not name keep what they held.
     for (int slot = count; slot < kMaxPlayers; ++slot) {
         require(state.players[slot].name == before.players[slot].name);

@@ -1,7 +1,7 @@
 // Fuzz target for the terminal input decoder: any bytes, fed in pieces of any size with the
 // escape delay passing at any point, give only well-formed key texts and mouse reports, and
 // pointer tracking never reports a cell off the 80 x 25 screen.
-#include "platform/terminal_keys.cpp"
+#include "platform/terminal/terminal_keys.h"
 
 #include <cstdlib>
 

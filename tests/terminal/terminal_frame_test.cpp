@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal_frame.h"
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_terminfo.h"
 #include "tests/bench/pty_game.h"
 
 namespace {

@@ -162,7 +162,7 @@ test("a whole game at a table of five seats and two watchers", async () => {
     await waitForText(page, 11, 17, prompts[i]);
     await waitFor("the turn line", async () => /your turn/.test(await page.locator("footer").textContent()));
     if (i === 1) {
-      assert.match(await host.locator("footer").textContent(), /Player 2's turn/);
+      await waitFor("the host's turn line", async () => /Player 2's turn/.test(await host.locator("footer").textContent()));
       await host.keyboard.type("zz");
     }
     await page.keyboard.type(names[i].toLowerCase());

@@ -16,8 +16,8 @@
 
 #include "platform/cp437.h"
 #include "platform/raster.h"
-#include "platform/window_font.h"
-#include "platform/window_layout.h"
+#include "platform/window/window_font.h"
+#include "platform/window/window_layout.h"
 
 namespace {
 

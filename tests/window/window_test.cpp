@@ -20,8 +20,8 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/raster.h"
-#include "platform/window_layout.h"
-#include "platform/window_stats.h"
+#include "platform/window/window_layout.h"
+#include "platform/window/window_stats.h"
 
 namespace fs = std::filesystem;
 

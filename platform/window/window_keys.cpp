@@ -1,5 +1,5 @@
 // Key codes to key texts for the window.
-#include "platform/window_keys.h"
+#include "platform/window/window_keys.h"
 
 #include "platform/cp437.h"
 #include "platform/keys.h"

@@ -1,6 +1,6 @@
 // The output window: frames may go while the bytes in flight stay under what the terminal reads
 // in a fraction of a second at the rate its answers show.
-#include "platform/terminal_flow.h"
+#include "platform/terminal/terminal_flow.h"
 
 #include <algorithm>
 

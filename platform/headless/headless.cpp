@@ -1,5 +1,5 @@
 // The headless back end: scripted input, a clock the test sets, and no display at all.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <deque>
 

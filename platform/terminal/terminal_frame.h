@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal_terminfo.h"
 
 namespace terminal {
 

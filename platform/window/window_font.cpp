@@ -1,5 +1,5 @@
 // Reading the console font file; zlib reads gzipped and plain files alike.
-#include "platform/window_font.h"
+#include "platform/window/window_font.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // Browser key presses and mouse reports to the game's key texts and pointer changes. The keys
 // without a character give the key texts the terminal and the window give (byte 0 and the PC's
 // scan code, Ctrl forms where the terminal has them); characters give their code-page-437 bytes.
-#include "platform/web_input.h"
+#include "platform/web/web_input.h"
 
 #include <array>
 

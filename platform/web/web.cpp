@@ -3,7 +3,7 @@
 // whose look changed; keys and mouse reports come from the page's listeners through a queue.
 // The game's waits suspend the program (ASYNCIFY) until the next event, the end of the wait or
 // the next blink phase when something on the screen blinks: an idle page runs no code at all.
-// The page itself (platform/web_page/) sets up the canvas, the listeners, the sound and the
+// The page itself (platform/web/page/) sets up the canvas, the listeners, the sound and the
 // game folder, which lives in the browser's IndexedDB.
 #include <emscripten.h>
 #include <fcntl.h>
@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_look.h"
 #include "platform/platform.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
-#include "platform/web_input.h"
+#include "platform/web/web_input.h"
 
 // The page's side of the back end; every one of these calls into Module.web (page.js).
 // NOLINTBEGIN: these are JavaScript bodies.
@@ -70,28 +71,22 @@ EM_ASYNC_JS(void, web_wait, (int milliseconds), { await Module.web.wait(millisec
 EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 // NOLINTEND
 
+namespace web {
 namespace {
 
 using platform::CursorMark;
-using platform::CursorShape;
 using platform::InputEvent;
 
-constexpr int kCells = platform::kRows * platform::kColumns;
 constexpr char kFontPath[] = "/data/default8x16.psf";
 constexpr int kTextSize = 64;
-// A look no cell has: the cell has not been drawn yet.
-constexpr std::uint32_t kUnknownLook = 0xFFFFFFFF;
 
 struct Web {
     bool active = false;
     platform::Font font;
-    std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
-    bool haveFrame = false;
-    CursorMark cursor;
-    bool pointerWanted = false;  // the game shows the pointer's mark
+    platform::PresentedScreen presented;  // the last frame handed in
     bool blinking = false;       // something on the screen blinks
     bool blinkVisible = true;    // the phase the canvas was drawn in
-    std::array<std::uint32_t, kCells> looks{};  // what each cell of the canvas shows
+    platform::CellLooks looks{};  // what each cell of the canvas shows
     // The picture twice: as the rasteriser draws it (0x00RRGGBB) and as the canvas takes it.
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(
         std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
@@ -101,78 +96,42 @@ struct Web {
     std::deque<InputEvent> ready;
 };
 
-Web w;
+Web page;  // the canvas, the picture drawn on it and the input from the page
 
 std::int64_t nowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
 
-bool pointerMarkShown() { return w.pointerWanted && w.tracker.over; }
-
-// Everything that decides one cell's pixels, so a cell is drawn again only when it changes.
-std::uint32_t lookOf(int row, int column, bool blinkVisible, bool& blinks) {
-    const int at = platform::cellOffset(row, column);
-    const std::uint8_t attribute = w.cells[at + 1];
-    std::uint32_t look = w.cells[at] | std::uint32_t{attribute} << 8;
-    bool phaseMatters = platform::blinks(attribute);
-    if (w.cursor.shape != CursorShape::Hidden && w.cursor.row == row && w.cursor.column == column) {
-        look |= std::uint32_t{static_cast<std::uint8_t>(w.cursor.shape)} << 16;
-        phaseMatters = true;
-    }
-    if (pointerMarkShown() && w.tracker.game.row == row && w.tracker.game.column == column) look |= 1U << 20;
-    if (phaseMatters) {
-        blinks = true;
-        if (blinkVisible) look |= 1U << 21;
-    }
-    return look;
-}
+bool pointerMarkShown() { return page.presented.pointerWanted && page.tracker.over; }
 
 // Draws the cells whose look changed into the frame and puts each row's changed span on the
 // canvas.
 void render() {
-    if (!w.haveFrame || !w.active) return;
-    w.blinkVisible = platform::blinkPhaseVisible(nowMicroseconds());
-    platform::RasterScene scene;
-    scene.cells = w.cells.data();
-    scene.cursor = w.cursor;
-    scene.blinkVisible = w.blinkVisible;
-    scene.pointerShown = pointerMarkShown();
-    scene.pointerRow = w.tracker.game.row;
-    scene.pointerColumn = w.tracker.game.column;
-    bool blinks = false;
-    for (int row = 1; row <= platform::kRows; ++row) {
-        int first = 0;
-        int last = -1;
-        for (int column = 1; column <= platform::kColumns; ++column) {
-            std::uint32_t& shown = w.looks[(row - 1) * platform::kColumns + (column - 1)];
-            const std::uint32_t look = lookOf(row, column, w.blinkVisible, blinks);
-            if (look == shown) continue;
-            shown = look;
-            platform::rasteriseCell(w.font, scene, row, column, w.frame.data(),
-                                    platform::kFrameWidth);
-            const int left = (column - 1) * platform::kCellWidth;
-            const int top = (row - 1) * platform::kCellHeight;
-            for (int y = top; y < top + platform::kCellHeight; ++y) {
-                const std::size_t start = std::size_t(y) * platform::kFrameWidth + left;
-                std::uint8_t* out = &w.rgba[start * 4];
-                for (std::size_t x = start; x < start + platform::kCellWidth; ++x) {
-                    const std::uint32_t pixel = w.frame[x];
-                    *out++ = static_cast<std::uint8_t>(pixel >> 16);
-                    *out++ = static_cast<std::uint8_t>(pixel >> 8);
-                    *out++ = static_cast<std::uint8_t>(pixel);
-                    *out++ = 0xFF;
-                }
+    if (!page.presented.have || !page.active) return;
+    page.blinkVisible = platform::blinkPhaseVisible(nowMicroseconds());
+    const platform::RasterScene scene = platform::sceneOf(page.presented, page.blinkVisible, page.tracker.over,
+                                                          page.tracker.game.row, page.tracker.game.column);
+    const platform::ChangedCells changed = platform::drawChangedCells(page.font, scene, page.looks, page.frame.data());
+    for (int i = 0; i < changed.spanCount; ++i) {
+        const platform::CellSpan& span = changed.spans[static_cast<std::size_t>(i)];
+        const int left = (span.first - 1) * platform::kCellWidth;
+        const int right = span.last * platform::kCellWidth;
+        const int top = (span.row - 1) * platform::kCellHeight;
+        for (int y = top; y < top + platform::kCellHeight; ++y) {
+            const std::size_t start = std::size_t(y) * platform::kFrameWidth;
+            std::uint8_t* out = &page.rgba[(start + left) * 4];
+            for (std::size_t x = start + left; x < start + right; ++x) {
+                const std::uint32_t pixel = page.frame[x];
+                *out++ = static_cast<std::uint8_t>(pixel >> 16);
+                *out++ = static_cast<std::uint8_t>(pixel >> 8);
+                *out++ = static_cast<std::uint8_t>(pixel);
+                *out++ = 0xFF;
             }
-            if (last < 0) first = column;
-            last = column;
         }
-        if (last >= 0) {
-            web_draw(w.rgba.data(), (first - 1) * platform::kCellWidth,
-                     (row - 1) * platform::kCellHeight, (last - first + 1) * platform::kCellWidth,
-                     platform::kCellHeight);
-        }
+        web_draw(page.rgba.data(), left, top, right - left, platform::kCellHeight);
     }
-    w.blinking = blinks;
-    web_scene(w.cells.data(), w.cursor.row, w.cursor.column, static_cast<int>(w.cursor.shape),
-              w.blinkVisible, scene.pointerShown, w.tracker.game.row, w.tracker.game.column);
+    page.blinking = changed.blinks;
+    const CursorMark& cursor = page.presented.cursor;
+    web_scene(page.presented.cells.data(), cursor.row, cursor.column, static_cast<int>(cursor.shape),
+              page.blinkVisible, scene.pointerShown, page.tracker.game.row, page.tracker.game.column);
 }
 
 // Moves what the page has queued into ready events. A move of the pointer's mark is drawn at
@@ -190,7 +149,7 @@ void takePageEvents() {
             InputEvent event;
             event.kind = platform::EventKind::Key;
             event.key = std::move(text);
-            w.ready.push_back(std::move(event));
+            page.ready.push_back(std::move(event));
             continue;
         }
         web::MouseReport report;
@@ -200,18 +159,18 @@ void takePageEvents() {
         report.x = numbers[3];
         report.y = numbers[4];
         const bool markWas = pointerMarkShown();
-        const int rowWas = w.tracker.game.row;
-        const int columnWas = w.tracker.game.column;
-        if (auto event = web::trackPointer(w.tracker, report)) w.ready.push_back(*event);
-        if (markWas != pointerMarkShown() || rowWas != w.tracker.game.row || columnWas != w.tracker.game.column) {
+        const int rowWas = page.tracker.game.row;
+        const int columnWas = page.tracker.game.column;
+        if (auto event = web::trackPointer(page.tracker, report)) page.ready.push_back(*event);
+        if (markWas != pointerMarkShown() || rowWas != page.tracker.game.row || columnWas != page.tracker.game.column) {
             render();
         }
     }
 }
 
 InputEvent takeReady() {
-    InputEvent event = std::move(w.ready.front());
-    w.ready.pop_front();
+    InputEvent event = std::move(page.ready.front());
+    page.ready.pop_front();
     return event;
 }
 
@@ -222,59 +181,59 @@ std::string readWholeFile(const char* path) {
 }
 
 }  // namespace
+}  // namespace web
 
 namespace platform {
+
+using namespace web;
 
 const char* optionUsage() { return ""; }
 bool takeOption(std::string_view, std::string_view) { return false; }
 
 void start() {
-    if (w.active) return;
+    if (page.active) return;
     std::string problem;
     std::optional<Font> font = parsePsfFont(readWholeFile(kFontPath), problem);
     if (!font) {
         throw std::runtime_error(std::string("the page's console font ") + kFontPath +
                                  " cannot be used" + (problem.empty() ? "" : ": " + problem));
     }
-    w.font = *font;
-    w.looks.fill(kUnknownLook);
-    w.active = true;
+    page.font = *font;
+    platform::forgetLooks(page.looks);
+    page.active = true;
     web_open();
 }
 
 void stop() {
-    if (!w.active) return;
-    w.active = false;
+    if (!page.active) return;
+    page.active = false;
     web_close();
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
-    std::copy(cells, cells + kCellBytes, w.cells.begin());
-    w.haveFrame = true;
-    w.cursor = cursor;
-    w.pointerWanted = pointerShown;
+    platform::keepPresented(page.presented, cells, cursor, pointerShown);
     render();
 }
 
 InputEvent nextEvent(int waitMilliseconds) {
     takePageEvents();
-    if (!w.ready.empty()) return takeReady();
+    if (!page.ready.empty()) return takeReady();
     if (waitMilliseconds == 0) return {};
     const std::int64_t deadline =
         waitMilliseconds > 0 ? nowMicroseconds() + std::int64_t{waitMilliseconds} * 1000 : -1;
     for (;;) {
         const std::int64_t now = nowMicroseconds();
         std::int64_t until = deadline;
-        if (w.blinking) {
+        if (page.blinking) {
             const std::int64_t phaseEnd = platform::nextBlinkPhase(now);
             if (until < 0 || phaseEnd < until) until = phaseEnd;
         }
         // A time already past waits not at all (never for ever).
         web_wait(until < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, (until - now + 999) / 1000)));
         takePageEvents();
-        if (!w.ready.empty()) return takeReady();
+        if (!page.ready.empty()) return takeReady();
         const std::int64_t after = nowMicroseconds();
-        if (w.blinking && platform::blinkPhaseVisible(after) != w.blinkVisible) render();
+        if (page.blinking && platform::blinkPhaseVisible(after) != page.blinkVisible) render();
         if (deadline >= 0 && after >= deadline) return {};
     }
 }

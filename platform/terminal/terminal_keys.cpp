@@ -2,7 +2,7 @@
 // changes. Sequences are delimited by their own grammar (CSI and SS3, and the control strings
 // terminals answer with), so an unknown one is skipped whole instead of leaking its bytes as
 // typed characters.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // Reads the terminal's capabilities through ncursesw's terminfo layer (no curses window layer:
 // the back end keeps its own front buffer so that a frame leaves in one write).
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal_terminfo.h"
 
 #include <cstdlib>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace terminal {
 namespace {

@@ -16,26 +16,10 @@ set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-file(GLOB WEB_CONSOLE_SOURCES CONFIGURE_DEPENDS console/*.cpp)
-file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS core/*.cpp)
-file(GLOB WEB_SCREEN_SOURCES CONFIGURE_DEPENDS screens/*.cpp)
-
-add_library(mg_console STATIC ${WEB_CONSOLE_SOURCES})
-target_include_directories(mg_console PUBLIC ${CMAKE_SOURCE_DIR})
-add_library(mg_core STATIC ${WEB_CORE_SOURCES})
-target_link_libraries(mg_core PUBLIC mg_console)
 # The page's game folder (--dir) is kept in IndexedDB (page.js); the images come with the page,
 # in /data.
-target_compile_definitions(mg_core PRIVATE MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data"
-                           MG_PROJECT_NAME="${PROJECT_NAME}" MG_VERSION="${PROJECT_VERSION}")
-add_library(mg_screens STATIC ${WEB_SCREEN_SOURCES})
-target_link_libraries(mg_screens PUBLIC mg_core)
-add_library(mg_platform_shared STATIC platform/raster.cpp platform/psf_font.cpp
-                                      platform/pointer_tracker.cpp)
-target_include_directories(mg_platform_shared PUBLIC ${CMAKE_SOURCE_DIR})
-add_library(mg_headless STATIC platform/headless.cpp)
-target_include_directories(mg_headless PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(mg_headless PUBLIC mg_platform_shared)
+set(MG_CORE_PLACES MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data")
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 
 # Programs run at build time and by the tests, under node with the host's own files.
 function(mg_node_program name)
@@ -79,8 +63,8 @@ list(APPEND WEB_DATA_FILES ${WEB_FONT})
 add_custom_target(web_data DEPENDS ${WEB_DATA_FILES})
 
 # The game's page.
-set(WEB_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/platform/web_page/index.html
-                     ${CMAKE_SOURCE_DIR}/platform/web_page/page.js)
+set(WEB_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/platform/web/page/index.html
+                     ${CMAKE_SOURCE_DIR}/platform/web/page/page.js)
 set(WEB_PAGE_FILES)
 foreach(source ${WEB_PAGE_SOURCES})
   get_filename_component(file_name ${source} NAME)
@@ -91,8 +75,7 @@ foreach(source ${WEB_PAGE_SOURCES})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
 
-file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS platform/web*.cpp)
-add_executable(mudglider main.cpp ${WEB_BACKEND_SOURCES})
+add_executable(mudglider main.cpp platform/web/web.cpp platform/web/web_input.cpp)
 target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platform_shared)
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
@@ -124,13 +107,14 @@ add_custom_target(web_run_folder DEPENDS ${RUN_DIR}/.images)
 add_dependencies(web_run_folder web_data)
 
 # Every unit and scenario test file but those built on the host's own processes and file system:
-# child processes, death tests, file modes and other users, and the terminal back end's own.
-set(WEB_TESTS_NOT_BUILT faults record_file soak terminal_keys)
+# child processes, death tests, file modes and other users.
+set(WEB_TESTS_NOT_BUILT faults record_file soak)
 file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 foreach(name ${WEB_TESTS_NOT_BUILT})
   list(REMOVE_ITEM WEB_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
 endforeach()
-mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES})
+mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES}
+                tests/web/web_input_test.cpp platform/web/web_input.cpp)
 target_link_libraries(mudglider_web_tests PRIVATE mg_screens mg_core mg_console mg_headless
                       mg_platform_shared mg_gtest)
 target_compile_definitions(mudglider_web_tests PRIVATE MG_RUN_DIR="${RUN_DIR}"

@@ -2,7 +2,7 @@
 // never has much more than a fraction of a second of output queued; a fast link with a long
 // round trip keeps several frames in flight; a terminal that never answers is sent every frame
 // after the time-out, and is trusted again when an answer comes after all.
-#include "platform/terminal_flow.cpp"
+#include "platform/terminal/terminal_flow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The window program without a display it can reach: it says so and exits 1, and never plays on
 # in a window nobody can see (SDL's offscreen driver, which it falls back on by itself).
-#   window_display_test.sh WINDOW_GAME
+#   display_test.sh WINDOW_GAME
 set -u
 GAME=$(realpath "${1:?usage: $0 WINDOW_GAME}")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mg-display.XXXXXX")

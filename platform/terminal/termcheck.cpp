@@ -8,15 +8,20 @@
 // line to standard error (which must not reach the screen), F11 makes the card abort (SIGABRT)
 // and F12 makes it fault (SIGSEGV), so that a test can check the terminal is given back even
 // then. Without that variable they are ordinary keys.
+#include <getopt.h>
+
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
+#include "core/command_line.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 
@@ -183,9 +188,45 @@ bool onKey(Card& card, const std::string& key) {
     return true;
 }
 
+int misuse(const char* program, const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
+    return 2;
+}
+
+// The card's command line: -h/--help and -V/--version (getopt_long, as the game reads its own),
+// nothing else. Returns the exit status when the card is not to be shown.
+std::optional<int> readArguments(int argc, char** argv) {
+    static char program[] = "mudglider-termcheck";
+    const std::string usage = std::string("Usage: ") + program + "\n"
+        "       " + program + " -h | --help | -V | --version\n"
+        "Mud Glider's terminal test card: every glyph and colour of the game's screen, and\n"
+        "the keys and mouse reports the terminal sends. Esc twice leaves.\n"
+        "\n"
+        "  -h, --help     show this text and exit\n"
+        "  -V, --version  show the version and exit\n";
+    const option options[] = {{"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
+                              {nullptr, 0, nullptr, 0}};
+    if (argc > 0) argv[0] = program;  // getopt_long's messages name the program so
+    bool help = false;
+    bool version = false;
+    for (int found; (found = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
+        if (found == 'h') help = true;
+        else if (found == 'V') version = true;
+        else return misuse(program, "");
+    }
+    if (optind < argc) return misuse(program, std::string("unexpected argument '") + argv[optind] + "'");
+    if (!help && !version) return std::nullopt;
+    if (writeAll(stdout, help ? usage : versionText(program))) return 0;
+    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = readArguments(argc, argv)) return *status;
     Card card;
     const char* test = std::getenv("MUDGLIDER_TERMCHECK_TEST");
     card.testKeys = test != nullptr && std::strcmp(test, "1") == 0;

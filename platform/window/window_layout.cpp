@@ -1,4 +1,4 @@
-#include "platform/window_layout.h"
+#include "platform/window/window_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The frame writer: changed cells in screen order, each reached by the cheapest move.
-#include "platform/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
 
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/terminal_glyphs.h"
+#include "platform/terminal/terminal_glyphs.h"
 
 namespace terminal {
 namespace {

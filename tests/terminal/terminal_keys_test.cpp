@@ -1,7 +1,7 @@
 // Terminal input decoding: key sequences of the common terminals, typed Unicode back to code
 // page 437, mouse reports, half-read sequences, and the pointer changes the game is told of.
-// The decoder is pure code, compiled in here (test programs link the headless back end).
-#include "platform/terminal_keys.cpp"
+// The decoder is pure code, in the terminal back end's small library of its pure parts.
+#include "platform/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

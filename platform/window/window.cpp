@@ -10,25 +10,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/cell_look.h"
 #include "platform/platform.h"
 #include "platform/pointer_tracker.h"
 #include "platform/raster.h"
-#include "platform/window_font.h"
-#include "platform/window_keys.h"
-#include "platform/window_layout.h"
-#include "platform/window_stats.h"
+#include "platform/system_clock.h"
+#include "platform/window/window_font.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_layout.h"
+#include "platform/window/window_stats.h"
 
+namespace window {
 namespace {
 
 using platform::CursorMark;
-using platform::CursorShape;
 using platform::InputEvent;
 
 constexpr const char* kTitle = "Mud Glider";
@@ -42,7 +43,6 @@ constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 constexpr int kPreferredWidth = 960;
 constexpr int kPreferredHeight = 720;
-constexpr std::uint32_t kUnknownCell = 0xFFFFFFFF;
 
 struct SdlLibrary {
     SdlLibrary() {
@@ -96,13 +96,10 @@ struct Window {
     double pixelsPerPointY = 1;
 
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(platform::kFrameWidth * platform::kFrameHeight);
-    std::array<std::uint8_t, platform::kCellBytes> cells{};
-    bool haveFrame = false;
-    CursorMark cursor;
-    bool pointerShown = false;
+    platform::PresentedScreen presented;
     bool blinkVisible = true;
     bool frameBlinks = false;  // something on the screen blinks: wake at each phase
-    std::array<std::uint32_t, platform::kCellCount> shown{};  // what each cell shows on the surface
+    platform::CellLooks shown{};  // what each cell shows on the surface
     bool needFullRedraw = true;
 
     platform::PointerTracker tracker;
@@ -117,158 +114,118 @@ struct Window {
     window::FrameStats stats;
 };
 
-Window w;
-
-std::int64_t monotonicMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
+Window windowState;  // the window, its picture and its input
 
 // The largest 4:3 rectangle in the surface, centred, and the nearest-neighbour mapping to it.
 void layOut() {
-    const int width = w.surface->w;
-    const int height = w.surface->h;
-    w.picture = window::pictureRect(width, height);
-    w.sourceX.resize(static_cast<std::size_t>(w.picture.width));
-    w.sourceY.resize(static_cast<std::size_t>(w.picture.height));
-    for (int x = 0; x < w.picture.width; ++x) {
-        w.sourceX[static_cast<std::size_t>(x)] = window::sourcePixel(x, w.picture.width, platform::kFrameWidth);
+    const int width = windowState.surface->w;
+    const int height = windowState.surface->h;
+    windowState.picture = window::pictureRect(width, height);
+    windowState.sourceX.resize(static_cast<std::size_t>(windowState.picture.width));
+    windowState.sourceY.resize(static_cast<std::size_t>(windowState.picture.height));
+    for (int x = 0; x < windowState.picture.width; ++x) {
+        windowState.sourceX[static_cast<std::size_t>(x)] = window::sourcePixel(x, windowState.picture.width, platform::kFrameWidth);
     }
-    for (int y = 0; y < w.picture.height; ++y) {
-        w.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, w.picture.height, platform::kFrameHeight);
+    for (int y = 0; y < windowState.picture.height; ++y) {
+        windowState.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, windowState.picture.height, platform::kFrameHeight);
     }
     for (int s = 0; s <= platform::kFrameWidth; ++s) {
-        w.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, w.picture.width, platform::kFrameWidth);
+        windowState.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.width, platform::kFrameWidth);
     }
     for (int s = 0; s <= platform::kFrameHeight; ++s) {
-        w.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, w.picture.height, platform::kFrameHeight);
+        windowState.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.height, platform::kFrameHeight);
     }
     int pointsWide = 0;
     int pointsHigh = 0;
-    SDL_GetWindowSize(w.window.get(), &pointsWide, &pointsHigh);
-    w.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
-    w.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
+    SDL_GetWindowSize(windowState.window.get(), &pointsWide, &pointsHigh);
+    windowState.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
+    windowState.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
 }
 
 // The surface drawn into: the window's own when its pixels are 0x00RRGGBB words, else a canvas
 // of that kind copied over to it.
-SDL_Surface* target() { return w.canvas ? w.canvas.get() : w.surface; }
+SDL_Surface* target() { return windowState.canvas ? windowState.canvas.get() : windowState.surface; }
 
 void takeSurface() {
-    w.surface = SDL_GetWindowSurface(w.window.get());
-    if (w.surface == nullptr) throw std::runtime_error(std::string("the window has no surface: ") + SDL_GetError());
-    w.canvas.reset();
-    const Uint32 format = w.surface->format->format;
+    windowState.surface = SDL_GetWindowSurface(windowState.window.get());
+    if (windowState.surface == nullptr) throw std::runtime_error(std::string("the window has no surface: ") + SDL_GetError());
+    windowState.canvas.reset();
+    const Uint32 format = windowState.surface->format->format;
     if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
-        w.canvas.reset(SDL_CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32, SDL_PIXELFORMAT_RGB888));
-        if (!w.canvas) throw std::runtime_error(std::string("the window cannot be drawn: ") + SDL_GetError());
+        windowState.canvas.reset(SDL_CreateRGBSurfaceWithFormat(0, windowState.surface->w, windowState.surface->h, 32, SDL_PIXELFORMAT_RGB888));
+        if (!windowState.canvas) throw std::runtime_error(std::string("the window cannot be drawn: ") + SDL_GetError());
     }
     layOut();
-    w.needFullRedraw = true;
+    windowState.needFullRedraw = true;
 }
 
-// What a cell shows, as one word: glyph, attribute, and the marks and blink phase on it.
-std::uint32_t cellLook(int row, int column) {
-    const int offset = platform::cellOffset(row, column);
-    const std::uint8_t glyph = w.cells[static_cast<std::size_t>(offset)];
-    const std::uint8_t attribute = w.cells[static_cast<std::size_t>(offset + 1)];
-    std::uint32_t look = glyph | std::uint32_t{attribute} << 8;
-    if (platform::blinks(attribute) && !w.blinkVisible) look |= 1U << 16;
-    if (w.pointerShown && w.mouseOverPicture && row == w.mouseRow && column == w.mouseColumn) look |= 1U << 17;
-    const CursorMark& cursor = w.cursor;
-    if (cursor.shape != CursorShape::Hidden && w.blinkVisible && std::clamp(cursor.row, 1, platform::kRows) == row &&
-        std::clamp(cursor.column, 1, platform::kColumns) == column) {
-        look |= static_cast<std::uint32_t>(cursor.shape) << 18;
-    }
-    return look;
-}
-
-// Copies the picture's pixels of one cell to the surface, scaled.
-void scaleCell(int row, int column, SDL_Rect& drawn) {
+// Copies the picture's pixels of one row's span of cells to the surface, scaled.
+SDL_Rect scaleSpan(const platform::CellSpan& span) {
     SDL_Surface* into = target();
-    const int left = w.firstColumn[static_cast<std::size_t>((column - 1) * platform::kCellWidth)];
-    const int right = w.firstColumn[static_cast<std::size_t>(column * platform::kCellWidth)];
-    const int top = w.firstRow[static_cast<std::size_t>((row - 1) * platform::kCellHeight)];
-    const int bottom = w.firstRow[static_cast<std::size_t>(row * platform::kCellHeight)];
+    const int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
+    const int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
+    const int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
+    const int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
     const std::uint32_t alpha = into->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000 : 0;
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* source =
-            w.frame.data() + static_cast<std::ptrdiff_t>(w.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
+            windowState.frame.data() + static_cast<std::ptrdiff_t>(windowState.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
         auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(into->pixels) +
-                                                      static_cast<std::ptrdiff_t>(w.picture.y + y) * into->pitch) +
-                     w.picture.x;
-        for (int x = left; x < right; ++x) line[x] = source[w.sourceX[static_cast<std::size_t>(x)]] | alpha;
+                                                      static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
+                     windowState.picture.x;
+        for (int x = left; x < right; ++x) line[x] = source[windowState.sourceX[static_cast<std::size_t>(x)]] | alpha;
     }
-    drawn = {w.picture.x + left, w.picture.y + top, right - left, bottom - top};
+    return {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
 }
 
 // Draws what changed since the last frame and sends those pixels to the display.
 void render() {
-    if (w.surface == nullptr || !w.haveFrame) return;
-    const std::int64_t started = monotonicMicroseconds();
-    w.blinkVisible = platform::blinkPhaseVisible(started);
+    if (windowState.surface == nullptr || !windowState.presented.have) return;
+    const std::int64_t started = platform::monotonicMicroseconds();
+    windowState.blinkVisible = platform::blinkPhaseVisible(started);
     SDL_Surface* into = target();
     const bool locked = SDL_MUSTLOCK(into) && SDL_LockSurface(into) == 0;
     bool whole = false;
-    if (w.needFullRedraw) {
+    if (windowState.needFullRedraw) {
         SDL_FillRect(into, nullptr, 0);  // the bars
-        w.shown.fill(kUnknownCell);
-        w.needFullRedraw = false;
+        platform::forgetLooks(windowState.shown);
+        windowState.needFullRedraw = false;
         whole = true;
     }
-    platform::RasterScene scene{w.cells.data(), w.cursor, w.blinkVisible, w.pointerShown && w.mouseOverPicture,
-                                w.mouseRow, w.mouseColumn};
-    std::vector<SDL_Rect> rects;
-    bool blinks = w.cursor.shape != CursorShape::Hidden;
-    long cellsDrawn = 0;
-    for (int row = 1; row <= platform::kRows; ++row) {
-        SDL_Rect span{0, 0, 0, 0};
-        for (int column = 1; column <= platform::kColumns; ++column) {
-            const std::uint32_t look = cellLook(row, column);
-            if (platform::blinks(static_cast<std::uint8_t>(look >> 8))) blinks = true;
-            auto& shown = w.shown[static_cast<std::size_t>((row - 1) * platform::kColumns + (column - 1))];
-            if (shown == look) continue;
-            shown = look;
-            platform::rasteriseCell(w.font, scene, row, column, w.frame.data(), platform::kFrameWidth);
-            SDL_Rect drawn;
-            scaleCell(row, column, drawn);
-            ++cellsDrawn;
-            if (span.w == 0) {
-                span = drawn;
-            } else {
-                span.w = drawn.x + drawn.w - span.x;
-            }
-        }
-        if (span.w > 0) rects.push_back(span);
-    }
-    w.frameBlinks = blinks;
+    const platform::RasterScene scene = platform::sceneOf(windowState.presented, windowState.blinkVisible, windowState.mouseOverPicture,
+                                                          windowState.mouseRow, windowState.mouseColumn);
+    const platform::ChangedCells changed = platform::drawChangedCells(windowState.font, scene, windowState.shown, windowState.frame.data());
+    std::array<SDL_Rect, platform::kRows> rects{};
+    for (int i = 0; i < changed.spanCount; ++i) rects[static_cast<std::size_t>(i)] = scaleSpan(changed.spans[static_cast<std::size_t>(i)]);
+    const long cellsDrawn = changed.cells;
+    windowState.frameBlinks = changed.blinks;
     if (locked) SDL_UnlockSurface(into);
     if (cellsDrawn > 0 || whole) {
-        if (w.canvas) {
+        if (windowState.canvas) {
             if (whole) {
-                SDL_BlitSurface(w.canvas.get(), nullptr, w.surface, nullptr);
+                SDL_BlitSurface(windowState.canvas.get(), nullptr, windowState.surface, nullptr);
             } else {
-                for (SDL_Rect rect : rects) {
+                for (int i = 0; i < changed.spanCount; ++i) {
+                    SDL_Rect rect = rects[static_cast<std::size_t>(i)];
                     SDL_Rect to = rect;
-                    SDL_BlitSurface(w.canvas.get(), &rect, w.surface, &to);
+                    SDL_BlitSurface(windowState.canvas.get(), &rect, windowState.surface, &to);
                 }
             }
         }
         if (whole) {
-            SDL_UpdateWindowSurface(w.window.get());
+            SDL_UpdateWindowSurface(windowState.window.get());
         } else {
-            SDL_UpdateWindowSurfaceRects(w.window.get(), rects.data(), static_cast<int>(rects.size()));
+            SDL_UpdateWindowSurfaceRects(windowState.window.get(), rects.data(), changed.spanCount);
         }
-        ++w.stats.frames;
-        w.stats.cells += cellsDrawn;
-        w.stats.microseconds += monotonicMicroseconds() - started;
+        ++windowState.stats.frames;
+        windowState.stats.cells += cellsDrawn;
+        windowState.stats.microseconds += platform::monotonicMicroseconds() - started;
     }
 }
 
 // The cell under a point of the window, which may lie outside the screen (in the bars).
 void cellAt(int x, int y, int& row, int& column, bool& inside) {
-    const window::CellAt cell = window::cellAtPoint(x, y, w.picture, w.pixelsPerPointX, w.pixelsPerPointY);
+    const window::CellAt cell = window::cellAtPoint(x, y, windowState.picture, windowState.pixelsPerPointX, windowState.pixelsPerPointY);
     row = cell.row;
     column = cell.column;
     inside = cell.inside;
@@ -279,18 +236,18 @@ void mouseAt(int x, int y) {
     int column = 1;
     bool inside = false;
     cellAt(x, y, row, column, inside);
-    const bool wasOver = w.mouseOverPicture;
-    w.mouseOverPicture = inside;
+    const bool wasOver = windowState.mouseOverPicture;
+    windowState.mouseOverPicture = inside;
     if (inside) {
-        w.mouseRow = row;
-        w.mouseColumn = column;
+        windowState.mouseRow = row;
+        windowState.mouseColumn = column;
     }
     if (inside != wasOver) SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void report(const platform::MouseReport& mouse) {
-    auto event = platform::trackPointer(w.tracker, mouse, 0, 0, true);
-    if (event) w.ready.push_back(*event);
+    auto event = platform::trackPointer(windowState.tracker, mouse, 0, 0, true);
+    if (event) windowState.ready.push_back(*event);
 }
 
 platform::MouseReport mouseReport(int x, int y) {
@@ -308,24 +265,24 @@ void pushKey(std::string text) {
     InputEvent event;
     event.kind = platform::EventKind::Key;
     event.key = std::move(text);
-    w.ready.push_back(std::move(event));
+    windowState.ready.push_back(std::move(event));
 }
 
 // Closing the window is quitting: the game ends as a confirmed quit does.
 void closeWindow() {
     InputEvent event;
     event.kind = platform::EventKind::Quit;
-    w.ready.push_back(event);
+    windowState.ready.push_back(event);
 }
 
 // Full screen on the desktop as it is (no mode change), and back to the size the window had:
 // some window systems leave the window at the desktop's size, so it is asked for again.
 void toggleFullScreen() {
-    SDL_Window* shown = w.window.get();
+    SDL_Window* shown = windowState.window.get();
     const Uint32 flags = SDL_GetWindowFlags(shown);
     if ((flags & SDL_WINDOW_FULLSCREEN) == 0) {
-        SDL_GetWindowSize(shown, &w.windowedWidth, &w.windowedHeight);
-        if ((flags & SDL_WINDOW_MAXIMIZED) != 0) w.windowedWidth = 0;  // the window system restores that
+        SDL_GetWindowSize(shown, &windowState.windowedWidth, &windowState.windowedHeight);
+        if ((flags & SDL_WINDOW_MAXIMIZED) != 0) windowState.windowedWidth = 0;  // the window system restores that
         SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
@@ -333,8 +290,8 @@ void toggleFullScreen() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(shown, &width, &height);
-    if (w.windowedWidth > 0 && (width != w.windowedWidth || height != w.windowedHeight)) {
-        SDL_SetWindowSize(shown, w.windowedWidth, w.windowedHeight);
+    if (windowState.windowedWidth > 0 && (width != windowState.windowedWidth || height != windowState.windowedHeight)) {
+        SDL_SetWindowSize(shown, windowState.windowedWidth, windowState.windowedHeight);
     }
 }
 
@@ -349,12 +306,12 @@ void handle(const SDL_Event& event) {
             render();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            w.needFullRedraw = true;
+            windowState.needFullRedraw = true;
             render();
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            if (w.mouseOverPicture) {
-                w.mouseOverPicture = false;
+            if (windowState.mouseOverPicture) {
+                windowState.mouseOverPicture = false;
                 SDL_ShowCursor(SDL_ENABLE);
                 render();
             }
@@ -364,7 +321,7 @@ void handle(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
-        w.swallowText = false;
+        windowState.swallowText = false;
         if (window::togglesFullScreen(key.sym, key.mod)) {
             if (event.key.repeat == 0) toggleFullScreen();
             break;
@@ -372,14 +329,14 @@ void handle(const SDL_Event& event) {
         std::string text = window::keyDownText(key.sym, key.mod);
         if (!text.empty()) {
             // Alt or Ctrl with a letter may come with the letter as typed text as well.
-            w.swallowText = true;
+            windowState.swallowText = true;
             pushKey(std::move(text));
         }
         break;
     }
     case SDL_TEXTINPUT: {
-        if (w.swallowText) {
-            w.swallowText = false;
+        if (windowState.swallowText) {
+            windowState.swallowText = false;
             break;
         }
         std::vector<std::string> typed;
@@ -388,16 +345,16 @@ void handle(const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEMOTION: {
-        const bool wasOver = w.mouseOverPicture;
-        const int wasRow = w.mouseRow;
-        const int wasColumn = w.mouseColumn;
+        const bool wasOver = windowState.mouseOverPicture;
+        const int wasRow = windowState.mouseRow;
+        const int wasColumn = windowState.mouseColumn;
         mouseAt(event.motion.x, event.motion.y);
         platform::MouseReport mouse = mouseReport(event.motion.x, event.motion.y);
         mouse.motion = true;
         const Uint32 held = event.motion.state;
         mouse.button = (held & SDL_BUTTON_LMASK) != 0 ? 0 : (held & SDL_BUTTON_RMASK) != 0 ? 2 : 3;
         report(mouse);
-        if (w.pointerShown && (wasOver != w.mouseOverPicture || wasRow != w.mouseRow || wasColumn != w.mouseColumn)) {
+        if (windowState.presented.pointerWanted && (wasOver != windowState.mouseOverPicture || wasRow != windowState.mouseRow || wasColumn != windowState.mouseColumn)) {
             render();
         }
         break;
@@ -467,36 +424,36 @@ void openingSize(int& width, int& height) {
 
 }  // namespace
 
-namespace window {
-
-FrameStats frameStats() { return w.stats; }
+FrameStats frameStats() { return windowState.stats; }
 
 }  // namespace window
 
 namespace platform {
 
+using namespace window;
+
 const char* optionUsage() { return "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n"; }
 
 bool takeOption(std::string_view name, std::string_view value) {
     if (name != "--font") return false;
-    w.fontFile = std::string(value);
+    windowState.fontFile = std::string(value);
     return true;
 }
 
 void start() {
-    if (w.window) return;
-    w.font = window::loadConsoleFont(w.fontFile);
+    if (windowState.window) return;
+    windowState.font = window::loadConsoleFont(windowState.fontFile);
     checkDisplay();
     // Signals keep their own actions (SDL would turn SIGINT and SIGTERM into a quit event), and
     // a game waiting at its menu lets the screen saver come on.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    w.library = std::make_unique<SdlLibrary>();
+    windowState.library = std::make_unique<SdlLibrary>();
     try {
         checkDriverShows();
     } catch (...) {
-        w.library.reset();
+        windowState.library.reset();
         throw;
     }
     // On X11 the window's surface goes to the display as a shared-memory image of the changed
@@ -510,55 +467,52 @@ void start() {
     int width = 0;
     int height = 0;
     openingSize(width, height);
-    w.window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    windowState.window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!w.window) {
+    if (!windowState.window) {
         std::string error = SDL_GetError();
-        w.library.reset();
+        windowState.library.reset();
         throw std::runtime_error("the window cannot be opened: " + error);
     }
-    SDL_SetWindowMinimumSize(w.window.get(), platform::kFrameWidth / 4, platform::kFrameHeight / 4);
+    SDL_SetWindowMinimumSize(windowState.window.get(), platform::kFrameWidth / 4, platform::kFrameHeight / 4);
     takeSurface();
     SDL_StartTextInput();
-    w.tracker = {};
-    w.mouseOverPicture = false;
-    w.windowedWidth = 0;
-    w.haveFrame = false;
-    w.ready.clear();
+    windowState.tracker = {};
+    windowState.mouseOverPicture = false;
+    windowState.windowedWidth = 0;
+    windowState.presented.have = false;
+    windowState.ready.clear();
 }
 
 void stop() {
-    if (!w.window) return;
-    w.speaker.reset();
-    w.canvas.reset();
-    w.surface = nullptr;
-    w.window.reset();
-    w.library.reset();
-    w.haveFrame = false;
-    w.ready.clear();
+    if (!windowState.window) return;
+    windowState.speaker.reset();
+    windowState.canvas.reset();
+    windowState.surface = nullptr;
+    windowState.window.reset();
+    windowState.library.reset();
+    windowState.presented.have = false;
+    windowState.ready.clear();
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
-    if (!w.window) return;
-    std::memcpy(w.cells.data(), cells, w.cells.size());
-    w.cursor = cursor;
-    w.pointerShown = pointerShown;
-    w.haveFrame = true;
+    if (!windowState.window) return;
+    platform::keepPresented(windowState.presented, cells, cursor, pointerShown);
     render();
 }
 
 InputEvent nextEvent(int waitMilliseconds) {
-    if (!w.window) return {};
-    const std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
+    if (!windowState.window) return {};
+    const std::int64_t deadline = platform::monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
         drainEvents();
-        if (!w.ready.empty()) {
-            InputEvent event = std::move(w.ready.front());
-            w.ready.pop_front();
+        if (!windowState.ready.empty()) {
+            InputEvent event = std::move(windowState.ready.front());
+            windowState.ready.pop_front();
             return event;
         }
-        const std::int64_t now = monotonicMicroseconds();
-        if (w.frameBlinks && w.blinkVisible != platform::blinkPhaseVisible(now)) render();
+        const std::int64_t now = platform::monotonicMicroseconds();
+        if (windowState.frameBlinks && windowState.blinkVisible != platform::blinkPhaseVisible(now)) render();
         if (waitMilliseconds == 0) return {};
         // The longest sleep that misses nothing: the caller's bound and the next blink phase.
         std::int64_t until = -1;
@@ -566,7 +520,7 @@ InputEvent nextEvent(int waitMilliseconds) {
             if (now >= deadline) return {};
             until = deadline;
         }
-        if (w.frameBlinks) {
+        if (windowState.frameBlinks) {
             const std::int64_t phase = platform::nextBlinkPhase(now);
             if (until < 0 || phase < until) until = phase;
         }
@@ -581,24 +535,17 @@ InputEvent nextEvent(int waitMilliseconds) {
     }
 }
 
-double timeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const int hundredths = static_cast<int>(now.tv_nsec / 10000000);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
-}
+double timeOfDay() { return platform::localTimeOfDay(); }
 
-std::int64_t steadyMicroseconds() { return monotonicMicroseconds(); }
+std::int64_t steadyMicroseconds() { return platform::monotonicMicroseconds(); }
 
 bool pointerPresent() { return true; }
 
 void beep() {
-    if (!w.window) return;
-    if (!w.speaker) {
-        w.speaker = std::make_unique<Speaker>();
-        Speaker& speaker = *w.speaker;
+    if (!windowState.window) return;
+    if (!windowState.speaker) {
+        windowState.speaker = std::make_unique<Speaker>();
+        Speaker& speaker = *windowState.speaker;
         speaker.tried = true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound here: the beep is silent
         SDL_AudioSpec want{};
@@ -616,7 +563,7 @@ void beep() {
         }
         SDL_PauseAudioDevice(speaker.device, 0);
     }
-    Speaker& speaker = *w.speaker;
+    Speaker& speaker = *windowState.speaker;
     if (speaker.device == 0) return;
     const auto toneBytes = static_cast<Uint32>(speaker.tone.size() * sizeof(std::int16_t));
     if (SDL_GetQueuedAudioSize(speaker.device) >= toneBytes * kBeepsQueued) return;

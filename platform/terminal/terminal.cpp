@@ -1,0 +1,582 @@
+// The terminal back end: the 80 x 25 cell buffer drawn on the controlling terminal through
+// ncursesw's terminfo layer, keys and mouse reports read back from it. What the terminal shows
+// is kept cell by cell, so that each frame sends only the cells that changed, in one write; the
+// output never blocks the game, and frames wait while the terminal has not read the ones before.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "platform/terminal/terminal_flow.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_stats.h"
+#include "platform/terminal/terminal_terminfo.h"
+
+namespace terminal {
+namespace {
+
+using platform::CursorMark;
+using platform::CursorShape;
+using platform::InputEvent;
+
+constexpr int kCells = platform::kCellCount;
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int kEscapeDelayMs = 25;
+// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
+// terminal's own blink attribute is ignored by too many terminals to rely on.
+// How long stopping waits for the answers to status requests still on their way, so that they
+// never reach the shell.
+constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
+
+// Button-event tracking with SGR reports: presses, releases and drags, at any column.
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+struct Terminal {
+    terminal::Capabilities caps;
+    bool utf8 = true;              // the locale encodes characters as UTF-8
+    bool pointerAvailable = false; // the terminal is asked for mouse reports
+
+    int rows = 25;                 // terminal size
+    int columns = 80;
+    int originRow = 0;             // terminal cell of the screen's top-left cell, 0-based
+    int originColumn = 0;
+    bool fits = true;              // the whole 80 x 25 screen fits on the terminal
+    bool messageShown = false;     // the "too small" message is on the terminal
+    bool quitAsked = false;        // a quit key was typed on that message
+    bool needFullRedraw = true;
+
+    std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
+    bool haveFrame = false;
+    CursorMark cursor;
+    bool pointerShown = false;
+    bool frameBlinks = false;      // some cell of the last frame blinks
+    bool blinkVisible = true;      // the blink phase the terminal's cells were drawn in
+
+    terminal::TerminalView view;   // what the terminal shows, and its cursor and colours
+    CursorShape shownShape = CursorShape::Hidden;
+    bool frameWaiting = false;     // the newest frame is not yet sent (the terminal is behind)
+    std::string unsent;            // output the terminal has not taken yet (it was not writable)
+    terminal::OutputFlow flow;
+
+    terminal::KeyDecoder decoder;
+    terminal::PointerTracker tracker;
+    std::deque<InputEvent> ready;  // decoded events not yet handed out
+    std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
+    bool motionSeen = false;       // the terminal reports pointer motion
+    int markRow = 1;               // the pointer's cell, for its mark
+    int markColumn = 1;
+
+    std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
+    std::int64_t pauseStarted = 0;
+
+    terminal::OutputStats stats;
+};
+
+Terminal terminalState;  // the terminal as the game last drew it, and its input
+using platform::monotonicMicroseconds;
+
+// Writes what the terminal takes now without waiting; the rest waits in terminalState.unsent for the
+// terminal to be writable.
+void flushUnsent() {
+    while (!terminalState.unsent.empty()) {
+        ssize_t sent = ::write(session.fd, terminalState.unsent.data(), terminalState.unsent.size());
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) terminalState.unsent.clear();  // the terminal has gone
+            return;
+        }
+        terminalState.stats.bytes += sent;
+        terminalState.unsent.erase(0, static_cast<std::size_t>(sent));
+    }
+}
+
+void send(const std::string& text) {
+    if (session.fd < 0 || text.empty()) return;
+    ++terminalState.stats.writes;
+    terminal::noteSent(terminalState.flow, static_cast<long long>(text.size()), monotonicMicroseconds());
+    terminalState.unsent += text;
+    flushUnsent();
+}
+
+void updateGeometry() {
+    winsize size{};
+    if (::ioctl(session.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminalState.rows = size.ws_row;
+        terminalState.columns = size.ws_col;
+        session.columns = size.ws_col;
+    }
+    bool fitted = terminalState.fits;
+    terminalState.fits = terminalState.rows >= platform::kRows && terminalState.columns >= platform::kColumns;
+    terminalState.originRow = terminalState.fits ? (terminalState.rows - platform::kRows) / 2 : 0;
+    terminalState.originColumn = terminalState.fits ? (terminalState.columns - platform::kColumns) / 2 : 0;
+    std::int64_t now = monotonicMicroseconds();
+    if (fitted && !terminalState.fits) terminalState.pauseStarted = now;
+    if (!fitted && terminalState.fits) terminalState.pausedMicroseconds += now - terminalState.pauseStarted;
+    terminalState.needFullRedraw = true;
+    terminalState.messageShown = false;
+}
+
+terminal::Layout layout() {
+    terminal::Layout where;
+    where.caps = &terminalState.caps;
+    where.utf8 = terminalState.utf8;
+    where.rows = terminalState.rows;
+    where.columns = terminalState.columns;
+    where.originRow = terminalState.originRow;
+    where.originColumn = terminalState.originColumn;
+    return where;
+}
+
+void hideCursor(std::string& out) {
+    if (terminalState.shownShape != CursorShape::Hidden) out += terminalState.caps.hideCursor;
+    terminalState.shownShape = CursorShape::Hidden;
+}
+
+// A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
+// and how to leave without enlarging it.
+void showTooSmall(std::string& out) {
+    terminal::clearTerminal(out, layout(), terminalState.view);
+    // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
+    // from a line being typed would sit at the end of the message.
+    out += terminalState.caps.hideCursor;
+    terminalState.shownShape = CursorShape::Hidden;
+    std::string text = "Mud Glider needs a terminal of at least 80 x 25; this one is " +
+                       std::to_string(terminalState.columns) + " x " + std::to_string(terminalState.rows) +
+                       ". Please enlarge it, or press Q or Esc to quit.";
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t width = static_cast<std::size_t>(terminalState.columns);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word.substr(0, width);
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    int top = std::max(0, (terminalState.rows - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < terminalState.rows; ++i) {
+        std::string shown = lines[i].substr(0, width);
+        int column = std::max(0, (terminalState.columns - static_cast<int>(shown.size())) / 2);
+        out += terminal::cursorTo(top + static_cast<int>(i), column);
+        out += shown;
+    }
+    terminal::forgetView(terminalState.view);
+    terminalState.messageShown = true;
+}
+
+// The cells as the terminal should show them now: blinking cells in the current phase, and the
+// pointer's mark where the pointer is.
+void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
+    terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
+    int mark = terminalState.pointerShown && terminalState.motionSeen ? (terminalState.markRow - 1) * platform::kColumns + (terminalState.markColumn - 1) : -1;
+    bool blinks = false;
+    for (int i = 0; i < kCells; ++i) {
+        std::uint8_t glyph = terminalState.cells[2 * i];
+        std::uint8_t attribute = terminalState.cells[2 * i + 1];
+        if (platform::blinks(attribute)) {
+            blinks = true;
+            if (!terminalState.blinkVisible) glyph = ' ';
+            attribute &= static_cast<std::uint8_t>(~platform::kBlinkBit);
+        }
+        if (i == mark) attribute = platform::pointerMarked(attribute);
+        wanted[i] = terminal::shownCell(glyph, attribute);
+    }
+    terminalState.frameBlinks = blinks;
+}
+
+// The text cursor: hidden, or shown in its shape on its cell.
+void drawCursorMark(std::string& out) {
+    CursorShape want = terminalState.haveFrame ? terminalState.cursor.shape : CursorShape::Hidden;
+    if (want == CursorShape::Hidden) {
+        hideCursor(out);
+        return;
+    }
+    int row = terminalState.originRow + std::clamp(terminalState.cursor.row, 1, platform::kRows) - 1;
+    int column = terminalState.originColumn + std::clamp(terminalState.cursor.column, 1, platform::kColumns) - 1;
+    if (want != terminalState.shownShape) {
+        const std::string& shape = want == CursorShape::Block ? terminalState.caps.blockShape : terminalState.caps.underlineShape;
+        // Shown first: cnorm may reset what the shape set (xterm's stops the blinking), and
+        // some terminals' cvvis does not show a hidden cursor on its own.
+        out += terminalState.caps.showCursor;
+        if (!shape.empty()) {
+            out += shape;
+        } else if (want == CursorShape::Block) {
+            out += terminalState.caps.blockCursor;
+        }
+        terminalState.shownShape = want;
+    }
+    terminal::placeCursor(out, layout(), terminalState.view, row, column);
+}
+
+// Sends what differs between the newest frame and what the terminal shows, as one frame, when
+// the terminal has read enough of what went before; otherwise the frame waits.
+void render() {
+    if (session.fd < 0) return;
+    if (!terminalState.unsent.empty() || !terminal::mayDraw(terminalState.flow)) {
+        terminalState.frameWaiting = true;
+        return;
+    }
+    terminalState.frameWaiting = false;
+    std::string out;
+    if (!terminalState.fits) {
+        if (!terminalState.messageShown) showTooSmall(out);
+    } else {
+        if (terminalState.needFullRedraw) {
+            terminal::clearTerminal(out, layout(), terminalState.view);
+            terminalState.needFullRedraw = false;
+        }
+        if (terminalState.haveFrame) {
+            std::array<std::uint16_t, kCells> wanted;
+            wantedCells(wanted);
+            terminal::drawCells(out, layout(), terminalState.view, wanted.data());
+        }
+        drawCursorMark(out);
+    }
+    if (out.empty()) return;
+    std::int64_t now = monotonicMicroseconds();
+    terminal::noteSent(terminalState.flow, static_cast<long long>(out.size()), now);
+    if (terminal::wantsRequest(terminalState.flow, now)) {
+        out += terminal::kStatusRequest;
+        terminal::noteSent(terminalState.flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(terminalState.flow, now);
+    }
+    ++terminalState.stats.writes;
+    terminalState.unsent += out;
+    flushUnsent();
+}
+
+// A frame that waited goes out once the terminal has caught up.
+void renderIfWaiting() {
+    if (terminalState.frameWaiting) render();
+}
+
+std::int64_t escapeDeadline() { return terminalState.pendingSince + kEscapeDelayMs * 1000; }
+
+// Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
+const std::string kSuspendKey = "\x1a";
+
+// Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
+bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
+
+void takeDecoded(std::vector<terminal::Decoded>& decoded) {
+    for (const terminal::Decoded& item : decoded) {
+        if (item.kind == terminal::Decoded::Kind::Status) {
+            terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
+            renderIfWaiting();
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Key && item.key == kSuspendKey) {
+            askSuspend();  // taken by the event loop, where the signal is seen waiting
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Key) {
+            // The game is not on the terminal: typing is not for it, but the keys that
+            // leave end the program, as the message says (a terminal too small to grow, the
+            // common 80 x 24 among them, must not hold the player).
+            if (!terminalState.fits) {
+                if (isQuitKey(item.key)) terminalState.quitAsked = true;
+                continue;
+            }
+            InputEvent event;
+            event.kind = platform::EventKind::Key;
+            event.key = item.key;
+            terminalState.ready.push_back(event);
+            continue;
+        }
+        terminalState.pointerAvailable = true;
+        if (item.mouse.motion) terminalState.motionSeen = true;
+        auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow, terminalState.originColumn, terminalState.fits);
+        if (!event) continue;
+        bool markMoved = terminalState.markRow != event->row || terminalState.markColumn != event->column;
+        terminalState.markRow = event->row;
+        terminalState.markColumn = event->column;
+        terminalState.ready.push_back(*event);
+        if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame) render();
+    }
+    decoded.clear();
+}
+
+// Reads what the terminal has sent. Returns false when the terminal has hung up.
+bool readTerminal() {
+    char buffer[4096];
+    ssize_t got = ::read(session.fd, buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    std::vector<terminal::Decoded> decoded;
+    terminal::feed(terminalState.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+    if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = monotonicMicroseconds();
+    takeDecoded(decoded);
+    return true;
+}
+
+// The terminal changed size, or was taken anew after a stop: the whole screen is drawn again.
+void redrawWhole() {
+    terminalState.shownShape = CursorShape::Hidden;
+    terminalState.view.row = terminalState.view.column = -1;
+    updateGeometry();
+    render();
+}
+
+void handleResize() {
+    char drain[64];
+    while (::read(session.wakeRead, drain, sizeof drain) > 0) {
+    }
+    redrawWhole();
+}
+
+// Ctrl+Z or kill -TSTP: the terminal is given back while the game is stopped, and taken and
+// drawn again when it continues. The time stopped is kept off the steady clock.
+void handleSuspend() {
+    std::int64_t before = monotonicMicroseconds();
+    if (!suspendIfAsked()) return;
+    terminalState.pausedMicroseconds += monotonicMicroseconds() - before;
+    // Taking the terminal again dropped whatever it had answered meanwhile; what was sent
+    // before the stop is read by now.
+    terminalState.flow.requests.clear();
+    terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
+    terminalState.flow.firstUncovered = -1;
+    redrawWhole();
+}
+
+// Before the terminal is given back: what waits to be written goes, and the answers to status
+// requests still on their way are read, so that none reaches the shell as typed text.
+void finishOutput() {
+    std::int64_t end = monotonicMicroseconds() + kLastAnswersWaitMicroseconds;
+    std::vector<terminal::Decoded> decoded;
+    for (;;) {
+        std::int64_t now = monotonicMicroseconds();
+        bool answersDue = !terminalState.flow.requests.empty() && !terminalState.flow.silent;
+        if ((terminalState.unsent.empty() && !answersDue) || now >= end) return;
+        terminal::checkAnswers(terminalState.flow, now);
+        pollfd watched{session.fd, static_cast<short>(terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0};
+        if (::poll(&watched, 1, static_cast<int>((end - now + 999) / 1000)) <= 0) continue;
+        if (watched.revents & POLLOUT) flushUnsent();
+        if (watched.revents & (POLLHUP | POLLERR)) return;
+        if (watched.revents & POLLIN) {
+            char buffer[256];
+            ssize_t got = ::read(session.fd, buffer, sizeof buffer);
+            if (got <= 0) return;
+            terminal::feed(terminalState.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+            for (const terminal::Decoded& item : decoded) {
+                if (item.kind == terminal::Decoded::Kind::Status) terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
+            }
+            decoded.clear();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace terminal
+
+namespace platform {
+
+using namespace terminal;
+
+void start() {
+    if (sessionActive) return;
+    if (std::setlocale(LC_ALL, "") != nullptr || std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        terminalState.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    } else {
+        // The locale asked for is not installed: its name still says what the terminal speaks.
+        terminalState.utf8 = terminal::localeNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    }
+    // Non-blocking: a slow terminal never holds the game inside a write.
+    session.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (session.fd < 0) throw std::runtime_error("there is no terminal to play in (/dev/tty)");
+    std::string error;
+    if (!terminal::loadCapabilities(session.fd, terminalState.caps, error) || ::tcgetattr(session.fd, &session.original) != 0) {
+        ::close(session.fd);
+        session.fd = -1;
+        throw std::runtime_error(error.empty() ? "the terminal cannot be set up" : error);
+    }
+    const char* type = std::getenv("TERM");
+    std::string termName = type == nullptr ? "" : type;
+    terminalState.pointerAvailable = terminalState.caps.mouse || termName.find("xterm") != std::string::npos;
+    terminalState.decoder = terminal::KeyDecoder{};
+    terminalState.decoder.terminfoKeys = terminalState.caps.keys;
+    terminalState.decoder.utf8 = terminalState.utf8;
+
+    session.restoreText.clear();
+    if (terminalState.pointerAvailable) session.restoreText += kMouseOff;
+    session.restoreText += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.cursorShapeReset +
+                     terminalState.caps.showCursor + terminalState.caps.keypadOff;
+    session.restoreText += terminalState.caps.leaveScreen.empty() ? terminalState.caps.clearScreen : terminalState.caps.leaveScreen;
+
+    int wake[2];
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+        session.wakeRead = wake[0];
+        session.wakeWrite = wake[1];
+    }
+    session.raw = session.original;
+    ::cfmakeraw(&session.raw);
+    session.raw.c_cc[VMIN] = 1;
+    session.raw.c_cc[VTIME] = 0;
+    session.enterText = terminalState.caps.enterScreen + terminalState.caps.keypadOn + terminalState.caps.hideCursor;
+    if (terminalState.pointerAvailable) session.enterText += kMouseOn;
+    terminalState.shownShape = CursorShape::Hidden;
+    terminalState.flow = terminal::OutputFlow{};
+    terminalState.unsent.clear();
+    terminalState.frameWaiting = false;
+    terminal::forgetView(terminalState.view);
+    session.autoMargins = terminalState.caps.autoMargins;
+    session.lateWrap = terminalState.caps.lateWrap;
+    beginSession();
+    terminalState.fits = true;
+    updateGeometry();
+    render();
+}
+
+void stop() {
+    if (!sessionActive) return;
+    finishOutput();
+    endSession();
+    terminalState.haveFrame = false;
+    terminalState.ready.clear();
+    terminalState.quitAsked = false;
+}
+
+void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
+    if (!sessionActive) return;
+    bool same = terminalState.haveFrame && std::memcmp(terminalState.cells.data(), cells, terminalState.cells.size()) == 0 &&
+                terminalState.cursor.row == cursor.row && terminalState.cursor.column == cursor.column &&
+                terminalState.cursor.shape == cursor.shape && terminalState.pointerShown == pointerShown &&
+                !terminalState.needFullRedraw &&
+                (!terminalState.frameBlinks || terminalState.blinkVisible == platform::blinkPhaseVisible(monotonicMicroseconds()));
+    if (same) return;
+    std::memcpy(terminalState.cells.data(), cells, terminalState.cells.size());
+    terminalState.cursor = cursor;
+    terminalState.pointerShown = pointerShown;
+    terminalState.haveFrame = true;
+    render();
+}
+
+InputEvent nextEvent(int waitMilliseconds) {
+    if (!sessionActive) return {};
+    if (waitMilliseconds < 0 && terminalState.stats.firstUnboundedWait < 0) terminalState.stats.firstUnboundedWait = monotonicMicroseconds();
+    std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
+    for (;;) {
+        handleSuspend();
+        if (terminalState.quitAsked) {
+            terminalState.quitAsked = false;
+            InputEvent event;
+            event.kind = platform::EventKind::Quit;
+            return event;
+        }
+        if (terminalState.fits && !terminalState.ready.empty()) {
+            InputEvent event = terminalState.ready.front();
+            terminalState.ready.pop_front();
+            return event;
+        }
+        std::int64_t now = monotonicMicroseconds();
+        if (terminal::hasPending(terminalState.decoder) && now >= escapeDeadline()) {
+            std::vector<terminal::Decoded> decoded;
+            terminal::flushPending(terminalState.decoder, decoded);
+            takeDecoded(decoded);
+            continue;
+        }
+        if (terminalState.fits && terminalState.haveFrame && terminalState.frameBlinks && terminalState.blinkVisible != platform::blinkPhaseVisible(now)) {
+            render();
+        }
+        // A terminal that stopped answering is sent every frame from now on.
+        std::int64_t answerDeadline = terminal::checkAnswers(terminalState.flow, now);
+        renderIfWaiting();
+        // The longest sleep that misses nothing: the caller's bound, the end of the escape
+        // delay, the next blink phase. A terminal too small holds the game until it grows.
+        std::int64_t sleepUntil = -1;
+        auto sooner = [&](std::int64_t when) {
+            if (sleepUntil < 0 || when < sleepUntil) sleepUntil = when;
+        };
+        if (terminalState.fits && waitMilliseconds >= 0) {
+            if (now >= deadline && waitMilliseconds > 0) return {};
+            sooner(deadline);
+        }
+        if (terminal::hasPending(terminalState.decoder)) sooner(escapeDeadline());
+        if (terminalState.fits && terminalState.haveFrame && terminalState.frameBlinks) {
+            sooner(platform::nextBlinkPhase(now));
+        }
+        if (answerDeadline >= 0 && terminalState.frameWaiting) sooner(answerDeadline);
+        int timeout = -1;
+        if (sleepUntil >= 0) {
+            timeout = static_cast<int>(std::max<std::int64_t>(0, (sleepUntil - now + 999) / 1000));
+        }
+        // The output that waits goes on while the game waits for input.
+        short events = terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
+        // A suspend signal waiting wakes the poll too (it is held, so it interrupts nothing).
+        pollfd watched[3] = {{session.fd, events, 0}, {session.wakeRead, POLLIN, 0}, {session.suspendFd, POLLIN, 0}};
+        int count = ::poll(watched, 3, timeout);
+        if (count < 0 && errno != EINTR) return {};
+        if (count > 0 && (watched[0].revents & POLLOUT)) {
+            flushUnsent();
+            if (terminalState.unsent.empty()) renderIfWaiting();
+        }
+        if (count > 0 && (watched[1].revents & POLLIN)) handleResize();
+        if (count > 0 && (watched[2].revents & POLLIN)) handleSuspend();
+        if (count > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!readTerminal()) {
+                // The terminal hung up: end as a hang-up signal would, also where the game was
+                // started with that signal ignored (nohup): nothing is left to play on.
+                std::raise(SIGHUP);
+                restoreTerminal();
+                ::_exit(128 + SIGHUP);
+            }
+        }
+        if (terminalState.fits && waitMilliseconds == 0 && terminalState.ready.empty()) return {};
+    }
+}
+
+double timeOfDay() { return platform::localTimeOfDay(); }
+
+std::int64_t steadyMicroseconds() {
+    std::int64_t now = monotonicMicroseconds();
+    std::int64_t paused = terminalState.pausedMicroseconds + (terminalState.fits ? 0 : now - terminalState.pauseStarted);
+    return now - paused;
+}
+
+bool pointerPresent() { return terminalState.pointerAvailable; }
+
+void beep() {
+    if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
+}
+// One screen, one keyboard: every player plays at it.
+void setTurn(int) {}
+
+// The terminal is whatever TERM names: nothing to choose on the command line.
+const char* optionUsage() { return ""; }
+bool takeOption(std::string_view, std::string_view) { return false; }
+
+}  // namespace platform
+
+namespace terminal {
+
+OutputStats outputStats() { return terminalState.stats; }
+
+}  // namespace terminal
