@@ -199,10 +199,14 @@ void showHost(bool force = false) {
         if (seat.state == SeatState::Free) {
             line.state = i == 0 ? "free (the host's menus)" : "free (played from seat 1)";
         } else if (seat.state == SeatState::Away) {
-            line.state = "away, kept " + clockText(std::max<std::int64_t>(0, seat.since + kSeatKeptMicroseconds - now));
+            line.state = "away";
+            if (t.terminal) {
+                line.state += ", kept " + clockText(std::max<std::int64_t>(0, seat.since + kSeatKeptMicroseconds - now));
+            }
         } else {
             line.state = "connected";
-            if (const ConnectionPtr page = seat.page.lock()) {
+            // A log (not a terminal) gets a line for each change of the seats, not each second.
+            if (const ConnectionPtr page = seat.page.lock(); page && t.terminal) {
                 line.state += " " + clockText(now - page->joinedAt);
                 if (page->roundTripMilliseconds >= 0) {
                     line.state += ", " + std::to_string(static_cast<int>(page->roundTripMilliseconds + 0.5)) + " ms";
