@@ -615,6 +615,8 @@ void accept() {
                 pendingCount(&address) >= kMaxPendingPerAddress) {
                 socket.close(ignored);  // the table is as full as it lets itself be
             } else {
+                // Frames are small and must go at once, not wait for the last one's answer.
+                socket.set_option(tcp::no_delay(true), ignored);
                 auto c = std::make_shared<Connection>(std::move(socket));
                 c->address = address;
                 t.connections.push_back(c);

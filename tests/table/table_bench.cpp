@@ -83,11 +83,17 @@ int main(int argc, char** argv) {
     Page& host = *pages[0];
     std::vector<double> everyPage;
     std::vector<double> eachPage;
+    std::int64_t lastKey = 0;
     for (int k = 0; k < keys; ++k) {
         std::vector<int> before;
         for (auto& page : pages) before.push_back(page->view.frames);
         std::vector<std::int64_t> arrived(pages.size(), 0);
+        // Ten keys a second, as fast as fingers (and well within the table's input bound).
+        while (nowMicroseconds() < lastKey + 100'000) {
+            for (auto& page : pages) page->poll();
+        }
         const std::int64_t sent = nowMicroseconds();
+        lastKey = sent;
         host.key(k % 2 == 0 ? "ArrowDown" : "ArrowUp", k % 2 == 0 ? "ArrowDown" : "ArrowUp");
         const std::int64_t deadline = sent + 2'000'000;
         std::size_t left = pages.size();

@@ -150,6 +150,7 @@ struct Page {
         beast::get_lowest_layer(ws).async_connect(endpoint, [&](beast::error_code e) { error = e; done = true; });
         runUntil([&] { return done; }, 5000);
         if (!done || error) return false;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), error);
         const std::string host = "127.0.0.1:" + std::to_string(port);
         const std::string from = origin.empty() ? "http://" + host : origin;
         ws.set_option(websocket::stream_base::decorator([from](websocket::request_type& request) {
