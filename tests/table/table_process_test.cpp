@@ -336,22 +336,45 @@ TEST(TableProcess, APageThatStopsReadingSlowsNobody) {
     host->key("Digit1", "1");
     ASSERT_TRUE(host->readUntil(showing(24, 15, "You have $1000.")));
     host->type("50\r");
-    // The reader's frames during the race: none far behind the one before.
-    std::int64_t last = 0;
-    std::int64_t longestGap = 0;
-    int frames = 0;
-    reader->onMessage = [&](Page&) {
-        const std::int64_t now = nowMicroseconds();
-        if (last != 0) longestGap = std::max(longestGap, now - last);
-        last = now;
-        ++frames;
-    };
-    ASSERT_TRUE(reader->readUntil(raceOver, 60000));
-    reader->onMessage = nullptr;
-    EXPECT_GT(frames, 20);
-    // Many passes move no horse, and the pings come once a second: a second is the bound.
-    EXPECT_LT(longestGap, 1'100'000);
+    // The race on the host's page and on the reader's, side by side: the reader keeps the
+    // host's pace to the finish.
+    std::int64_t hostOver = 0;
+    std::int64_t readerOver = 0;
+    int hostFrames = host->view.frames;
+    int readerFrames = reader->view.frames;
+    const std::int64_t deadline = nowMicroseconds() + 60'000'000;
+    while ((hostOver == 0 || readerOver == 0) && nowMicroseconds() < deadline) {
+        host->poll();
+        reader->poll();
+        if (hostOver == 0 && raceOver(host->view)) hostOver = nowMicroseconds();
+        if (readerOver == 0 && raceOver(reader->view)) readerOver = nowMicroseconds();
+    }
+    ASSERT_TRUE(hostOver != 0 && readerOver != 0);
+    hostFrames = host->view.frames - hostFrames;
+    readerFrames = reader->view.frames - readerFrames;
+    EXPECT_GT(hostFrames, 20);
+    EXPECT_GE(readerFrames, hostFrames * 9 / 10) << "the reader was sent fewer frames than the host";
+    EXPECT_LT(std::abs(readerOver - hostOver), 100'000) << "the reader saw the finish later than the host";
     EXPECT_LT(residentKb() - before, 4096) << "the table's memory grew";
+    EXPECT_TRUE(table.running());
+}
+
+// A page's browser killed: its process gone in the middle of a game, the table plays on.
+TEST(TableProcess, APageWhoseBrowserIsKilledLeavesItsSeatKeptAndTheTablePlaysOn) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    const pid_t browser = fork();
+    if (browser == 0) {
+        auto page = seated(table, 3);
+        page->type("abc");
+        for (;;) page->readUntil([](const table::PageView&) { return false; }, 1000);
+    }
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
+    kill(browser, SIGKILL);
+    waitpid(browser, nullptr, 0);
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
+    host->key("KeyN", "n");
+    EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
     EXPECT_TRUE(table.running());
 }
 
