@@ -15,7 +15,6 @@ constexpr std::size_t kKeyQueueLength = 1024;
 
 std::deque<std::string> keyQueue;
 std::deque<platform::InputEvent> pointerQueue;
-bool pointerMarkVisible = false;  // the pointer driver's counter is at 0
 bool droppingKeys = false;  // a key was dropped since the queue was last empty
 
 void queueKeyText(const std::string& key) {
@@ -25,16 +24,6 @@ void queueKeyText(const std::string& key) {
     }
     if (!droppingKeys) platform::beep();
     droppingKeys = true;
-}
-
-void present() {
-    platform::CursorMark mark;
-    mark.row = theConsole.cursorRow;
-    mark.column = theConsole.cursorColumn > kScreenColumns ? kScreenColumns : theConsole.cursorColumn;
-    mark.shape = !theConsole.cursorVisible ? platform::CursorShape::Hidden
-                 : theConsole.insertMode   ? platform::CursorShape::Block
-                                           : platform::CursorShape::Underline;
-    platform::present(theConsole.cells.data(), mark, platform::pointerPresent() && pointerMarkVisible);
 }
 
 // Queues one event; returns whether there was one. A quit asked of the display ends the
@@ -57,7 +46,7 @@ bool queueEvent(const platform::InputEvent& event) {
 
 // Queues what has arrived; returns whether anything had.
 bool pumpEvents() {
-    present();
+    presentScreen();
     bool arrived = false;
     while (queueEvent(platform::nextEvent(0))) arrived = true;
     return arrived;
@@ -119,8 +108,6 @@ void clearInputQueues() {
     pointerQueue.clear();
     droppingKeys = false;
 }
-
-void setPointerMarkVisible(bool visible) { pointerMarkVisible = visible; }
 
 double timeOfDay() { return platform::timeOfDay(); }
 std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }

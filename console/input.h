@@ -36,10 +36,6 @@ void dropQueuedPointer();
 // Empties both queues (a fresh start in tests).
 void clearInputQueues();
 
-// Whether the pointer's mark is to be shown with the screen (its driver's counter is at 0);
-// the pointer sets it whenever the counter changes. The mark shows only where a device is.
-void setPointerMarkVisible(bool visible);
-
 // The platform's clocks, for the race: seconds since midnight with hundredths, and a steady
 // clock in microseconds.
 double timeOfDay();

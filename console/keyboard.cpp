@@ -60,30 +60,38 @@ Edit editOfByte(std::uint8_t code) {
     }
 }
 
+// Whether a scan code is F1 to F12 in any of its forms: alone, or with Shift, Ctrl or Alt.
+// Compared as bytes: the codes from 128 on are negative as chars.
+bool isFunctionKey(char scanCode) {
+    using namespace platform::scan;
+    constexpr auto byte = [](char code) { return static_cast<std::uint8_t>(code); };
+    constexpr int kCodesPerModifier = 10;  // Shift, Ctrl and Alt each with F1 to F10, in a row
+    const std::uint8_t code = byte(scanCode);
+    return (code >= byte(kF1) && code <= byte(kF10)) ||
+           (code >= byte(kShiftF1) && code < byte(kAltF1) + kCodesPerModifier) ||
+           (code >= byte(kF11) && code <= byte(kAltF12));
+}
+
 // The keys without a character, by scan code.
-Edit editOfScanCode(std::uint8_t scan) {
-    switch (scan) {
-        case 75: return Edit::Left;
-        case 77: return Edit::Right;
-        case 115: return Edit::WordLeft;
-        case 116: return Edit::WordRight;
-        case 71: return Edit::Home;
-        case 79: return Edit::End;
-        case 117: return Edit::EraseToEnd;
-        case 82: return Edit::ToggleInsert;
-        case 83: return Edit::Delete;
-        default: break;
+Edit editOfScanCode(char scanCode) {
+    using namespace platform::scan;
+    switch (scanCode) {
+        case kLeft: return Edit::Left;
+        case kRight: return Edit::Right;
+        case kCtrlLeft: return Edit::WordLeft;
+        case kCtrlRight: return Edit::WordRight;
+        case kHome: return Edit::Home;
+        case kEnd: return Edit::End;
+        case kCtrlEnd: return Edit::EraseToEnd;
+        case kInsert: return Edit::ToggleInsert;
+        case kDelete: return Edit::Delete;
+        default: return isFunctionKey(scanCode) ? Edit::None : Edit::Refuse;
     }
-    // F1 to F10, Shift/Ctrl/Alt with F1 to F10, F11 and F12 in all their forms.
-    if ((scan >= 59 && scan <= 68) || (scan >= 84 && scan <= 113) || (scan >= 133 && scan <= 140)) {
-        return Edit::None;
-    }
-    return Edit::Refuse;
 }
 
 Edit editOf(const std::string& key) {
     if (key.size() == 1) return editOfByte(static_cast<std::uint8_t>(key[0]));
-    if (key.size() == 2 && key[0] == '\0') return editOfScanCode(static_cast<std::uint8_t>(key[1]));
+    if (key.size() == 2 && key[0] == '\0') return editOfScanCode(key[1]);
     return Edit::None;
 }
 

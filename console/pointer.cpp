@@ -1,36 +1,32 @@
-// The pointer services over the platform's pointer events: a visibility counter, limits, and
+// The pointer services over the platform's pointer events: a show and hide counter, limits, and
 // positions in units of the 640 x 200 virtual screen.
 #include "console/pointer.h"
 
 #include <algorithm>
 
 #include "console/input.h"
+#include "console/screen.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The driver's state between polls.
+// The driver's buttons, position and limits between polls; its show and hide counter is kept
+// with the screen (theConsole.pointerVisibility), which shows the mark.
 struct Driver {
     bool left = false;    // the left button held, as the last change applied says
     bool right = false;   // the right button held
     int x = 0;            // position in pointer units, kept inside the limits
     int y = 0;
-    int visibility = -1;  // the show and hide counter: the mark shows only at 0
     int xMin = 0, xMax = 639, yMin = 0, yMax = 199;  // the limits, both ends included
 };
 
 Driver driver;
+constexpr int kHiddenAtReset = -1;  // the counter after a reset: the mark hidden
 
-// Whenever the counter may change, the input side that presents the screen learns whether the
-// mark is to show.
-void setDriver(const Driver& fresh) {
-    driver = fresh;
-    setPointerMarkVisible(driver.visibility == 0);
-}
-
-void setVisibility(int visibility) {
-    driver.visibility = visibility;
-    setPointerMarkVisible(visibility == 0);
+// Back to the state after a reset: buttons up at 0, 0, the whole screen, the mark hidden.
+void resetDriver() {
+    driver = Driver{};
+    theConsole.pointerVisibility = kHiddenAtReset;
 }
 
 int unitX(int column) { return std::clamp(8 * (column - 1), driver.xMin, driver.xMax); }
@@ -53,15 +49,15 @@ PointerStatus status() {
 
 int resetPointer() {
     bool present = platform::pointerPresent();
-    setDriver(Driver{});
+    resetDriver();
     return present ? -1 : 0;
 }
 
 void showPointer() {
-    if (driver.visibility < 0) setVisibility(driver.visibility + 1);
+    if (theConsole.pointerVisibility < 0) ++theConsole.pointerVisibility;
 }
 
-void hidePointer() { setVisibility(driver.visibility - 1); }
+void hidePointer() { --theConsole.pointerVisibility; }
 
 // Each button changes at most once per poll, and nothing after a button change that moves the
 // pointer is taken: so every press and every release is seen by some poll, at the cell where it
@@ -107,8 +103,8 @@ void setPointerPosition(int x, int y) {
     driver.y = std::clamp(y, driver.yMin, driver.yMax);
 }
 
-void clearPointerState() { setDriver(Driver{}); }
+void clearPointerState() { resetDriver(); }
 
-int pointerVisibility() { return driver.visibility; }
+int pointerVisibility() { return theConsole.pointerVisibility; }
 
-bool pointerShown() { return platform::pointerPresent() && driver.visibility == 0; }
+bool pointerShown() { return platform::pointerPresent() && theConsole.pointerVisibility == 0; }

@@ -5,6 +5,7 @@
 
 #include "console/number_text.h"
 #include "console/program_end.h"
+#include "platform/platform.h"
 
 Console theConsole;
 
@@ -119,6 +120,17 @@ void writeNumber(int value) { writeItem(integerScreenForm(value), false); }
 void writeNumber(double value) { writeItem(numberScreenForm(value), false); }
 void writeNumberLine(int value) { writeItem(integerScreenForm(value), true); }
 void writeNumberLine(double value) { writeItem(numberScreenForm(value), true); }
+
+void presentScreen() {
+    const Console& c = theConsole;
+    platform::CursorMark mark;
+    mark.row = c.cursorRow;
+    mark.column = c.cursorColumn > kScreenColumns ? kScreenColumns : c.cursorColumn;
+    mark.shape = !c.cursorVisible ? platform::CursorShape::Hidden
+                 : c.insertMode   ? platform::CursorShape::Block
+                                  : platform::CursorShape::Underline;
+    platform::present(c.cells.data(), mark, platform::pointerPresent() && c.pointerVisibility == 0);
+}
 
 void writeTextUnfitted(std::string_view text) { writeCharacters(text); }
 

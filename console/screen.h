@@ -25,6 +25,9 @@ struct Console {
     std::int16_t viewportBottom = 24;
     bool cursorVisible = false;                    // the mark shows only during line input
     bool insertMode = false;                       // block mark in insert mode, else underline
+    // The pointer driver's show and hide counter: the pointer's mark is shown with the screen
+    // only while it is 0 (and only where a device is).
+    int pointerVisibility = -1;
 };
 
 // The one console of the run. Tests may assign Console{} to start afresh.
@@ -42,6 +45,11 @@ void writeNumber(int value);     // a 16-bit integer's screen form
 void writeNumber(double value);  // a double's screen form
 void writeNumberLine(int value);
 void writeNumberLine(double value);
+
+// Shows the screen on the display: the cells, the cursor mark in its shape (a pending wrap on
+// column 80) and the pointer's mark when its counter is 0. The input side calls it whenever the
+// game is about to look at input.
+void presentScreen();
 
 // Writes text at the cursor without the fit test (line-input prompts and echo).
 void writeTextUnfitted(std::string_view text);

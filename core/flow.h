@@ -4,8 +4,6 @@
 
 #include "core/game_state.h"
 
-enum class ScreenId { MainMenu, NameEntry, Standings, Betting, Race, QuitConfirm, Exit };
-
 enum class Entry {
     showMainMenu,
     runMainMenu,

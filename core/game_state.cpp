@@ -10,16 +10,10 @@ std::string fittedPlayerName(const std::string& typed) {
     return upperCase(typed.substr(0, kLongestName));
 }
 
-void pollPointer(GameState& state) {
-    PointerStatus status = pollPointer();
-    state.pointerLeft = status.left;
-    state.pointerRight = status.right;
-    state.pointerX = status.x;
-    state.pointerY = status.y;
-}
+void pollPointer(GameState& state) { state.pointer = pollPointer(); }
 
 void waitForButtonsUp(GameState& state, bool watchRight) {
-    auto held = [&] { return state.pointerLeft || (watchRight && state.pointerRight); };
+    auto held = [&] { return state.pointer.left || (watchRight && state.pointer.right); };
     while (held()) {
         pollPointer(state);
         if (held()) waitForPointerEvent();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pointer.h"
 #include "core/options.h"
 #include "core/random_generator.h"
 
@@ -19,8 +20,8 @@ constexpr double kFinishColumn = 68.5;      // a horse at column 69 has finished
 constexpr int kRacePassesPerSecond = 250;   // the race's pace in a real terminal
 
 inline const char* const kConfigFileName = "GLID.CFG";
-inline const char* const kReturnMain = "MAIN";
-inline const char* const kReturnWinner = "WINNER";
+// The game's screens, as the flow knows them (core/flow.h maps every entry to its screen).
+enum class ScreenId { MainMenu, NameEntry, Standings, Betting, Race, QuitConfirm, Exit };
 
 struct Player {
     std::string name;     // code-page-437 bytes; at most 14 upper-case characters when typed
@@ -59,16 +60,18 @@ struct GameState {
     }();
     // Race and screen context.
     std::int16_t winnerIndex = 0;        // horse that won the last race; 0 also after Esc
-    std::string returnScreen;            // "MAIN" in the main menu, "WINNER" once a game began
+    // Where a refused quit goes back to: MainMenu while the main menu is up (it sets it on every
+    // entry), Standings once a game has begun or been loaded, and before the first main menu
+    // (the run starts there). Never saved.
+    ScreenId returnScreen = ScreenId::Standings;
     std::int16_t menuCursorRow = 0;      // row of the menus' cursor arrow
     std::int16_t currentPlayer = 0;      // slot whose betting turn it is
     std::int16_t betCursorRow = 0;       // row of the betting board's cursor
     std::int16_t betCursorColumn = 0;    // its column: 16 for horses 1 to 5, 63 for 6 to 9
-    // The pointer as the last poll saw it.
-    bool pointerLeft = false;            // the left button held
-    bool pointerRight = false;           // the right button held
-    std::int16_t pointerX = 0;           // 0 to 639: 8 x (column - 1)
-    std::int16_t pointerY = 0;           // 0 to 199: 8 x (row - 1)
+    // The pointer as the menus' last poll saw it. The pointer's state itself is the console's
+    // driver's; this is the reading the menus act on, which a wait for a key or a click in
+    // between (it polls the driver too) leaves as it was.
+    PointerStatus pointer;
     RandomGenerator random;              // the program's one random generator
     std::string horseGlyphTop;           // the horse pictures' two rows, filled at start-up
     std::string horseGlyphBottom;
@@ -77,7 +80,7 @@ struct GameState {
 // A typed name as a player's name: cut to its first kLongestName characters, upper-cased.
 std::string fittedPlayerName(const std::string& typed);
 
-// Polls the pointer once and keeps the result in the state, as every menu pass does.
+// Polls the pointer once and keeps the reading in state.pointer, as every menu pass does.
 void pollPointer(GameState& state);
 // While the last poll saw a button held, poll again (waiting for input, not spinning), so a
 // press acts once. watchRight also waits out the right button.

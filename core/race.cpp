@@ -14,9 +14,9 @@ constexpr double kStepScale = 10;  // every step is r1 x 10 x factor / divisor
 
 }  // namespace
 
-// The draws are single precision, but the products below are taken in double precision, where
-// they are exact (a draw is a multiple of 2^-24 below 1). In single precision they would round:
-// 4u + 8 for the largest draw would become 12, and 100u just above a whole accuracy could round
+// The rolls are single precision, but the products below are taken in double precision, where
+// they are exact (a roll is a multiple of 2^-24 below 1). In single precision they would round:
+// 4u + 8 for the largest roll would become 12, and 100u just above a whole accuracy could round
 // down onto it. Exact products keep the rules as the game states them: odds 8 to 11 with
 // probability 1/4 each, and the posted odds used exactly when 100u is not above the accuracy.
 namespace race_detail {
@@ -25,7 +25,7 @@ bool followsPostedOdds(int oddsAccuracy, float u) {
     return !(oddsAccuracy < 100.0 * static_cast<double>(u));
 }
 
-double oddsFromDraw(float u) {
+double oddsFromRoll(float u) {
     return std::floor(4.0 * static_cast<double>(u) + 8.0);
 }
 
@@ -45,8 +45,8 @@ void reseedFromTime(GameState& state) {
     reseedRandom(state.random, timeOfDay());
 }
 
-void drawOdds(GameState& state) {
-    for (Horse& horse : state.horses) horse.odds = race_detail::oddsFromDraw(drawRandom(state.random));
+void rollOdds(GameState& state) {
+    for (Horse& horse : state.horses) horse.odds = race_detail::oddsFromRoll(nextRandom(state.random));
 }
 
 void startRace(GameState& state) {
@@ -60,13 +60,13 @@ bool hasFinished(const GameState& state, int horse) {
 
 void moveHorse(GameState& state, int horse) {
     Horse& moving = state.horses[horse];
-    const float u = drawRandom(state.random);
+    const float u = nextRandom(state.random);
     double divisor = moving.odds;
     if (!race_detail::followsPostedOdds(state.options.oddsAccuracy, u)) {
-        divisor = race_detail::oddsFromDraw(drawRandom(state.random));
+        divisor = race_detail::oddsFromRoll(nextRandom(state.random));
     }
-    const float r1 = drawRandom(state.random);
-    const float r2 = drawRandom(state.random);
+    const float r1 = nextRandom(state.random);
+    const float r2 = nextRandom(state.random);
     const double step = race_detail::moveStep(r1, r2, state.options.paceExponent, divisor);
     moving.column = race_detail::columnAfterStep(moving.column, step);
 }

@@ -6,7 +6,7 @@
 #include "core/game_state.h"
 
 void reseedFromTime(GameState& state);  // from the platform's time of day
-void drawOdds(GameState& state);
+void rollOdds(GameState& state);  // every horse's posted odds for the next race, rolled anew
 void startRace(GameState& state);
 bool hasFinished(const GameState& state, int horse);
 void moveHorse(GameState& state, int horse);
@@ -30,13 +30,13 @@ int quietPassesAhead(const GameState& state, int most);
 // starts it (the start line, a seed from the time of day), to the pass that finds the winner.
 int passesToFinish(GameState state);
 
-// The arithmetic of one move with its draws given, so the rule can be checked with chosen
-// draws; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
+// The arithmetic of one move with its random rolls given, so the rule can be checked with
+// chosen rolls; moveHorse feeds it from the generator in the order u, [u'], r1, r2.
 namespace race_detail {
-// Whether a move with first draw u keeps to the posted odds (otherwise it draws a divisor).
+// Whether a move with first roll u keeps to the posted odds (otherwise it rolls a divisor).
 bool followsPostedOdds(int oddsAccuracy, float u);
 // Posted odds and random divisors alike: floor(4u + 8), so 8 to 11.
-double oddsFromDraw(float u);
+double oddsFromRoll(float u);
 // r1 x 10 x r2^paceExponent / divisor; below 1.25, so a move advances 0 or 1 column.
 double moveStep(float r1, float r2, int paceExponent, double divisor);
 // The column after a step: the sum rounded to the nearest whole number, a .5 to the even one.

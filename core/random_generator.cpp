@@ -1,4 +1,4 @@
-// The game's one random generator: a 24-bit linear congruential seed, drawn as single precision.
+// The game's one random generator: a 24-bit linear congruential seed, rolled in single precision.
 #include "core/random_generator.h"
 
 #include <cstring>
@@ -10,7 +10,7 @@ constexpr float kSeedRange = 16777216.0f;      // 2^24
 
 }  // namespace
 
-float drawRandom(RandomGenerator& generator) {
+float nextRandom(RandomGenerator& generator) {
     // 32-bit wrap-around is harmless: 2^24 divides 2^32, so the low 24 bits come out right.
     generator.seed = (generator.seed * kSeedMultiplier + kSeedIncrement) & kSeedMask;
     // Exact: a 24-bit integer fits a float's significand, and the division is by a power of two.

@@ -12,7 +12,8 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
-#include "screens/betting.h"
+#include "screens/betting_board.h"
+#include "screens/wager_entry.h"
 #include "screens/screens.h"
 
 namespace {
@@ -160,12 +161,12 @@ KeyAction actOnKey(GameState& state, const std::string& key, int& picked) {
     return KeyAction::Moved;
 }
 
-// Draws new odds, loads the board and gives the first player the turn.
+// Rolls new odds, loads the board and gives the first player the turn.
 Entry startBetting(GameState& state) {
     clearScreen();
     setTextMode();
     setPointerLimits(0, 0, kPointerXMax, kPointerYMax);
-    drawOdds(state);
+    rollOdds(state);
     putCursorOn(state, 1);
     loadScreenImage(kBoardImage);
     setViewportFull();
@@ -187,8 +188,8 @@ Entry runBettingTurn(GameState& state) {
     waitForButtonsUp(state, false);
     for (;;) {
         pollPointer(state);
-        if (state.pointerLeft) {
-            if (int horse = horseAtPointer(state.pointerX, state.pointerY); horse != 0) {
+        if (state.pointer.left) {
+            if (int horse = horseAtPointer(state.pointer.x, state.pointer.y); horse != 0) {
                 return enterWager(state, horse);
             }
         }

@@ -64,7 +64,7 @@ void writeValue(int row, int value);
 
 // Entry of the screen: draws everything, puts the arrow on row 2 and hands over to the loop.
 Entry showMainMenu(GameState& state) {
-    state.returnScreen = kReturnMain;
+    state.returnScreen = ScreenId::MainMenu;
     clearScreen();
     setTextMode();
     setPointerLimits(0, 0, kPointerLimitRight, kPointerLimitBottom);

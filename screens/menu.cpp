@@ -18,12 +18,12 @@ constexpr int kPointerLeftX = 16;
 constexpr int kPointerRightX = 168;
 
 bool pointerOnMenuColumns(const GameState& state) {
-    return state.pointerX >= kPointerLeftX && state.pointerX <= kPointerRightX;
+    return state.pointer.x >= kPointerLeftX && state.pointer.x <= kPointerRightX;
 }
 
 bool clickHits(const GameState& state, const MenuItem& item) {
-    if (!item.clickArea.empty()) return item.clickArea.holds(state.pointerX, state.pointerY);
-    return pointerOnMenuColumns(state) && item.pointerY == state.pointerY;
+    if (!item.clickArea.empty()) return item.clickArea.holds(state.pointer.x, state.pointer.y);
+    return pointerOnMenuColumns(state) && item.pointerY == state.pointer.y;
 }
 
 std::optional<Entry> cursorRowAction(GameState& state, const Menu& menu) {
@@ -83,7 +83,7 @@ void arrowStep(GameState& state, const Menu& menu, const std::string& key) {
 void rightClickStep(GameState& state, const Menu& menu) {
     if (!pointerOnMenuColumns(state)) return;
     for (const SettingLine& line : menu.settings) {
-        if (line.pointerY == state.pointerY) line.step(state, Step::Down);
+        if (line.pointerY == state.pointer.y) line.step(state, Step::Down);
     }
 }
 
@@ -92,14 +92,14 @@ void rightClickStep(GameState& state, const Menu& menu) {
 std::optional<Entry> runMenuPass(GameState& state, const Menu& menu) {
     waitForButtonsUp(state, true);
     pollPointer(state);
-    if (state.pointerLeft) {
+    if (state.pointer.left) {
         if (std::optional<Entry> next = menuClickAction(state, menu)) return next;
     }
     const std::string key = upperCase(pollKey());
     if (std::optional<Entry> next = menuKeyAction(state, menu, key)) return next;
     arrowStep(state, menu, key);
-    if (state.pointerRight) rightClickStep(state, menu);
-    if (key.empty() && !state.pointerLeft && !state.pointerRight) waitForInput();
+    if (state.pointer.right) rightClickStep(state, menu);
+    if (key.empty() && !state.pointer.left && !state.pointer.right) waitForInput();
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ constexpr std::array<const char*, kMaxPlayers> kNamePrompts = {
 std::string askName(int slot);
 
 Entry newGame(GameState& state) {
-    state.returnScreen = kReturnWinner;
+    state.returnScreen = ScreenId::Standings;
     reseedFromTime(state);
     hidePointer();
     giveStartingMoney(state);

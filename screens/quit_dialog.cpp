@@ -51,7 +51,7 @@ Entry confirmQuit(GameState& state) {
     drawMenuArrow(kQuitRow, kArrow);
     for (;;) {
         pollPointer(state);
-        if (state.pointerLeft) {
+        if (state.pointer.left) {
             if (std::optional<Entry> next = menuClickAction(state, kDialog)) return *next;
         }
         const std::string key = upperCase(pollKey());
@@ -67,7 +67,7 @@ Entry exitGame(GameState&) { quitWithFarewell(); }
 // Back to the main menu, or to the standings of the last race without settling them again.
 std::optional<Entry> stay(GameState& state) {
     hidePointer();
-    return state.returnScreen == kReturnMain ? Entry::showMainMenu : Entry::redrawStandings;
+    return state.returnScreen == ScreenId::MainMenu ? Entry::showMainMenu : Entry::redrawStandings;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ Entry loadGame(GameState& state) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);
         return Entry::runMainMenu;
     }
-    state.returnScreen = kReturnWinner;
+    state.returnScreen = ScreenId::Standings;
     hidePointer();
     return Entry::showStandings;
 }

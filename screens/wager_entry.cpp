@@ -9,7 +9,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/payout.h"
-#include "screens/betting.h"
+#include "screens/wager_entry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
-#include "screens/betting.h"
+#include "screens/betting_board.h"
 #include "core/race.h"
 #include "screens/screens.h"
 #include "tests/betting_fixture.h"
@@ -135,14 +135,14 @@ TEST_F(BettingBoard, PointerBoxes) {
 }
 
 TEST_F(BettingBoard, TheFirstTurnShowsOddsTurnLineAndCursorOnHorseOne) {
-    // A seed whose nine draws give all four odds, so every width of the number shows.
+    // A seed whose nine rolls give all four odds, so every width of the number shows.
     std::uint32_t seed = kStartSeed;
-    GameState drawn;
+    GameState rolled;
     for (;; ++seed) {
-        drawn.random.seed = seed;
-        drawOdds(drawn);
+        rolled.random.seed = seed;
+        rollOdds(rolled);
         std::set<double> values;
-        for (const Horse& horse : drawn.horses) values.insert(horse.odds);
+        for (const Horse& horse : rolled.horses) values.insert(horse.odds);
         if (values.size() == 4) break;
     }
     // The cursor left elsewhere by the last race does not carry over to a new one.
@@ -152,7 +152,7 @@ TEST_F(BettingBoard, TheFirstTurnShowsOddsTurnLineAndCursorOnHorseOne) {
         state.betCursorColumn = 63;
     }).check([&] {
         for (int horse = 1; horse <= 9; ++horse) {
-            const double odds = drawn.horses[horse - 1].odds;
+            const double odds = rolled.horses[horse - 1].odds;
             EXPECT_EQ(game.state().horses[horse - 1].odds, odds);
             const std::string shown = " " + std::to_string(static_cast<int>(odds)) + " ";
             const Cell cell = oddsCell(horse);
@@ -299,7 +299,7 @@ TEST_F(BettingBoard, APressThatHasActedIsLetGoBeforeTheBoardReadsThePointer) {
             EXPECT_EQ(pointerVisibility(), 0);
         };
     };
-    betting(2, [](GameState& state) { state.returnScreen = "WINNER"; })
+    betting(2, [](GameState& state) { state.returnScreen = ScreenId::Standings; })
         .press(4, 20).check(stillChoosing("ANN'S TURN"))  // Next race, held
         .release().check(stillChoosing("ANN'S TURN"))
         .press(13, 45).check([&] { EXPECT_EQ(game.state().players[0].betHorse, 8); })

@@ -39,7 +39,7 @@ struct PlayerView {
 struct GameView {
     int playerCount, oddsAccuracy, paceExponent;
     std::array<PlayerView, kMaxPlayers> players;
-    std::string returnScreen;
+    ScreenId returnScreen;
     int menuCursorRow, winnerIndex;
     bool operator==(const GameView&) const = default;
 };
@@ -57,7 +57,8 @@ GameView viewOf(const GameState& state) {
 std::string describe(const GameView& view) {
     std::string text = std::to_string(view.playerCount) + " players:";
     for (const PlayerView& p : view.players) text += " [" + p.name + " " + std::to_string(p.money) + "]";
-    return text + " return " + view.returnScreen + " row " + std::to_string(view.menuCursorRow);
+    const char* returnTo = view.returnScreen == ScreenId::MainMenu ? "main menu" : "standings";
+    return text + " return " + returnTo + " row " + std::to_string(view.menuCursorRow);
 }
 
 // A whole game played to a save, the way a player makes one: two names typed with a quote and
@@ -163,7 +164,7 @@ TEST(TruncatedSave, EveryPrefixIsRefusedUnlessItStillReadsAsAWholeGame) {
                 EXPECT_EQ(now.players[1].name, "SMITH, JOHN");
                 EXPECT_EQ(now.players[1].money, *money);
                 EXPECT_EQ(now.players[2], before.players[2]);  // beyond the count: untouched
-                EXPECT_EQ(now.returnScreen, "WINNER");
+                EXPECT_EQ(now.returnScreen, ScreenId::Standings);
                 EXPECT_EQ(now.oddsAccuracy, 35);
                 if (*money < 50) {
                     // Less than $50 read back puts the player out at once, as after a race.
@@ -298,7 +299,7 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
                 for (std::size_t slot = players.size(); slot < kMaxPlayers; ++slot) {
                     EXPECT_EQ(now.players[slot], before.players[slot]) << "slot " << slot;
                 }
-                EXPECT_EQ(now.returnScreen, "WINNER");
+                EXPECT_EQ(now.returnScreen, ScreenId::Standings);
                 if (c.loaded->broke) {
                     EXPECT_EQ(game.text(11, 17, 14), "IT LOOKS LIKE ");
                     EXPECT_EQ(game.text(11, 31, 1), players.back().first.substr(0, 1));

@@ -46,11 +46,11 @@ TEST(MainMenu, DrawsTheSettingsAndTheArrowShowsThePointerAndClearsTheWagers) {
     Scenario game;
     game.withFile("GLID.CFG", "3,47,13\r\n");
     game.beforeFirstScreen([](GameState& state) {
-        state.returnScreen = "WINNER";
+        state.returnScreen = ScreenId::Standings;
         for (Player& player : state.players) player.wager = 75;
     });
     game.check([&] {
-        EXPECT_EQ(game.state().returnScreen, "MAIN");
+        EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu);
         expectArrowOn(game, 2);
         EXPECT_EQ(game.text(4, 13, 3), " 3 ");
         EXPECT_EQ(game.text(6, 13, 4), " 47 ");

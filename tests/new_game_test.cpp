@@ -25,7 +25,7 @@ TEST(NewGame, AsksTheFirstNameInTheBoxWithThePointerHidden) {
         EXPECT_EQ(game.cursorRow(), 11);
         EXPECT_EQ(game.cursorColumn(), 38);
         EXPECT_FALSE(pointerShown());
-        EXPECT_EQ(game.state().returnScreen, "WINNER");
+        EXPECT_EQ(game.state().returnScreen, ScreenId::Standings);
     });
     EXPECT_FALSE(game.run().ended);
 }
@@ -58,7 +58,7 @@ TEST(NewGame, AnEmptyFirstNameGoesBackToTheMainMenuWithoutAskingTheOthers) {
     Scenario game;
     game.withFile("GLID.CFG", "3,50,10\r\n");
     game.key("N").enter().check([&] {
-        EXPECT_EQ(game.state().returnScreen, "MAIN");
+        EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu);
         EXPECT_EQ(game.text(2, 24, 3), "\xAE--");
         // The menu is drawn anew: no box, no prompt for the second player.
         EXPECT_NE(game.text(8, 14, 1), "\xC9");

@@ -38,7 +38,7 @@ void expectFarewell(Scenario& game, const ScenarioResult& result, const std::str
 // A player who backed the winner, so that paying twice would show.
 void setUpWinner(Scenario& game) {
     game.withPlayers({{"DUSTY", 900, 3, 100}, {"RED", 950, 5, 50}}).beforeFirstScreen([](GameState& state) {
-        state.returnScreen = "WINNER";
+        state.returnScreen = ScreenId::Standings;
         state.winnerIndex = 2;
         state.horses[2].odds = 9;
     });
@@ -128,7 +128,7 @@ TEST(QuitDialog, StayingFromTheMainMenuDrawsItAnewWithTheSettingsKept) {
             EXPECT_EQ(game.text(2, 24, 3), "\xAE--") << c.label;
             EXPECT_EQ(game.text(4, 13, 3), " 2 ") << c.label;
             EXPECT_EQ(game.text(6, 13, 4), " 55 ") << c.label;
-            EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
+            EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu) << c.label;
             EXPECT_TRUE(pointerShown()) << c.label;
             EXPECT_EQ(pointerVisibility(), 0) << c.label;
         });
@@ -161,7 +161,7 @@ TEST(QuitDialog, StayingFromTheStandingsShowsThemAgainWithoutPayingTwice) {
         .click(16, 5).check([] {}).click(12, 20)
         .check([&] { standingsAsAfterTheRace("after a click in the stay field"); });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
-    EXPECT_EQ(game.state().returnScreen, "WINNER");
+    EXPECT_EQ(game.state().returnScreen, ScreenId::Standings);
 }
 
 TEST(QuitDialog, TheClickThatOpenedItDoesNotAnswerIt) {

@@ -1,4 +1,4 @@
-// The race rules: the odds draw, the move of a horse, the finish, the break-off, and the
+// The race rules: the odds roll, the move of a horse, the finish, the break-off, and the
 // statistics of whole races that the game's settings promise.
 #include "core/race.h"
 
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr float kTwoTo24 = 16777216.0f;
-constexpr float kLargestDraw = 16777215.0f / kTwoTo24;
+constexpr float kLargestRoll = 16777215.0f / kTwoTo24;
 constexpr float kSmallestStep = 1.0f / kTwoTo24;
 
 // A state ready for a race: settings given, every horse at the start with posted odds 9.
@@ -30,10 +30,10 @@ GameState raceState(int oddsAccuracy, int paceExponent) {
     return state;
 }
 
-// The seed after n draws from a given seed.
-std::uint32_t seedAfterDraws(std::uint32_t seed, int draws) {
+// The seed after n rolls from a given seed.
+std::uint32_t seedAfterRolls(std::uint32_t seed, int rolls) {
     RandomGenerator generator{seed};
-    for (int i = 0; i < draws; ++i) drawRandom(generator);
+    for (int i = 0; i < rolls; ++i) nextRandom(generator);
     return generator.seed;
 }
 
@@ -46,13 +46,13 @@ TEST(RaceRules, WorkedExampleOfTwoMoves) {
     EXPECT_EQ(columnAfterStep(30, first), 31);
 
     EXPECT_FALSE(followsPostedOdds(50, 0.72f));  // 50 < 72: a fresh divisor
-    EXPECT_EQ(oddsFromDraw(0.10f), 8);
+    EXPECT_EQ(oddsFromRoll(0.10f), 8);
     const double second = moveStep(0.60f, 0.90f, 10, 8);
     EXPECT_NEAR(second, 0.26151, 5e-6);
     EXPECT_EQ(columnAfterStep(30, second), 30);
 }
 
-TEST(RaceRules, OddsFromADrawAreEightToEleven) {
+TEST(RaceRules, OddsFromARollAreEightToEleven) {
     struct Case {
         float u;
         double odds;
@@ -65,10 +65,10 @@ TEST(RaceRules, OddsFromADrawAreEightToEleven) {
         {0.5f, 10},
         {0.75f - kSmallestStep, 10},
         {0.75f, 11},
-        // The largest draw: in single precision 4u + 8 would round up to 12.
-        {kLargestDraw, 11},
+        // The largest roll: in single precision 4u + 8 would round up to 12.
+        {kLargestRoll, 11},
     };
-    for (const Case& c : cases) EXPECT_EQ(race_detail::oddsFromDraw(c.u), c.odds) << c.u;
+    for (const Case& c : cases) EXPECT_EQ(race_detail::oddsFromRoll(c.u), c.odds) << c.u;
 }
 
 TEST(RaceRules, PostedOddsFollowedUnlessAccuracyIsBelowHundredU) {
@@ -81,7 +81,7 @@ TEST(RaceRules, PostedOddsFollowedUnlessAccuracyIsBelowHundredU) {
         {50, 0.5f, true},                    // 100u equals the accuracy: the posted odds
         {50, 0.5f + kSmallestStep, false},
         {50, 0.5f - kSmallestStep, true},
-        {100, kLargestDraw, true},           // accuracy 100: always the posted odds
+        {100, kLargestRoll, true},           // accuracy 100: always the posted odds
         {0, 0.0f, true},                     // accuracy 0: a fresh divisor unless u is 0
         {0, kSmallestStep, false},
         // u = 13421773 / 2^24 puts 100u just above 80 (python3 exact fractions); in single
@@ -96,8 +96,8 @@ TEST(RaceRules, PostedOddsFollowedUnlessAccuracyIsBelowHundredU) {
 
 TEST(RaceRules, StepIsBelowOneAndAQuarterAndPaceZeroMeansFactorOne) {
     using namespace race_detail;
-    EXPECT_LT(moveStep(kLargestDraw, kLargestDraw, 0, 8), 1.25);
-    EXPECT_LT(moveStep(kLargestDraw, kLargestDraw, 100, 8), 1.25);
+    EXPECT_LT(moveStep(kLargestRoll, kLargestRoll, 0, 8), 1.25);
+    EXPECT_LT(moveStep(kLargestRoll, kLargestRoll, 100, 8), 1.25);
     // 0^0 counts as 1: a zero r2 at pace 0 still moves.
     EXPECT_EQ(moveStep(0.5f, 0.0f, 0, 10), 0.5);
     EXPECT_EQ(moveStep(0.5f, 0.0f, 10, 10), 0.0);
@@ -114,18 +114,18 @@ TEST(RaceRules, HalfStepGoesToTheEvenColumn) {
     EXPECT_EQ(race_detail::columnAfterStep(31, 0.5 - 1e-9), 31);
 }
 
-TEST(RaceRules, MoveMakesThreeDrawsOnPostedOddsAndFourOnAFreshDivisor) {
-    // Seeds whose next draw is 0 or the largest, by python3 (inverse of the multiplier mod 2^24).
+TEST(RaceRules, MoveMakesThreeRollsOnPostedOddsAndFourOnAFreshDivisor) {
+    // Seeds whose next roll is 0 or the largest, by python3 (inverse of the multiplier mod 2^24).
     constexpr std::uint32_t kBeforeZero = 13497921;
     constexpr std::uint32_t kBeforeLargest = 12895468;
     struct Case {
         int accuracy;
         std::uint32_t seed;
-        int draws;
+        int rolls;
     };
     const Case cases[] = {
         {100, kStartSeed, 3},
-        {100, kBeforeLargest, 3},  // 100u is below 100 even for the largest draw
+        {100, kBeforeLargest, 3},  // 100u is below 100 even for the largest roll
         {0, kStartSeed, 4},
         {0, kBeforeLargest, 4},
         {0, kBeforeZero, 3},       // u is 0: not above accuracy 0, so the posted odds
@@ -136,12 +136,12 @@ TEST(RaceRules, MoveMakesThreeDrawsOnPostedOddsAndFourOnAFreshDivisor) {
         GameState state = raceState(c.accuracy, 10);
         state.random.seed = c.seed;
         moveHorse(state, 0);
-        EXPECT_EQ(state.random.seed, seedAfterDraws(c.seed, c.draws))
+        EXPECT_EQ(state.random.seed, seedAfterRolls(c.seed, c.rolls))
             << "accuracy " << c.accuracy << " seed " << c.seed;
     }
 }
 
-TEST(RaceRules, LongRunsOfMovesDrawThreeOrFourEachAtTheExtremeAccuracies) {
+TEST(RaceRules, LongRunsOfMovesRollThreeOrFourEachAtTheExtremeAccuracies) {
     constexpr int kMoves = 20000;
     GameState always = raceState(100, 10);
     GameState never = raceState(0, 10);
@@ -149,13 +149,13 @@ TEST(RaceRules, LongRunsOfMovesDrawThreeOrFourEachAtTheExtremeAccuracies) {
         moveHorse(always, i % kHorseCount);
         moveHorse(never, i % kHorseCount);
     }
-    EXPECT_EQ(always.random.seed, seedAfterDraws(kStartSeed, 3 * kMoves));
-    EXPECT_EQ(never.random.seed, seedAfterDraws(kStartSeed, 4 * kMoves));
+    EXPECT_EQ(always.random.seed, seedAfterRolls(kStartSeed, 3 * kMoves));
+    EXPECT_EQ(never.random.seed, seedAfterRolls(kStartSeed, 4 * kMoves));
 }
 
-TEST(RaceRules, MovesFollowTheDrawOrderUThenDivisorThenR1ThenR2) {
+TEST(RaceRules, MovesFollowTheRollOrderUThenDivisorThenR1ThenR2) {
     // 2000 moves of horse 1 from the start seed, posted odds 9, from column 2: final seed and
-    // column by a python3 model of the rules (draws as seed / 2^24, products in doubles,
+    // column by a python3 model of the rules (rolls as seed / 2^24, products in doubles,
     // round() for the half-even rounding).
     struct Case {
         int accuracy;
@@ -178,16 +178,16 @@ TEST(RaceRules, MovesFollowTheDrawOrderUThenDivisorThenR1ThenR2) {
     }
 }
 
-TEST(RaceRules, OddsFromTheStartSeedAreTheFirstNineDraws) {
+TEST(RaceRules, OddsFromTheStartSeedAreTheFirstNineRolls) {
     // floor(4 * s / 2**24 + 8) of the first nine seeds from 327680, by python3.
     const double expected[kHorseCount] = {10, 10, 10, 9, 9, 11, 8, 11, 11};
     GameState state;
-    drawOdds(state);
+    rollOdds(state);
     for (int i = 0; i < kHorseCount; ++i) EXPECT_EQ(state.horses[i].odds, expected[i]) << i;
-    EXPECT_EQ(state.random.seed, 13664875u);  // the ninth seed: one draw per horse
+    EXPECT_EQ(state.random.seed, 13664875u);  // the ninth seed: one roll per horse
     // The same every time the program starts that way.
     GameState again;
-    drawOdds(again);
+    rollOdds(again);
     for (int i = 0; i < kHorseCount; ++i) EXPECT_EQ(again.horses[i].odds, expected[i]);
 }
 
@@ -268,7 +268,7 @@ TEST(RaceRules, PassWithoutAFinishMovesEveryHorseOnce) {
     state.winnerIndex = 4;
     EXPECT_EQ(racePass(state), -1);
     EXPECT_EQ(state.winnerIndex, 4);
-    EXPECT_EQ(state.random.seed, seedAfterDraws(kStartSeed, 3 * kHorseCount));
+    EXPECT_EQ(state.random.seed, seedAfterRolls(kStartSeed, 3 * kHorseCount));
 }
 
 TEST(RaceRules, BreakOffClearsTheWinnerAndAllFiveWagers) {
@@ -331,7 +331,7 @@ TEST(RaceRules, AdvanceRateFollowsDivisorAndPace) {
 // finish test found the winner. Checks on the way that no horse gains more than one column a
 // pass and that no finish is found before the 68th pass.
 int passesOfRace(GameState& state) {
-    drawOdds(state);
+    rollOdds(state);
     for (Horse& horse : state.horses) horse.column = kStartColumn;
     for (int pass = 1;; ++pass) {
         HorseTable before = state.horses;
@@ -354,10 +354,10 @@ int passesOfRace(GameState& state) {
 
 TEST(RaceRules, RaceLengthGrowsWithPace) {
     // Mean and standard deviation of the pass count at accuracy 50, for independent uniform
-    // draws: a horse needs 67 advances, the race ends one pass after the fastest of nine gets
+    // rolls: a horse needs 67 advances, the race ends one pass after the fastest of nine gets
     // them; computed by python3 as an exact sum over the binomial tails and the 4^9 mixes of
     // posted odds. The races run one after another from the start seed without re-seeding, so
-    // none reuses another's stretch of the generator (its period is 2^24 draws, and a race at
+    // none reuses another's stretch of the generator (its period is 2^24 rolls, and a race at
     // pace 100 takes about 715,000). The tolerance is 4.5 standard errors of the mean.
     struct Case {
         int pace;

@@ -261,12 +261,12 @@ TEST_F(RaceScreen, TheClickAfterTheFinishDoesNotActOnTheStandings) {
         .check([&] { EXPECT_EQ(game.state().winnerIndex, expected.winner); })
         .press(10, 5)
         .check([&] {
-            EXPECT_NE(game.state().returnScreen, "MAIN");
+            EXPECT_NE(game.state().returnScreen, ScreenId::MainMenu);
             EXPECT_EQ(game.text(4, 24, 3), "\xAE--");
         })
         .release()
         .check([&] {
-            EXPECT_NE(game.state().returnScreen, "MAIN");
+            EXPECT_NE(game.state().returnScreen, ScreenId::MainMenu);
             EXPECT_EQ(game.text(4, 24, 3), "\xAE--");
         });
     EXPECT_FALSE(game.runFrom(Entry::runRace).ended);
@@ -294,7 +294,7 @@ TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
             }).key("X");
         }
         one.check([&] {
-            EXPECT_NE(one.state().returnScreen, "MAIN");
+            EXPECT_NE(one.state().returnScreen, ScreenId::MainMenu);
             EXPECT_EQ(one.text(4, 24, 3), "\xAE--");
             EXPECT_EQ(one.text(3, 44, 3), "ANN");
         });

@@ -1,4 +1,4 @@
-// The game's random generator: the draws from the start seed and the re-seed from the clock.
+// The game's random generator: the rolls from the start seed and the re-seed from the clock.
 #include "core/random_generator.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 constexpr float kTwoTo24 = 16777216.0f;
 
-TEST(RandomGenerator, FirstDrawsFromTheStartSeed) {
+TEST(RandomGenerator, FirstRollsFromTheStartSeed) {
     // Seeds by python3 integer arithmetic: s = (s * 16598013 + 12820163) % 2**24 from 327680.
     const std::vector<std::uint32_t> seeds = {11837123, 8949370,  9722709, 4858052,
                                               5065847,  12997982, 235177,  12762824,
@@ -18,32 +18,32 @@ TEST(RandomGenerator, FirstDrawsFromTheStartSeed) {
     RandomGenerator generator;
     ASSERT_EQ(generator.seed, 327680u);
     for (std::uint32_t seed : seeds) {
-        const float draw = drawRandom(generator);
+        const float roll = nextRandom(generator);
         EXPECT_EQ(generator.seed, seed);
-        EXPECT_EQ(draw, static_cast<float>(seed) / kTwoTo24);  // exact: seed / 2^24
+        EXPECT_EQ(roll, static_cast<float>(seed) / kTwoTo24);  // exact: seed / 2^24
     }
 }
 
-TEST(RandomGenerator, DrawsStayBelowOneAndReachZero) {
+TEST(RandomGenerator, RollsStayBelowOneAndReachZero) {
     // Predecessors by python3: ((target - 12820163) * pow(16598013, -1, 2**24)) % 2**24.
     RandomGenerator generator{12895468};  // next seed 2^24 - 1
-    const float largest = drawRandom(generator);
+    const float largest = nextRandom(generator);
     EXPECT_EQ(generator.seed, 0xFFFFFFu);
     EXPECT_EQ(largest, 16777215.0f / kTwoTo24);
     EXPECT_LT(largest, 1.0f);
 
     generator.seed = 13497921;  // next seed 0
-    EXPECT_EQ(drawRandom(generator), 0.0f);
+    EXPECT_EQ(nextRandom(generator), 0.0f);
     EXPECT_EQ(generator.seed, 0u);
 }
 
 TEST(RandomGenerator, SeedStaysWithin24Bits) {
     RandomGenerator generator;
     for (int i = 0; i < 100000; ++i) {
-        const float draw = drawRandom(generator);
+        const float roll = nextRandom(generator);
         ASSERT_LE(generator.seed, 0xFFFFFFu);
-        ASSERT_GE(draw, 0.0f);
-        ASSERT_LT(draw, 1.0f);
+        ASSERT_GE(roll, 0.0f);
+        ASSERT_LT(roll, 1.0f);
     }
 }
 

@@ -30,7 +30,7 @@ const std::string kDiskFull = "DISK FULL" + std::string(39, ' ');
 const std::string kCannotLoad = "FILE NON-EXISTENT OR CORRUPT" + std::string(20, ' ');
 const std::string kTwoPlayerFile = "2\r\n\"DUSTY\",1800\r\n\"RED\",949.5\r\n";
 
-void gameUnderWay(GameState& state) { state.returnScreen = "WINNER"; }
+void gameUnderWay(GameState& state) { state.returnScreen = ScreenId::Standings; }
 
 // A game in progress on the standings screen: two players, no bet open.
 void twoPlayers(Scenario& game) {
@@ -320,7 +320,7 @@ TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
             EXPECT_EQ(players[2].name, "\"");
             EXPECT_EQ(players[2].money, 50);
             EXPECT_EQ(players[3].name, "X");  // beyond the count: untouched
-            EXPECT_EQ(game.state().returnScreen, "WINNER");
+            EXPECT_EQ(game.state().returnScreen, ScreenId::Standings);
             EXPECT_EQ(game.text(13, 39, 8), "SAY \"HI\"");
             EXPECT_EQ(game.text(14, 58, 9), "$ 1234.75");
             EXPECT_TRUE(pointerShown());
@@ -541,7 +541,7 @@ TEST(LoadGame, AFileThatCannotBeReadLeavesTheGameTheScreenAndTheCursorAsTheyWere
                 EXPECT_EQ(game.state().players[0].money, 777) << c.label;
                 EXPECT_EQ(game.state().players[1].name, "OLD TWO") << c.label;
                 EXPECT_EQ(game.state().players[1].money, 888) << c.label;
-                EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
+                EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu) << c.label;
                 EXPECT_TRUE(pointerShown()) << c.label;
             })
             // The menu's loop runs again.

@@ -405,7 +405,7 @@ private:
     // ---- the main menu ----
     void atMainMenu() {
         GameState& state = game_.state();
-        EXPECT_EQ(state.returnScreen, "MAIN");
+        EXPECT_EQ(state.returnScreen, ScreenId::MainMenu);
         EXPECT_EQ(state.options.playerCount, model_.playerCount);
         const std::string count = integerScreenForm(model_.playerCount);
         if (clean(4)) {
@@ -589,7 +589,7 @@ private:
     // ---- the standings ----
     void atStandings() {
         GameState& state = game_.state();
-        EXPECT_EQ(state.returnScreen, "WINNER");
+        EXPECT_EQ(state.returnScreen, ScreenId::Standings);
         EXPECT_EQ(state.options.playerCount, model_.playerCount);
         const Horse& winner = state.horses[static_cast<std::size_t>(model_.winnerIndex)];
         EXPECT_EQ(state.winnerIndex, model_.winnerIndex);

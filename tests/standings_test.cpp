@@ -27,7 +27,7 @@ struct Race {
 
 Scenario& afterRace(Scenario& game, const Race& race) {
     return game.withPlayers(race.players).beforeFirstScreen([race](GameState& state) {
-        state.returnScreen = "WINNER";
+        state.returnScreen = ScreenId::Standings;
         state.winnerIndex = static_cast<std::int16_t>(race.winnerIndex);
         state.horses[race.winnerIndex].odds = race.odds;
     });
@@ -138,7 +138,7 @@ TEST(Standings, APlayerBelowTheSmallestWagerIsPutOutAndTheGameEnds) {
             .check([&] { EXPECT_EQ(game.text(11, 17, 13), "IT LOOKS LIKE") << c.label; })
             .key("X")
             .check([&] {
-                EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
+                EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu) << c.label;
                 EXPECT_EQ(game.text(2, 24, 3), kArrow) << c.label;
                 EXPECT_TRUE(pointerShown()) << c.label;
             });
@@ -178,7 +178,7 @@ TEST(Standings, TheBrokeMessageRunsPastTheBoxForLongNames) {
                 EXPECT_EQ(game.text(11, 31 + static_cast<int>(name.size()), 1), " ") << name;
             })
             .click(20, 40)  // a left click ends the wait
-            .check([&] { EXPECT_EQ(game.state().returnScreen, "MAIN") << name; });
+            .check([&] { EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu) << name; });
         EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
     }
 }
@@ -279,7 +279,7 @@ TEST(StandingsMenu, TheMainMenuItemLeavesTheGameAndItsClickDoesNotActThere) {
         afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
-            EXPECT_EQ(game.state().returnScreen, "MAIN") << c.label;
+            EXPECT_EQ(game.state().returnScreen, ScreenId::MainMenu) << c.label;
             EXPECT_EQ(game.text(2, 24, 3), kArrow) << c.label;
             EXPECT_NE(game.text(5, 25, 9), "FILE NAME") << c.label;
             EXPECT_TRUE(pointerShown()) << c.label;
@@ -308,7 +308,7 @@ TEST(StandingsMenu, TheQuitItemOpensTheDialogThatComesBackHere) {
         game.check([&] {
                 EXPECT_EQ(game.text(9, 34, 3), "<--") << c.label;
                 EXPECT_EQ(game.state().menuCursorRow, 9) << c.label;
-                EXPECT_EQ(game.state().returnScreen, "WINNER") << c.label;
+                EXPECT_EQ(game.state().returnScreen, ScreenId::Standings) << c.label;
             })
             .key("N")
             .check([&] {
@@ -338,7 +338,7 @@ TEST(StandingsMenu, TheNextRaceItemStartsTheBetting) {
         afterRace(game, kTwoSafePlayers);
         c.script(game);
         game.check([&] {
-            // The odds of the next race have been drawn.
+            // The odds of the next race have been rolled.
             for (const Horse& horse : game.state().horses) {
                 EXPECT_GE(horse.odds, 8) << c.label;
                 EXPECT_LE(horse.odds, 11) << c.label;

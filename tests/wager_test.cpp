@@ -9,7 +9,6 @@
 
 #include "console/number_text.h"
 #include "console/pointer.h"
-#include "screens/betting.h"
 #include "screens/screens.h"
 #include "tests/betting_fixture.h"
 #include "tests/scenario.h"

@@ -118,12 +118,12 @@ TEST_F(WaitsTest, GameStatePointerIsLeftAsTheLastMenuPollSawIt) {
     GameState state;
     headless::setScript({pointerStep(false, true, 5, 9)});
     pollPointer(state);
-    ASSERT_TRUE(state.pointerRight);
+    ASSERT_TRUE(state.pointer.right);
     EXPECT_TRUE(waitEnds({}, {pointerStep(false, false, 2, 2), pointerStep(true, false, 20, 60), pointerStep(false, false, 20, 60)}));
-    EXPECT_FALSE(state.pointerLeft);
-    EXPECT_TRUE(state.pointerRight);
-    EXPECT_EQ(state.pointerX, 64);
-    EXPECT_EQ(state.pointerY, 32);
+    EXPECT_FALSE(state.pointer.left);
+    EXPECT_TRUE(state.pointer.right);
+    EXPECT_EQ(state.pointer.x, 64);
+    EXPECT_EQ(state.pointer.y, 32);
     // The driver itself moved on with the click.
     const PointerStatus now = pollPointer();
     EXPECT_FALSE(now.left);

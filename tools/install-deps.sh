@@ -21,9 +21,10 @@ if [ "${1:-}" != "--deb" ]; then
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 fi
-# The window: SDL2 and zlib to build it, the system's console font (console-data) to run it.
+# The window: SDL2, zlib and Xlib to build it, the system's console font (console-data) to run it.
 [ -e /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -e /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 # The network table: Boost.Beast and Asio (headers), libqrencode for the host's QR code.
 [ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
@@ -39,6 +40,9 @@ if [ "${1:-}" = "--test" ]; then
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v import >/dev/null || need+=(imagemagick)
+  # The window's icon read back, and a high-DPI desktop's resources set.
+  command -v xprop >/dev/null || need+=(x11-utils)
+  command -v xrdb >/dev/null || need+=(x11-xserver-utils)
   # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.

@@ -42,8 +42,6 @@ using platform::InputEvent;
 constexpr int kCells = platform::kCellCount;
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int kEscapeDelayMs = 25;
-// Blinking cells are drawn and blanked in turn (platform::kBlinkPhaseMilliseconds); the
-// terminal's own blink attribute is ignored by too many terminals to rely on.
 // How long stopping waits for the answers to status requests still on their way, so that they
 // never reach the shell.
 constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
@@ -80,12 +78,10 @@ struct Terminal {
     terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
-    terminal::PointerTracker tracker;
+    terminal::PointerTracker tracker;  // what the game was told: buttons, and the mark's cell
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
     bool motionSeen = false;       // the terminal reports pointer motion
-    int markRow = 1;               // the pointer's cell, for its mark
-    int markColumn = 1;
 
     std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
     std::int64_t pauseStarted = 0;
@@ -192,11 +188,14 @@ void showTooSmall(std::string& out) {
     terminalState.messageShown = true;
 }
 
-// The cells as the terminal should show them now: blinking cells in the current phase, and the
-// pointer's mark where the pointer is.
+// The cells as the terminal should show them now: blinking cells drawn and blanked in turn by
+// the blink phase (platform::kBlinkPhaseMilliseconds), since the terminal's own blink
+// attribute is ignored by too many terminals to rely on; and the pointer's mark where the
+// pointer is.
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
     terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
-    int mark = terminalState.pointerShown && terminalState.motionSeen ? (terminalState.markRow - 1) * platform::kColumns + (terminalState.markColumn - 1) : -1;
+    const terminal::PointerTracker& pointer = terminalState.tracker;  // the mark stands on its cell
+    int mark = terminalState.pointerShown && terminalState.motionSeen ? (pointer.row - 1) * platform::kColumns + (pointer.column - 1) : -1;
     bool blinks = false;
     for (int i = 0; i < kCells; ++i) {
         std::uint8_t glyph = terminalState.cells[2 * i];
@@ -313,11 +312,11 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         }
         terminalState.pointerAvailable = true;
         if (item.mouse.motion) terminalState.motionSeen = true;
+        const int rowWas = terminalState.tracker.row;
+        const int columnWas = terminalState.tracker.column;
         auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow, terminalState.originColumn, terminalState.fits);
         if (!event) continue;
-        bool markMoved = terminalState.markRow != event->row || terminalState.markColumn != event->column;
-        terminalState.markRow = event->row;
-        terminalState.markColumn = event->column;
+        bool markMoved = rowWas != event->row || columnWas != event->column;
         terminalState.ready.push_back(*event);
         if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame) render();
     }

@@ -108,6 +108,23 @@ bool repeated(std::string& out, const std::string& single, const std::string& pa
     return found;
 }
 
+// The cursor-move planner: it follows the terminal's cursor as glyphs are written (advance) and
+// reaches each next cell by the fewest bytes (moveTo). Every way there is priced and the shortest
+// is sent, the earlier one on a tie:
+// - the absolute move (cursorTo), which always works: the only one while the cursor's place is
+//   not known (before the first frame, or after a glyph in the bottom-right cell of a terminal
+//   that wraps at once);
+// - nothing at all, for a glyph at the start of the next row while a wrap is pending after the
+//   last column: the glyph takes the cursor there by itself;
+// - from the cursor's cell (not while a wrap is pending: terminals differ in what a move does
+//   then), a vertical step, then a horizontal one; and the same after a carriage return.
+//   Each step is the cheapest of three: its one-cell move written n times (while that stays
+//   within 16 bytes), its move with a count (cuu, cud, cub, cuf) and the move to the absolute
+//   row or column (vpa, hpa). Rightwards, while a frame is drawn (not when only the cursor is
+//   placed), writing the cells in between again counts too: when each is the game's, already
+//   shows the glyph and colours wanted there in the pen the terminal has, the bottom-right cell
+//   of a terminal that wraps at once is not among them, and the glyphs take at most 24 bytes
+//   (more than any move).
 struct Mover {
     const Layout& layout;
     TerminalView& view;

@@ -52,14 +52,7 @@ void writeRaw(const char* data, std::size_t left) {
 
 void writeRaw(const std::string& text) { writeRaw(text.data(), text.size()); }
 
-// Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
-// signal handlers use it too.
-//
-// When the game ends, mouse reports already on their way (the release of the click that quit)
-// are read and dropped so the shell never sees them; that happens before echo is switched back
-// on, or the terminal would echo them onto the screen first. When the game is only being
-// stopped nothing here waits: input already typed is dropped and the settings change at once,
-// so the stop follows as soon as it can.
+// Why the terminal is given back: the game ends, or it is stopped and will continue.
 enum class Leaving { forGood, forAWhile };
 
 // Leaves the cursor at column 1 of a line of its own, so that what is printed next (the
@@ -91,6 +84,14 @@ void startFreshLine() {
     writeRaw("\r", 1);
 }
 
+// Puts the terminal back to the way it was found. Only async-signal-safe calls, since the
+// signal handlers use it too.
+//
+// When the game ends, mouse reports already on their way (the release of the click that quit)
+// are read and dropped so the shell never sees them; that happens before echo is switched back
+// on, or the terminal would echo them onto the screen first. When the game is only being
+// stopped nothing here waits: input already typed is dropped and the settings change at once,
+// so the stop follows as soon as it can.
 void giveTerminalBack(Leaving leaving) {
     if (session.fd < 0) return;
     writeRaw(session.restoreText);

@@ -3,15 +3,23 @@
 // as a DOS mouse driver showed it, and the PC speaker's beep as a square wave. Only the cells
 // that changed since the last frame are drawn and sent to the display.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,7 +32,11 @@
 #include "platform/window/window_font.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_layout.h"
+#include "platform/window/window_png.h"
+#include "platform/window/window_settings.h"
 #include "platform/window/window_stats.h"
+#include "platform/window/window_trophy.h"
+#include "platform/window/window_x11.h"
 
 namespace window {
 namespace {
@@ -62,6 +74,26 @@ struct SurfaceFreer {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// Standard error sent to /dev/null while it lives: the sound libraries print their own
+// complaints there (ALSA eight lines where there is no sound card), which are not the player's.
+struct QuietStandardError {
+    int saved = -1;
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && nothing >= 0) ::dup2(nothing, STDERR_FILENO);
+        if (nothing >= 0) ::close(nothing);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
 // The audio device, opened at the first beep.
 struct Speaker {
     SDL_AudioDeviceID device = 0;
@@ -90,6 +122,8 @@ struct Window {
     window::PictureRect picture{0, 0, platform::kFrameWidth, platform::kFrameHeight};
     std::vector<int> sourceX;  // for each of picture.width columns
     std::vector<int> sourceY;
+    std::vector<window::SmoothTap> smoothX;  // in the smooth scaling, for each column and row
+    std::vector<window::SmoothTap> smoothY;
     std::array<int, platform::kFrameWidth + 1> firstColumn{};  // surface column of picture column
     std::array<int, platform::kFrameHeight + 1> firstRow{};
     double pixelsPerPointX = 1;  // surface pixels per window coordinate (high-DPI displays)
@@ -108,8 +142,15 @@ struct Window {
     int mouseColumn = 1;
     std::deque<InputEvent> ready;
     bool swallowText = false;  // the typed text of the key just handled is not for the game
-    int windowedWidth = 0;  // the size to come back to from full screen
+    int windowedWidth = 0;  // the size and place to come back to from full screen
     int windowedHeight = 0;
+    int windowedX = 0;
+    int windowedY = 0;
+    bool windowedPlaced = false;
+
+    window::Scaling scaling = window::Scaling::Fill;
+    bool scalingGiven = false;  // --whole-pixels, --fill or --smooth: it wins over the remembered one
+    bool titleHasNote = false;  // the title says where a screenshot went, until the next key
 
     window::FrameStats stats;
 };
@@ -117,10 +158,23 @@ struct Window {
 Window windowState;  // the window, its picture and its input
 
 // The largest 4:3 rectangle in the surface, centred, and the nearest-neighbour mapping to it.
+// Where the X server keeps the window smaller than the surface SDL made for it (full screen
+// without a window manager), the picture is laid out for the window as it really is.
 void layOut() {
-    const int width = windowState.surface->w;
-    const int height = windowState.surface->h;
-    windowState.picture = window::pictureRect(width, height);
+    int width = windowState.surface->w;
+    int height = windowState.surface->h;
+    int pointsWide = 0;
+    int pointsHigh = 0;
+    SDL_GetWindowSize(windowState.window.get(), &pointsWide, &pointsHigh);
+    windowState.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
+    windowState.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
+    int realWidth = 0;
+    int realHeight = 0;
+    if (window::realWindowSize(windowState.window.get(), realWidth, realHeight)) {
+        width = std::min(width, realWidth);
+        height = std::min(height, realHeight);
+    }
+    windowState.picture = window::pictureRect(width, height, windowState.scaling);
     windowState.sourceX.resize(static_cast<std::size_t>(windowState.picture.width));
     windowState.sourceY.resize(static_cast<std::size_t>(windowState.picture.height));
     for (int x = 0; x < windowState.picture.width; ++x) {
@@ -129,17 +183,18 @@ void layOut() {
     for (int y = 0; y < windowState.picture.height; ++y) {
         windowState.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, windowState.picture.height, platform::kFrameHeight);
     }
+    windowState.smoothX.clear();
+    windowState.smoothY.clear();
+    if (windowState.scaling == window::Scaling::Smooth) {
+        for (int x = 0; x < windowState.picture.width; ++x) windowState.smoothX.push_back(window::smoothTap(x, windowState.picture.width, platform::kFrameWidth));
+        for (int y = 0; y < windowState.picture.height; ++y) windowState.smoothY.push_back(window::smoothTap(y, windowState.picture.height, platform::kFrameHeight));
+    }
     for (int s = 0; s <= platform::kFrameWidth; ++s) {
         windowState.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.width, platform::kFrameWidth);
     }
     for (int s = 0; s <= platform::kFrameHeight; ++s) {
         windowState.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.height, platform::kFrameHeight);
     }
-    int pointsWide = 0;
-    int pointsHigh = 0;
-    SDL_GetWindowSize(windowState.window.get(), &pointsWide, &pointsHigh);
-    windowState.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(width) / pointsWide : 1.0;
-    windowState.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(height) / pointsHigh : 1.0;
 }
 
 // The surface drawn into: the window's own when its pixels are 0x00RRGGBB words, else a canvas
@@ -159,14 +214,52 @@ void takeSurface() {
     windowState.needFullRedraw = true;
 }
 
+// a + (b - a) * weight / 256 in each colour.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
+    if (weight == 0) return a;
+    const std::uint32_t w = static_cast<std::uint32_t>(weight);
+    const std::uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// The smooth scaling's pixels from left to right, top to bottom of the picture's surface area.
+void scaleSmooth(SDL_Surface* into, int left, int right, int top, int bottom, std::uint32_t alpha) {
+    const std::uint32_t* frame = windowState.frame.data();
+    for (int y = top; y < bottom; ++y) {
+        const window::SmoothTap& down = windowState.smoothY[static_cast<std::size_t>(y)];
+        const std::uint32_t* upper = frame + static_cast<std::ptrdiff_t>(down.first) * platform::kFrameWidth;
+        const std::uint32_t* lower = frame + static_cast<std::ptrdiff_t>(down.second) * platform::kFrameWidth;
+        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(into->pixels) +
+                                                      static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
+                     windowState.picture.x;
+        for (int x = left; x < right; ++x) {
+            const window::SmoothTap& across = windowState.smoothX[static_cast<std::size_t>(x)];
+            const std::uint32_t above = blend(upper[across.first], upper[across.second], across.weight);
+            const std::uint32_t below = down.weight == 0 ? above : blend(lower[across.first], lower[across.second], across.weight);
+            line[x] = blend(above, below, down.weight) | alpha;
+        }
+    }
+}
+
 // Copies the picture's pixels of one row's span of cells to the surface, scaled.
 SDL_Rect scaleSpan(const platform::CellSpan& span) {
     SDL_Surface* into = target();
-    const int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
-    const int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
-    const int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
-    const int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
+    int left = windowState.firstColumn[static_cast<std::size_t>((span.first - 1) * platform::kCellWidth)];
+    int right = windowState.firstColumn[static_cast<std::size_t>(span.last * platform::kCellWidth)];
+    int top = windowState.firstRow[static_cast<std::size_t>((span.row - 1) * platform::kCellHeight)];
+    int bottom = windowState.firstRow[static_cast<std::size_t>(span.row * platform::kCellHeight)];
     const std::uint32_t alpha = into->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000 : 0;
+    if (windowState.scaling == window::Scaling::Smooth) {
+        // The blended pixels at the edges of the cells belong to both sides: a pixel more of
+        // each neighbour is drawn again.
+        left = std::max(0, left - 2);
+        right = std::min(windowState.picture.width, right + 2);
+        top = std::max(0, top - 2);
+        bottom = std::min(windowState.picture.height, bottom + 2);
+        scaleSmooth(into, left, right, top, bottom, alpha);
+        return {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
+    }
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* source =
             windowState.frame.data() + static_cast<std::ptrdiff_t>(windowState.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
@@ -282,6 +375,8 @@ void toggleFullScreen() {
     const Uint32 flags = SDL_GetWindowFlags(shown);
     if ((flags & SDL_WINDOW_FULLSCREEN) == 0) {
         SDL_GetWindowSize(shown, &windowState.windowedWidth, &windowState.windowedHeight);
+        SDL_GetWindowPosition(shown, &windowState.windowedX, &windowState.windowedY);
+        windowState.windowedPlaced = true;
         if ((flags & SDL_WINDOW_MAXIMIZED) != 0) windowState.windowedWidth = 0;  // the window system restores that
         SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
@@ -293,6 +388,104 @@ void toggleFullScreen() {
     if (windowState.windowedWidth > 0 && (width != windowState.windowedWidth || height != windowState.windowedHeight)) {
         SDL_SetWindowSize(shown, windowState.windowedWidth, windowState.windowedHeight);
     }
+}
+
+// Filling the window, whole pixels, filling it smoothly, in turn.
+void toggleScaling() {
+    switch (windowState.scaling) {
+    case window::Scaling::Fill: windowState.scaling = window::Scaling::WholePixels; break;
+    case window::Scaling::WholePixels: windowState.scaling = window::Scaling::Smooth; break;
+    case window::Scaling::Smooth: windowState.scaling = window::Scaling::Fill; break;
+    }
+    layOut();
+    windowState.needFullRedraw = true;
+    render();
+}
+
+void showNote(const std::string& note) {
+    SDL_SetWindowTitle(windowState.window.get(), (std::string(kTitle) + " - " + note).c_str());
+    windowState.titleHasNote = true;
+}
+
+void clearNote() {
+    if (!windowState.titleHasNote) return;
+    SDL_SetWindowTitle(windowState.window.get(), kTitle);
+    windowState.titleHasNote = false;
+}
+
+std::string readSmallFile(const std::string& path) {
+    constexpr std::streamsize kLargest = 1 << 16;  // no file of settings or folder names is near it
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(static_cast<std::size_t>(kLargest), '\0');
+    in.read(text.data(), kLargest);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+std::string configFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/.config" : std::string();
+}
+
+// Writes bytes as a new file at path; false with the reason when it cannot. An existing file
+// of that name is never touched.
+bool writeNewFile(const std::string& path, const std::string& bytes, std::string& problem) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    const bool whole = done == bytes.size() && ::fsync(fd) == 0;
+    if (!whole) problem = std::strerror(errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && whole) {
+        problem = std::strerror(errno);
+        ::unlink(path.c_str());
+        return false;
+    }
+    if (!whole) ::unlink(path.c_str());
+    return whole;
+}
+
+// The picture as the window shows it, 720 x 400, as a PNG in the desktop's pictures folder;
+// the window's title says where (or why not) until the next key.
+void saveScreenshot() {
+    if (!windowState.presented.have) return;
+    const std::string config = configFolder();
+    const std::string folder =
+        window::picturesFolder(config.empty() ? std::string() : readSmallFile(config + "/user-dirs.dirs"), std::getenv("HOME"));
+    if (folder.empty()) {
+        showNote("no screenshot: there is no home folder to put it in");
+        return;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    const std::string png = window::encodePng(windowState.frame.data(), platform::kFrameWidth, platform::kFrameHeight);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string problem;
+    for (int n = 1; n <= 99; ++n) {
+        const std::string path = folder + "/mudglider-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        errno = 0;
+        if (writeNewFile(path, png, problem)) {
+            showNote("screenshot saved as " + path);
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    showNote("no screenshot in " + folder + ": " + problem);
 }
 
 void handle(const SDL_Event& event) {
@@ -322,10 +515,15 @@ void handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
         windowState.swallowText = false;
-        if (window::togglesFullScreen(key.sym, key.mod)) {
-            if (event.key.repeat == 0) toggleFullScreen();
+        const window::WindowKey own = window::windowKey(key.sym, key.mod);
+        if (own != window::WindowKey::None) {
+            if (event.key.repeat != 0) break;
+            if (own == window::WindowKey::FullScreen) toggleFullScreen();
+            if (own == window::WindowKey::Screenshot) saveScreenshot();
+            if (own == window::WindowKey::Scaling) toggleScaling();
             break;
         }
+        clearNote();
         std::string text = window::keyDownText(key.sym, key.mod);
         if (!text.empty()) {
             // Alt or Ctrl with a letter may come with the letter as typed text as well.
@@ -409,10 +607,11 @@ void checkDriverShows() {
     throw std::runtime_error("there is no display to open the window on (" + reached + " cannot be reached)");
 }
 
-// The size the window opens at: the preferred one, or the largest 4:3 that fits the desktop.
-void openingSize(int& width, int& height) {
-    width = kPreferredWidth;
-    height = kPreferredHeight;
+// The size the window opens at: the preferred one (in the desktop's pixels, scale of them to a
+// normal desktop's pixel), or the largest 4:3 that fits the desktop.
+void openingSize(double scale, int& width, int& height) {
+    width = static_cast<int>(std::lround(kPreferredWidth * scale));
+    height = static_cast<int>(std::lround(kPreferredHeight * scale));
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
     const int roomWide = usable.w * 9 / 10;
@@ -420,6 +619,108 @@ void openingSize(int& width, int& height) {
     if (width <= roomWide && height <= roomHigh) return;
     width = std::min(roomWide, roomHigh * kAspectWidth / kAspectHeight);
     height = width * kAspectHeight / kAspectWidth;
+}
+
+// A remembered size that still fits the desktop: else, as when none is remembered.
+void rememberedSize(const window::WindowSettings& settings, int& width, int& height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        (settings.width > usable.w || settings.height > usable.h)) {
+        return;
+    }
+    width = settings.width;
+    height = settings.height;
+}
+
+// Whether a remembered place still shows the window's top left corner on some display.
+bool placeShown(const window::WindowSettings& settings) {
+    constexpr int kCorner = 64;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) continue;
+        if (settings.x >= bounds.x && settings.y >= bounds.y && settings.x + kCorner <= bounds.x + bounds.w &&
+            settings.y + kCorner <= bounds.y + bounds.h) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The main menu's trophy as the window's icon, its black left clear.
+void setIcon() {
+    std::array<std::uint8_t, platform::kCellBytes> cells{};
+    for (int row = 0; row < kTrophyRows; ++row) {
+        for (int column = 0; column < kTrophyColumns; ++column) {
+            const std::size_t from = static_cast<std::size_t>((row * kTrophyColumns + column) * 2);
+            const auto at = static_cast<std::size_t>(platform::cellOffset(row + 1, column + 1));
+            cells[at] = kTrophyCells[from];
+            cells[at + 1] = kTrophyCells[from + 1];
+        }
+    }
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(platform::kFrameWidth) * platform::kFrameHeight);
+    platform::RasterScene scene;
+    scene.cells = cells.data();
+    for (int row = 1; row <= kTrophyRows; ++row) {
+        for (int column = 1; column <= kTrophyColumns; ++column) platform::rasteriseCell(windowState.font, scene, row, column, frame.data(), platform::kFrameWidth);
+    }
+    const int width = kTrophyColumns * platform::kCellWidth;
+    const int height = kTrophyRows * platform::kCellHeight;
+    const int side = std::max(width, height);
+    std::unique_ptr<SDL_Surface, SurfaceFreer> icon(SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!icon) return;
+    SDL_FillRect(icon.get(), nullptr, 0);
+    const int left = (side - width) / 2;
+    const int top = (side - height) / 2;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) + static_cast<std::ptrdiff_t>(top + y) * icon->pitch) + left;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = frame[static_cast<std::size_t>(y * platform::kFrameWidth + x)];
+            line[x] = pixel == 0 ? 0 : 0xFF000000 | pixel;
+        }
+    }
+    SDL_SetWindowIcon(windowState.window.get(), icon.get());
+}
+
+std::string settingsPath() { return window::settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")); }
+
+// The window's size, place, full-screen state and scaling, for the next run. Written to a new
+// file renamed over the old one, so a failure leaves the old settings whole.
+void saveSettings() {
+    const std::string path = settingsPath();
+    if (path.empty()) return;
+    SDL_Window* shown = windowState.window.get();
+    window::WindowSettings settings = window::parseWindowSettings(readSmallFile(path));
+    settings.fullScreen = (SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN) != 0;
+    settings.scaling = windowState.scaling;
+    if (!settings.fullScreen) {
+        SDL_GetWindowSize(shown, &settings.width, &settings.height);
+        SDL_GetWindowPosition(shown, &settings.x, &settings.y);
+        settings.placed = true;
+    } else {
+        if (windowState.windowedWidth > 0) {
+            settings.width = windowState.windowedWidth;
+            settings.height = windowState.windowedHeight;
+        }
+        if (windowState.windowedPlaced) {
+            settings.x = windowState.windowedX;
+            settings.y = windowState.windowedY;
+            settings.placed = true;
+        }
+    }
+    const std::filesystem::path file(path);
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    const std::string temporary = path + ".new";
+    std::string problem;
+    ::unlink(temporary.c_str());
+    if (!writeNewFile(temporary, window::formatWindowSettings(settings), problem)) {
+        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n", program_invocation_short_name, temporary.c_str(), problem.c_str());
+        return;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n", program_invocation_short_name, path.c_str(), std::strerror(errno));
+        ::unlink(temporary.c_str());
+    }
 }
 
 }  // namespace
@@ -432,11 +733,27 @@ namespace platform {
 
 using namespace window;
 
-const char* optionUsage() { return "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n"; }
+const char* optionUsage() {
+    return "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n"
+           "  --whole-pixels  show the picture at the largest whole multiple of 720 x 400\n"
+           "  --fill         show the picture filling the window at 4:3 (the first run's way)\n"
+           "  --smooth       fill the window at 4:3 with even strokes, their edges blended;\n"
+           "                 the choice is remembered, and Ctrl+F6 switches in play\n";
+}
 
 bool takeOption(std::string_view name, std::string_view value) {
+    if (name == "--whole-pixels" || name == "--fill" || name == "--smooth") {
+        windowState.scaling = name == "--fill"     ? window::Scaling::Fill
+                              : name == "--smooth" ? window::Scaling::Smooth
+                                                   : window::Scaling::WholePixels;
+        windowState.scalingGiven = true;
+        return true;
+    }
     if (name != "--font") return false;
-    windowState.fontFile = std::string(value);
+    // Read later, from the game folder: a relative path is the folder the command was typed in.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(value), error);
+    windowState.fontFile = error ? std::string(value) : path.string();
     return true;
 }
 
@@ -463,29 +780,54 @@ void start() {
     // twenty to forty times the CPU. Wayland has no such surface and keeps the texture;
     // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    if (x11) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window::endOnLostDisplay();
+    }
+    // The size, place and modes the window was last left with, else a first window of the same
+    // apparent size on any desktop: X11 has no scaling of its own, so on a high-DPI desktop the
+    // window opens at as many more pixels as the desktop's settings say its pixels are smaller.
+    const window::WindowSettings remembered = window::parseWindowSettings(readSmallFile(settingsPath()));
+    if (!windowState.scalingGiven) windowState.scaling = remembered.scaling;
     int width = 0;
     int height = 0;
-    openingSize(width, height);
-    windowState.window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    openingSize(x11 ? window::desktopScale(std::getenv("GDK_SCALE"), window::xftDpi()) : 1.0, width, height);
+    if (remembered.width > 0) rememberedSize(remembered, width, height);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (remembered.placed && placeShown(remembered)) {
+        x = remembered.x;
+        y = remembered.y;
+    }
+    windowState.window.reset(SDL_CreateWindow(kTitle, x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!windowState.window) {
         std::string error = SDL_GetError();
         windowState.library.reset();
         throw std::runtime_error("the window cannot be opened: " + error);
     }
     SDL_SetWindowMinimumSize(windowState.window.get(), platform::kFrameWidth / 4, platform::kFrameHeight / 4);
+    setIcon();
+    windowState.windowedWidth = 0;
+    windowState.windowedPlaced = false;
+    windowState.titleHasNote = false;
+    if (remembered.fullScreen) {
+        SDL_GetWindowSize(windowState.window.get(), &windowState.windowedWidth, &windowState.windowedHeight);
+        SDL_GetWindowPosition(windowState.window.get(), &windowState.windowedX, &windowState.windowedY);
+        windowState.windowedPlaced = true;
+        SDL_SetWindowFullscreen(windowState.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     takeSurface();
     SDL_StartTextInput();
     windowState.tracker = {};
     windowState.mouseOverPicture = false;
-    windowState.windowedWidth = 0;
     windowState.presented.have = false;
     windowState.ready.clear();
 }
 
 void stop() {
     if (!windowState.window) return;
+    saveSettings();
     windowState.speaker.reset();
     windowState.canvas.reset();
     windowState.surface = nullptr;
@@ -547,14 +889,25 @@ void beep() {
         windowState.speaker = std::make_unique<Speaker>();
         Speaker& speaker = *windowState.speaker;
         speaker.tried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound here: the beep is silent
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (speaker.device == 0) return;
+        std::string problem;
+        {
+            const QuietStandardError quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                problem = SDL_GetError();
+            } else {
+                SDL_AudioSpec want{};
+                want.freq = kAudioRate;
+                want.format = AUDIO_S16SYS;
+                want.channels = 1;
+                want.samples = 1024;
+                speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+                if (speaker.device == 0) problem = SDL_GetError();
+            }
+        }
+        if (speaker.device == 0) {  // no sound here: the beep is silent, said once
+            std::fprintf(stderr, "%s: no sound, the beep is silent (%s)\n", program_invocation_short_name, problem.c_str());
+            return;
+        }
         const int samples = kAudioRate * kBeepMilliseconds / 1000;
         const int halfPeriod = kAudioRate / kBeepHertz / 2;
         speaker.tone.resize(static_cast<std::size_t>(samples));

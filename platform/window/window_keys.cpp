@@ -42,8 +42,13 @@ std::string functionKey(SDL_Keycode key) {
 
 }  // namespace
 
-bool togglesFullScreen(SDL_Keycode key, std::uint16_t modifiers) {
-    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+WindowKey windowKey(SDL_Keycode key, std::uint16_t modifiers) {
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0) return WindowKey::FullScreen;
+    if (key == SDLK_F11) return WindowKey::FullScreen;
+    if (key == SDLK_F5 && ctrl) return WindowKey::Screenshot;
+    if (key == SDLK_F6 && ctrl) return WindowKey::Scaling;
+    return WindowKey::None;
 }
 
 std::string keyDownText(SDL_Keycode key, std::uint16_t modifiers) {

@@ -58,7 +58,7 @@ GameState raceState(double timeOfDay) {
     state.horseGlyphBottom = kHorseGlyphBottom;
     // Each race its own odds, from a seed of its own.
     state.random.seed = static_cast<std::uint32_t>(std::lround(timeOfDay * 100)) & 0xFFFFFF;
-    drawOdds(state);
+    rollOdds(state);
     return state;
 }
 

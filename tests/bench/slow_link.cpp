@@ -81,7 +81,7 @@ GameState raceState(int pace, std::uint32_t seed) {
     state.horseGlyphBottom = kHorseGlyphBottom;
     state.players[0] = {"BENCH", 1000, 1, 50};
     state.random.seed = seed & 0xFFFFFF;
-    drawOdds(state);
+    rollOdds(state);
     return state;
 }
 

@@ -18,8 +18,13 @@ void openWindow() {
     static bool open = false;
     if (open) return;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The window's first size and way of scaling, whatever this machine's player left it at;
+    // MUDGLIDER_SCALING=whole-pixels or smooth measures another scaling.
+    setenv("XDG_CONFIG_HOME", "/nonexistent/mudglider-bench", 1);
     const char* font = std::getenv("MUDGLIDER_FONT");
     if (font != nullptr) platform::takeOption("--font", font);
+    const char* scaling = std::getenv("MUDGLIDER_SCALING");
+    if (scaling != nullptr) platform::takeOption(std::string("--") + scaling, "");
     platform::start();
     open = true;
 }

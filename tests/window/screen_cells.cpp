@@ -2,7 +2,7 @@
 // 80 x 25 cells it shows, then draws those cells again with the game's rasteriser, scaled and
 // placed as the window places its picture, and compares every pixel. Prints the screen's text
 // (UTF-8), then "undecoded cells: N" and "pixels off: M"; exits 1 when either is not 0.
-//   screen_cells SHOT.ppm [--font FILE] [--picture OUT.ppm]
+//   screen_cells SHOT.ppm [--font FILE] [--scaling fill|whole] [--picture OUT.ppm]
 // --picture writes the rasteriser's picture of the cells at 960 x 720, the size the window
 // opens at, for the README.
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/raster.h"
 #include "platform/window/window_font.h"
 #include "platform/window/window_layout.h"
+#include "platform/window/window_settings.h"
 
 namespace {
 
@@ -64,7 +66,9 @@ struct Placement {
     int firstY(int s) const { return window::firstShownPixel(s, rect.height, platform::kFrameHeight); }
 };
 
-Placement place(int width, int height) { return {window::pictureRect(width, height)}; }
+Placement place(int width, int height, window::Scaling scaling = window::Scaling::Fill) {
+    return {window::pictureRect(width, height, scaling)};
+}
 
 int paletteIndex(std::uint32_t colour) {
     for (int i = 0; i < 16; ++i) {
@@ -128,10 +132,15 @@ int main(int argc, char** argv) {
         std::string shotPath;
         std::string fontPath;
         std::string picturePath;
+        window::Scaling scaling = window::Scaling::Fill;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg == "--font" && i + 1 < argc) {
                 fontPath = argv[++i];
+            } else if (arg == "--scaling" && i + 1 < argc) {
+                const std::optional<window::Scaling> named = window::scalingNamed(argv[++i]);
+                if (!named) throw std::runtime_error(std::string("no scaling named ") + argv[i]);
+                scaling = *named;
             } else if (arg == "--picture" && i + 1 < argc) {
                 picturePath = argv[++i];
             } else {
@@ -139,12 +148,12 @@ int main(int argc, char** argv) {
             }
         }
         if (shotPath.empty()) {
-            std::cerr << "usage: screen_cells SHOT.ppm [--font FILE] [--picture OUT.ppm]\n";
+            std::cerr << "usage: screen_cells SHOT.ppm [--font FILE] [--scaling fill|whole] [--picture OUT.ppm]\n";
             return 2;
         }
         const platform::Font font = window::loadConsoleFont(fontPath);
         const Image shot = readPpm(shotPath);
-        const Placement p = place(shot.width, shot.height);
+        const Placement p = place(shot.width, shot.height, scaling);
         if (p.rect.width < platform::kFrameWidth || p.rect.height < platform::kFrameHeight) {
             throw std::runtime_error("the picture is smaller than 720 x 400: some pixels are not shown");
         }

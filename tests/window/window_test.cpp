@@ -4,9 +4,11 @@
 // driver, and closing the window ends the game with the farewell line.
 #include <SDL2/SDL.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/raster.h"
 #include "platform/window/window_layout.h"
+#include "platform/window/window_settings.h"
 #include "platform/window/window_stats.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +52,26 @@ platform::Font fixtureFont() {
     return font;
 }
 
+// The whole program's home and configuration folder are a scratch folder of its own: the
+// window remembers its size there, and the player's own settings are never read or written.
+class ScratchHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/mudglider-window-home-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        unsetenv("GDK_SCALE");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    std::string home;
+};
+const ::testing::Environment* const kScratchHome = ::testing::AddGlobalTestEnvironment(new ScratchHome);
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,6 +80,9 @@ protected:
         folder = pattern;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Each test's window starts with nothing remembered.
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(folder)));
         platform::start();
         for (int i = 0; i < platform::kCellCount; ++i) {
@@ -135,11 +161,17 @@ protected:
         int x(int column) const { return x0 + ((column - 1) * 9 + 4) * w / 720; }
         int y(int row) const { return y0 + ((row - 1) * 16 + 8) * h / 400; }
     };
-    static Picture pictureOf(int width, int height) {
-        const window::PictureRect rect = window::pictureRect(width, height);
+    Picture pictureOf(int width, int height) const {
+        const window::PictureRect rect = window::pictureRect(width, height, scaling_);
         return {rect.x, rect.y, rect.width, rect.height};
     }
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
+    window::Scaling scaling_ = window::Scaling::Fill;  // the scaling the window is in
+    bool whole_ = false;
     fs::path folder;
     std::array<std::uint8_t, platform::kCellBytes> cells{};
 };
@@ -177,6 +209,9 @@ TEST_F(WindowTest, KeyEventsAndTypedTextReachTheGameAsTheTerminalsKeyTexts) {
         {"Shift+F5 is F5", SDLK_F5, KMOD_LSHIFT, nullptr, {extendedKey(scan::kF1 + 4)}},
         {"Alt+F10 is F10", SDLK_F10, KMOD_LALT, nullptr, {extendedKey(scan::kF10)}},
         {"F12", SDLK_F12, 0, nullptr, {extendedKey(scan::kF12)}},
+        {"Ctrl+F5 is the window's screenshot", SDLK_F5, KMOD_LCTRL, nullptr, {}},
+        {"Ctrl+F6 is the window's scaling", SDLK_F6, KMOD_RCTRL, nullptr, {}},
+        {"F11 is the window's full screen", SDLK_F11, 0, nullptr, {}},
         {"keypad 8 without NumLock", SDLK_KP_8, 0, nullptr, {extendedKey(scan::kUp)}},
         {"keypad 3 without NumLock", SDLK_KP_3, 0, nullptr, {extendedKey(scan::kPageDown)}},
         {"keypad . without NumLock", SDLK_KP_PERIOD, 0, nullptr, {extendedKey(scan::kDelete)}},
@@ -252,11 +287,23 @@ TEST_F(WindowTest, ClicksAreCellsOfThePictureInAnyWindowSizeAndNoneInTheBars) {
     }
 }
 
-TEST_F(WindowTest, TheSurfaceShowsTheRasterisersPictureAt4To3WithBlackBars) {
+// In both scalings; Ctrl+F6 switches from filling the window to whole pixels.
+TEST_F(WindowTest, TheSurfaceShowsTheRasterisersPictureAt4To3OrInWholePixelsWithBlackBars) {
     const platform::Font font = fixtureFont();
     cells[static_cast<std::size_t>(platform::cellOffset(3, 5))] = 0xC4;  // a line glyph
-    for (auto [width, height] : {std::pair{1000, 600}, std::pair{721, 900}}) {
+    struct Case {
+        int width, height;
+        window::Scaling scaling;
+    };
+    for (auto [width, height, scaling] : {Case{1000, 600, window::Scaling::Fill}, Case{721, 900, window::Scaling::Fill},
+                                          Case{1600, 900, window::Scaling::WholePixels}, Case{1000, 600, window::Scaling::WholePixels}}) {
+        scaling_ = scaling;
         resize(width, height);
+        if (scaling == window::Scaling::WholePixels && !whole_) {
+            keyDown(SDLK_F6, KMOD_LCTRL);
+            EXPECT_TRUE(drain().empty());
+            whole_ = true;
+        }
         present(true);
         motion(pictureOf(width, height).x(10), pictureOf(width, height).y(4));  // the pointer mark on 4,10
         drain();
@@ -321,25 +368,30 @@ TEST_F(WindowTest, ThePointerMarkFollowsTheMouseOverThePictureOnly) {
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
-// Alt+Enter fills the desktop and comes back to the window's size, with the picture laid out
-// again each time (the dummy driver's desktop is 1024 x 768 and leaves the size as it was).
-TEST_F(WindowTest, AltEnterTogglesFullScreenAndBackToTheSizeItHad) {
+// Alt+Enter, and F11 as well, fill the desktop and come back to the window's size, with the
+// picture laid out again each time (the dummy driver's desktop is 1024 x 768 and leaves the size
+// as it was).
+TEST_F(WindowTest, AltEnterAndF11ToggleFullScreenAndBackToTheSizeItHad) {
     resize(1000, 600);
     present();
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     const struct {
         const char* what;
+        SDL_Keycode key;
+        Uint16 modifiers;
         bool fullScreen;
         int width, height;
     } steps[] = {
-        {"full screen", true, desktop.w, desktop.h},
-        {"back", false, 1000, 600},
-        {"full screen again", true, desktop.w, desktop.h},
-        {"back again", false, 1000, 600},
+        {"full screen", SDLK_RETURN, KMOD_LALT, true, desktop.w, desktop.h},
+        {"back", SDLK_RETURN, KMOD_LALT, false, 1000, 600},
+        {"full screen by F11", SDLK_F11, 0, true, desktop.w, desktop.h},
+        {"back by F11", SDLK_F11, 0, false, 1000, 600},
+        {"full screen by Alt+Enter, back by F11", SDLK_RETURN, KMOD_LALT, true, desktop.w, desktop.h},
+        {"", SDLK_F11, 0, false, 1000, 600},
     };
     for (const auto& s : steps) {
-        keyDown(SDLK_RETURN, KMOD_LALT);
+        keyDown(s.key, s.modifiers);
         EXPECT_TRUE(drain().empty()) << s.what;  // the game does not hear of it
         const Uint32 flags = SDL_GetWindowFlags(theWindow());
         EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, s.fullScreen) << s.what;
@@ -375,6 +427,75 @@ TEST(WindowLayout, ThePictureIsTheLargest4To3RectangleCentredBetweenBars) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(window::pictureRect(c.width, c.height), c.want) << c.width << "x" << c.height;
+    }
+}
+
+// Whole-pixel scaling: the largest whole multiple of 720 x 400 that fits, centred; as Fill where
+// not even 720 x 400 fits.
+TEST(WindowLayout, WholePixelScalingIsTheLargestWholeMultipleCentred) {
+    const struct {
+        int width, height;
+        window::PictureRect want;
+    } cases[] = {
+        {960, 720, {120, 160, 720, 400}},      // the window's first size: once, bars all round
+        {1440, 800, {0, 0, 1440, 800}},        // exactly twice
+        {1439, 800, {359, 200, 720, 400}},     // a pixel short of twice
+        {1920, 1080, {240, 140, 1440, 800}},   // a full-HD desktop: twice, not 2.7 times
+        {3840, 2160, {120, 80, 3600, 2000}},   // five times
+        {700, 400, {83, 0, 533, 400}},         // narrower than the picture: filled at 4:3
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window::pictureRect(c.width, c.height, window::Scaling::WholePixels), c.want) << c.width << "x" << c.height;
+    }
+}
+
+TEST(WindowSettings, TheFileReadsBackWhatWasWrittenAndIgnoresWhatItDoesNotKnow) {
+    const window::WindowSettings full{1000, 600, true, -20, 35, true, window::Scaling::WholePixels};
+    EXPECT_EQ(window::parseWindowSettings(window::formatWindowSettings(full)), full);
+    const window::WindowSettings none;
+    EXPECT_EQ(window::parseWindowSettings(window::formatWindowSettings(none)), none);
+    const struct {
+        const char* what;
+        const char* text;
+        window::WindowSettings want;
+    } cases[] = {
+        {"empty", "", {}},
+        {"spaces and CR LF", " width = 800\r\nheight=600\r\nscaling= whole \r\n", {800, 600, false, 0, 0, false, window::Scaling::WholePixels}},
+        {"a size needs both sides", "width=800\n", {}},
+        {"a place needs both", "width=800\nheight=600\nx=5\n", {800, 600, false, 0, 0, false, window::Scaling::Fill}},
+        {"sizes out of range", "width=0\nheight=600\n", {}},
+        {"far too wide", "width=99999\nheight=600\n", {}},
+        {"not numbers", "width=8OO\nheight=600\nx=1e3\ny=2\n", {}},
+        {"an unknown scaling is fill", "scaling=blurry\n", {}},
+        {"full screen is 0 or 1", "fullscreen=yes\n", {}},
+        {"unknown lines and comments", "# note\ncolour=red\nfullscreen=1\n", {0, 0, false, 0, 0, true, window::Scaling::Fill}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(window::parseWindowSettings(c.text), c.want) << c.what;
+}
+
+TEST(WindowSettings, FoldersAndTheDesktopsPixelSizeFromTheEnvironment) {
+    EXPECT_EQ(window::settingsFile("/x/config", "/home/p"), "/x/config/mudglider/window.conf");
+    EXPECT_EQ(window::settingsFile(nullptr, "/home/p"), "/home/p/.config/mudglider/window.conf");
+    EXPECT_EQ(window::settingsFile("relative", "/home/p"), "/home/p/.config/mudglider/window.conf");
+    EXPECT_EQ(window::settingsFile(nullptr, nullptr), "");
+
+    const std::string dirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    EXPECT_EQ(window::picturesFolder(dirs, "/home/p"), "/home/p/Bilder");
+    EXPECT_EQ(window::picturesFolder("XDG_PICTURES_DIR=\"/srv/shots\"\n", "/home/p"), "/srv/shots");
+    EXPECT_EQ(window::picturesFolder("XDG_PICTURES_DIR=\"shots\"\n", "/home/p"), "/home/p/Pictures");  // not a path
+    EXPECT_EQ(window::picturesFolder("", "/home/p"), "/home/p/Pictures");
+    EXPECT_EQ(window::picturesFolder(dirs, nullptr), "");
+
+    const struct {
+        const char* gdkScale;
+        const char* xftDpi;
+        double want;
+    } cases[] = {
+        {nullptr, "", 1}, {nullptr, "96", 1}, {nullptr, "192", 2}, {nullptr, "144", 1.5}, {nullptr, "72", 1},
+        {nullptr, "lots", 1}, {"2", "", 2}, {"2", "96", 2}, {"0", "192", 2}, {"1.5", "", 1}, {"9", "", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(window::desktopScale(c.gdkScale, c.xftDpi), c.want) << (c.gdkScale ? c.gdkScale : "-") << " " << c.xftDpi;
     }
 }
 
@@ -509,6 +630,290 @@ TEST(WindowBeep, TheBeepIsAQuarterSecondSquareWave) {
     platform::beep();
     platform::stop();
     fs::remove_all(pattern);
+}
+
+// Standard error, as written by the back end and the libraries under it, while run() runs.
+template <class Run>
+std::string standardErrorOf(const fs::path& file, Run run) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* into = std::fopen(file.c_str(), "w");
+    dup2(fileno(into), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(into);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where ALSA finds no sound card it prints a screenful of its own complaints on standard error;
+// the player's terminal gets one line of the game's, once, whatever the number of beeps.
+TEST(WindowBeep, NoSoundCardIsOneLineOfOurs) {
+    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "mudglider-no-such-card", 1);  // no card, whatever this machine has
+    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(pattern)));
+    platform::start();
+    const std::string said = standardErrorOf(fs::path(pattern) / "stderr.txt", [] {
+        platform::beep();
+        platform::beep();
+        platform::beep();
+    });
+    platform::stop();
+    unsetenv("ALSA_CARD");
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound, the beep is silent"), std::string::npos) << said;
+    fs::remove_all(pattern);
+}
+
+// A relative --font path is the folder the command was typed in, though the font is read after
+// the game has gone to its game folder; a font that cannot be read is named as it was looked for.
+TEST(WindowStart, ARelativeFontPathIsReadFromTheStartingFolder) {
+    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = fs::canonical(pattern);
+    fs::create_directory(folder / "fonts");
+    fs::create_directory(folder / "game");
+    fs::rename(fixtureFontFile(folder / "fonts"), folder / "fonts" / "good.psf");
+    const fs::path started = fs::current_path();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    fs::current_path(folder / "fonts");
+    EXPECT_TRUE(platform::takeOption("--font", "good.psf"));
+    fs::current_path(folder / "game");  // where the game goes before it starts the display
+    EXPECT_NO_THROW(platform::start());
+    platform::stop();
+
+    fs::current_path(folder / "fonts");
+    EXPECT_TRUE(platform::takeOption("--font", "missing.psf"));
+    fs::current_path(folder / "game");
+    try {
+        platform::start();
+        ADD_FAILURE() << "started without its font";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find((folder / "fonts" / "missing.psf").string()), std::string::npos) << error.what();
+    }
+    platform::stop();
+    fs::current_path(started);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a PNG as the window writes it (8-bit RGB, each row unfiltered), 0x00RRGGBB;
+// every chunk's CRC checked.
+std::vector<std::uint32_t> readPng(const std::string& png, int& width, int& height) {
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{static_cast<unsigned char>(png[at])} << 24 | std::uint32_t{static_cast<unsigned char>(png[at + 1])} << 16 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 2])} << 8 | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::string packed;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = word(at);
+        const std::string type = png.substr(at + 4, 4);
+        const auto* bytes = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+        EXPECT_EQ(crc32(0, bytes, length + 4), word(at + 8 + length)) << type;
+        if (type == "IHDR") {
+            width = static_cast<int>(word(at + 8));
+            height = static_cast<int>(word(at + 12));
+            EXPECT_EQ(png.substr(at + 16, 5), std::string("\x08\x02\x00\x00\x00", 5));
+        }
+        if (type == "IDAT") packed += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::vector<Bytef> raw(static_cast<std::size_t>(height) * (1 + 3 * static_cast<std::size_t>(width)));
+    uLongf rawSize = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+    EXPECT_EQ(rawSize, raw.size());
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        const Bytef* line = &raw[static_cast<std::size_t>(y) * (1 + 3 * static_cast<std::size_t>(width))];
+        EXPECT_EQ(line[0], 0);
+        for (int x = 0; x < width; ++x) pixels.push_back(std::uint32_t{line[1 + 3 * x]} << 16 | std::uint32_t{line[2 + 3 * x]} << 8 | line[3 + 3 * x]);
+    }
+    return pixels;
+}
+
+// The window's size, full-screen state and scaling are kept in the configuration folder when
+// the game ends and come back at the next start.
+TEST_F(WindowTest, SizeFullScreenAndScalingAreRememberedBetweenRuns) {
+    resize(1000, 600);
+    keyDown(SDLK_F6, KMOD_LCTRL);  // whole pixels
+    drain();
+    platform::stop();
+    const fs::path file = folder / "config" / "mudglider" / "window.conf";
+    window::WindowSettings saved = window::parseWindowSettings(slurp(file));
+    EXPECT_EQ(saved.width, 1000);
+    EXPECT_EQ(saved.height, 600);
+    EXPECT_TRUE(saved.placed);
+    EXPECT_FALSE(saved.fullScreen);
+    EXPECT_EQ(saved.scaling, window::Scaling::WholePixels);
+
+    platform::start();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(theWindow(), &width, &height);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 600);
+    // Clicks land as in whole pixels: the last cell, and nothing in the bars beside the picture.
+    present();
+    scaling_ = window::Scaling::WholePixels;
+    const Picture p = pictureOf(1000, 600);
+    ASSERT_EQ(p.w, 720);
+    button(true, SDL_BUTTON_LEFT, p.x(80), p.y(25));
+    button(false, SDL_BUTTON_LEFT, p.x(80), p.y(25));
+    std::vector<platform::InputEvent> events = drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].row, 25);
+    EXPECT_EQ(events[0].column, 80);
+
+    // Full screen comes back full screen, and F11 then goes back to the size it had.
+    keyDown(SDLK_F11, 0);
+    drain();
+    platform::stop();
+    saved = window::parseWindowSettings(slurp(file));
+    EXPECT_TRUE(saved.fullScreen);
+    EXPECT_EQ(saved.width, 1000);
+    platform::start();
+    EXPECT_NE(SDL_GetWindowFlags(theWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+    keyDown(SDLK_F11, 0);
+    drain();
+    SDL_GetWindowSize(theWindow(), &width, &height);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 600);
+    EXPECT_FALSE(fs::exists(folder / "GLID.CFG"));
+}
+
+// Ctrl+F5 writes the picture as the window shows it, 720 x 400, into the desktop's pictures
+// folder (from user-dirs.dirs), a new file each time; the title says where.
+TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
+    fs::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Shots\"\n";
+    cells[static_cast<std::size_t>(platform::cellOffset(3, 5))] = 0xC4;
+    present();
+    keyDown(SDLK_F5, KMOD_LCTRL);
+    EXPECT_TRUE(drain().empty());  // the game does not hear of it
+    keyDown(SDLK_F5, KMOD_RCTRL);
+    drain();
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(folder / "Shots")) shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].filename().string().substr(0, 10), "mudglider-");
+    EXPECT_EQ(shots[0].extension(), ".png");
+    const std::string title = SDL_GetWindowTitle(theWindow());
+    EXPECT_NE(title.find((folder / "Shots").string()), std::string::npos) << title;
+
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = readPng(slurp(shots[0]), width, height);
+    ASSERT_EQ(width, 720);
+    ASSERT_EQ(height, 400);
+    std::vector<std::uint32_t> frame(720 * 400);
+    platform::RasterScene scene{cells.data(), {}, true, false, 1, 1};
+    platform::rasterise(fixtureFont(), scene, frame.data());
+    EXPECT_TRUE(pixels == frame);
+    EXPECT_EQ(slurp(shots[1]), slurp(shots[0]));
+
+    keyDown(SDLK_a, 0);  // the next key gives the title back
+    drain();
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
+}
+
+}  // namespace
+
+namespace {
+
+// The smooth scaling, sharp-bilinear: at whole multiples exactly the nearest picture pixel; at
+// other factors each surface pixel blends at most two neighbouring picture pixels, and picture
+// pixels weigh nearly the same over the surface (a one-pixel stroke is about as heavy wherever
+// it stands), where the nearest pixel makes some strokes twice as wide as others or drops them.
+TEST(WindowLayout, SmoothScalingBlendsOnlyEdgesAndGivesEveryPixelTheSameWeight) {
+    for (const auto& [shown, source] : {std::pair{1440, 720}, std::pair{2160, 720}, std::pair{800, 400}}) {
+        for (int at = 0; at < shown; ++at) {
+            ASSERT_EQ(window::smoothTap(at, shown, source), (window::SmoothTap{window::sourcePixel(at, shown, source), window::sourcePixel(at, shown, source), 0}))
+                << at << " of " << shown;
+        }
+    }
+    for (const auto& [shown, source] : {std::pair{1260, 720}, std::pair{960, 720}, std::pair{720, 400}, std::pair{1000, 720}, std::pair{533, 720}}) {
+        std::vector<double> weight(static_cast<std::size_t>(source));
+        std::vector<int> nearest(static_cast<std::size_t>(source));
+        int blended = 0;
+        for (int at = 0; at < shown; ++at) {
+            const window::SmoothTap tap = window::smoothTap(at, shown, source);
+            ASSERT_GE(tap.weight, 0);
+            ASSERT_LT(tap.weight, 256);
+            ASSERT_TRUE(tap.second == tap.first || tap.second == tap.first + 1) << at;
+            if (tap.weight > 0) ++blended;
+            weight[static_cast<std::size_t>(tap.first)] += (256 - tap.weight) / 256.0;
+            weight[static_cast<std::size_t>(tap.second)] += tap.weight / 256.0;
+            ++nearest[static_cast<std::size_t>(window::sourcePixel(at, shown, source))];
+        }
+        // The edges of the picture have one neighbour each: left out.
+        const auto [lightest, heaviest] = std::minmax_element(weight.begin() + 1, weight.end() - 1);
+        EXPECT_GT(*lightest, 0.6) << "a stroke all but vanishes at " << shown << " of " << source;
+        EXPECT_LT(*heaviest - *lightest, 0.5) << shown << " of " << source;
+        const auto [fewest, most] = std::minmax_element(nearest.begin() + 1, nearest.end() - 1);
+        EXPECT_EQ(*most - *fewest, 1) << "the nearest pixel's uneven strokes at " << shown << " of " << source;
+        if (shown > source) {
+            EXPECT_LT(blended, shown) << shown << " of " << source;  // pixels stay sharp when enlarged
+        }
+    }
+}
+
+// The surface in the smooth scaling is the sharp-bilinear picture, also after single cells have
+// changed (the blended edges of their neighbours drawn again with them).
+TEST_F(WindowTest, TheSmoothScalingDrawsTheSharpBilinearPicture) {
+    const platform::Font font = fixtureFont();
+    resize(1000, 700);
+    for (int press = 0; press < 2; ++press) {  // fill -> whole pixels -> smooth
+        keyDown(SDLK_F6, KMOD_LCTRL);
+        drain();
+    }
+    const window::PictureRect rect = window::pictureRect(1000, 700, window::Scaling::Smooth);
+    auto blend = [](std::uint32_t a, std::uint32_t b, int w) {
+        std::uint32_t out = 0;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t x = (a >> shift) & 0xFF;
+            const std::uint32_t y = (b >> shift) & 0xFF;
+            out |= ((x * static_cast<std::uint32_t>(256 - w) + y * static_cast<std::uint32_t>(w)) >> 8) << shift;
+        }
+        return out;
+    };
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) cells[static_cast<std::size_t>(platform::cellOffset(10, 30))] = 0xDB;  // one cell changes
+        if (step == 2) cells[static_cast<std::size_t>(platform::cellOffset(10, 31) + 1)] = 0x4E;  // and its neighbour
+        present();
+        std::vector<std::uint32_t> frame(720 * 400);
+        platform::RasterScene scene{cells.data(), {}, true, false, 1, 1};
+        platform::rasterise(font, scene, frame.data());
+        SDL_Surface* surface = SDL_GetWindowSurface(theWindow());
+        int wrong = 0;
+        for (int y = 0; y < 700; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < 1000; ++x) {
+                std::uint32_t want = 0;
+                if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) {
+                    const window::SmoothTap across = window::smoothTap(x - rect.x, rect.width, 720);
+                    const window::SmoothTap down = window::smoothTap(y - rect.y, rect.height, 400);
+                    auto at = [&](int row, int column) { return frame[static_cast<std::size_t>(row * 720 + column)]; };
+                    want = blend(blend(at(down.first, across.first), at(down.first, across.second), across.weight),
+                                 blend(at(down.second, across.first), at(down.second, across.second), across.weight), down.weight);
+                }
+                if ((line[x] & 0xFFFFFF) != want && ++wrong < 5) ADD_FAILURE() << "step " << step << " pixel " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "step " << step;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #   WORK_NAME=name source tests/window/xvfb.sh BUILD_DIR
 BUILD=$(cd "${1:?build folder}" && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mudglider-${WORK_NAME:-window}-XXXXXX")
+# The window remembers its size and modes in the configuration folder: a fresh one each run.
+export XDG_CONFIG_HOME="$WORK/config"
 XVFB_PID=""
 GAME_PID=""
 cleanup() {
@@ -14,10 +16,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the display and points DISPLAY at it; what Xvfb says goes to $WORK/xvfb.log.
+# Starts the display (XVFB_SCREEN, 1280x1024x24 unless set) and points DISPLAY at it; what Xvfb
+# says goes to $WORK/xvfb.log. It keeps its state when its last client leaves, as a desktop's
+# server does, so resources set by xrdb are there for the game started after.
 start_xvfb() {
     mkfifo "$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local number
     read -r -t 10 number <"$WORK/display" || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }

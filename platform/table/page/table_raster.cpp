@@ -1,6 +1,6 @@
-// The table page's picture: the cells the table sends, drawn by the same VGA rasteriser and
-// console font as the game's own page, into a 720 x 400 RGBA frame the page puts on its canvas.
-// Only the cells whose look changed are drawn again; the page is told which rows to put.
+// The table page's picture: the cells the table sends, drawn by the same VGA rasteriser, cell
+// look and console font as the game's own page, into a 720 x 400 RGBA frame the page puts on
+// its canvas. Only the cells whose look changed are drawn again; the page is told which spans.
 #include <emscripten.h>
 
 #include <array>
@@ -11,39 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_look.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
 
 namespace {
 
-constexpr int kCells = platform::kRows * platform::kColumns;
-constexpr std::uint32_t kUnknownLook = 0xFFFFFFFF;
-
 std::optional<platform::Font> font;
 std::array<std::uint8_t, platform::kCellBytes> cells{};
-std::array<std::uint32_t, kCells> looks{};
+platform::CellLooks looks{};
 std::vector<std::uint32_t> frame(std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
 std::vector<std::uint8_t> rgba(std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
 // Each row's first and last column drawn by the last render (0 and -1: none).
 std::array<int, 2 * platform::kRows> spans{};
-
-std::uint32_t lookOf(const platform::RasterScene& scene, int row, int column, bool& blinks) {
-    const int at = platform::cellOffset(row, column);
-    const std::uint8_t attribute = cells[at + 1];
-    std::uint32_t look = cells[at] | std::uint32_t{attribute} << 8;
-    bool phaseMatters = platform::blinks(attribute);
-    if (scene.cursor.shape != platform::CursorShape::Hidden && scene.cursor.row == row &&
-        scene.cursor.column == column) {
-        look |= std::uint32_t{static_cast<std::uint8_t>(scene.cursor.shape)} << 16;
-        phaseMatters = true;
-    }
-    if (scene.pointerShown && scene.pointerRow == row && scene.pointerColumn == column) look |= 1U << 20;
-    if (phaseMatters) {
-        blinks = true;
-        if (scene.blinkVisible) look |= 1U << 21;
-    }
-    return look;
-}
 
 }  // namespace
 
@@ -54,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE int tableRasterStart() {
     std::ifstream in("/data/default8x16.psf", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     font = platform::parsePsfFont(bytes);
-    looks.fill(kUnknownLook);
+    platform::forgetLooks(looks);
     return font ? 1 : 0;
 }
 
@@ -76,36 +56,31 @@ EMSCRIPTEN_KEEPALIVE int tableRasterRender(int cursorRow, int cursorColumn, int 
     scene.pointerShown = pointerShown != 0;
     scene.pointerRow = pointerRow;
     scene.pointerColumn = pointerColumn;
-    bool blinks = false;
-    for (int row = 1; row <= platform::kRows; ++row) {
-        int first = 0;
-        int last = -1;
-        for (int column = 1; column <= platform::kColumns; ++column) {
-            std::uint32_t& shown = looks[(row - 1) * platform::kColumns + (column - 1)];
-            const std::uint32_t look = lookOf(scene, row, column, blinks);
-            if (look == shown) continue;
-            shown = look;
-            platform::rasteriseCell(*font, scene, row, column, frame.data(), platform::kFrameWidth);
-            const int left = (column - 1) * platform::kCellWidth;
-            const int top = (row - 1) * platform::kCellHeight;
-            for (int y = top; y < top + platform::kCellHeight; ++y) {
-                const std::size_t start = std::size_t(y) * platform::kFrameWidth + left;
-                std::uint8_t* out = &rgba[start * 4];
-                for (std::size_t x = start; x < start + platform::kCellWidth; ++x) {
-                    const std::uint32_t pixel = frame[x];
-                    *out++ = static_cast<std::uint8_t>(pixel >> 16);
-                    *out++ = static_cast<std::uint8_t>(pixel >> 8);
-                    *out++ = static_cast<std::uint8_t>(pixel);
-                    *out++ = 0xFF;
-                }
-            }
-            if (last < 0) first = column;
-            last = column;
-        }
-        spans[2 * (row - 1)] = first;
-        spans[2 * (row - 1) + 1] = last;
+    for (int row = 0; row < platform::kRows; ++row) {
+        spans[2 * row] = 0;
+        spans[2 * row + 1] = -1;
     }
-    return blinks ? 1 : 0;
+    const platform::ChangedCells changed = platform::drawChangedCells(*font, scene, looks, frame.data());
+    for (int i = 0; i < changed.spanCount; ++i) {
+        const platform::CellSpan& span = changed.spans[static_cast<std::size_t>(i)];
+        spans[2 * (span.row - 1)] = span.first;
+        spans[2 * (span.row - 1) + 1] = span.last;
+        const int left = (span.first - 1) * platform::kCellWidth;
+        const int right = span.last * platform::kCellWidth;
+        const int top = (span.row - 1) * platform::kCellHeight;
+        for (int y = top; y < top + platform::kCellHeight; ++y) {
+            const std::size_t start = std::size_t(y) * platform::kFrameWidth;
+            std::uint8_t* out = &rgba[(start + static_cast<std::size_t>(left)) * 4];
+            for (std::size_t x = start + static_cast<std::size_t>(left); x < start + static_cast<std::size_t>(right); ++x) {
+                const std::uint32_t pixel = frame[x];
+                *out++ = static_cast<std::uint8_t>(pixel >> 16);
+                *out++ = static_cast<std::uint8_t>(pixel >> 8);
+                *out++ = static_cast<std::uint8_t>(pixel);
+                *out++ = 0xFF;
+            }
+        }
+    }
+    return changed.blinks ? 1 : 0;
 }
 
 }  // extern "C"
