@@ -7,7 +7,7 @@ target_link_libraries(table_raster PRIVATE mg_platform_shared)
 add_dependencies(table_raster web_data)
 target_link_options(table_raster PRIVATE
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createTableRaster -sALLOW_MEMORY_GROWTH=0
-  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8,HEAP32
   "SHELL:--embed-file ${WEB_FONT}@/data/default8x16.psf")
 set_property(TARGET table_raster APPEND PROPERTY LINK_DEPENDS ${WEB_FONT})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/table.js

@@ -5,8 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +30,12 @@ extern "C" {
 
 // The font from the page's data; 0 when it cannot be read.
 EMSCRIPTEN_KEEPALIVE int tableRasterStart() {
-    std::ifstream in("/data/default8x16.psf", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    if (std::FILE* file = std::fopen("/data/default8x16.psf", "rb")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+        std::fclose(file);
+    }
     font = platform::parsePsfFont(bytes);
     platform::forgetLooks(looks);
     return font ? 1 : 0;
