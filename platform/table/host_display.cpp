@@ -12,7 +12,8 @@
 namespace table {
 
 std::vector<std::string> reachableAddresses(const std::string& listening) {
-    if (listening != "0.0.0.0") return {listening};
+    // Any address: this machine's IPv4 addresses (a table on :: takes IPv4 as well).
+    if (listening != "0.0.0.0" && listening != "::") return {listening};
     std::vector<std::string> outside;
     std::vector<std::string> loopback;
     ifaddrs* list = nullptr;

@@ -8,7 +8,8 @@
 namespace table {
 
 // The machine's addresses that others can reach it at, for a table listening on `listening`
-// (an unspecified address: every interface's IPv4 address that is up, loopback last).
+// (an unspecified address, 0.0.0.0 or ::, gives every interface's IPv4 address that is up,
+// loopback last).
 std::vector<std::string> reachableAddresses(const std::string& listening);
 
 // The text as a QR code in terminal lines: two rows of modules per line in half blocks, dark
