@@ -527,6 +527,11 @@ void sendResponse(const ConnectionPtr& c, http::status status, const std::string
     response->set(http::field::cache_control, "no-cache");
     response->set("X-Content-Type-Options", "nosniff");
     response->set("Referrer-Policy", "no-referrer");
+    // The page runs only its own scripts and talks only to the table; no other site frames it.
+    response->set("Content-Security-Policy",
+                  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+                  "img-src 'self' data:; connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+                  "form-action 'none'");
     if (body != nullptr) {
         response->set(http::field::content_type, type);
         if (!head) response->body() = *body;

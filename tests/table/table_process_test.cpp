@@ -156,6 +156,8 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
         const std::string answer = get(path);
         EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << path;
         EXPECT_NE(answer.find("\r\n\r\nthe page's " + file + "\n"), std::string::npos) << path;
+        EXPECT_NE(answer.find("Content-Security-Policy: default-src 'self';"), std::string::npos) << path;
+        EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos) << path;
     }
     // The game folder and everything else stay out of reach, however the path is written.
     for (const std::string path : {"/GLID1.SCN", "/../GLID1.SCN", "/%2e%2e/GLID1.SCN", "/page/index.html",
