@@ -105,6 +105,12 @@ test-web: web $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
 	cd $(WEB_BUILD) && ctest --output-on-failure
 
+# Exactly the page's files to serve, in $(WEB_BUILD)/dist/ (copy them to any static web host).
+.PHONY: dist-web
+dist-web: web
+	$(WEB_ENV) cmake --build $(WEB_BUILD) --target dist
+	@ls $(WEB_BUILD)/dist
+
 # The network table from the build tree: the game served to browsers on this machine's network
 # (TABLE_LISTEN), its page from the browser build. The host's terminal shows how to join.
 TABLE_LISTEN ?= 0.0.0.0:8437
@@ -115,7 +121,7 @@ table: $(BUILD)/CMakeCache.txt web
 
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	node tests/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+	node tests/web/serve.mjs $(WEB_BUILD)/dist $(WEB_PORT)
 
 # Removes what the builds made. The build tree's game keeps the player's GLID.CFG and saved
 # games in $(BUILD)/run/: those stay (rm -rf $(BUILD) removes them too).

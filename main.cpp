@@ -101,3 +101,17 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "core/saved_game.h"
+
+// The page asks this of a file the player brings in before it joins the game folder: 1 when
+// the game reads it whole as settings (asSettings) or as a saved game, else 0.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_readable_game_file(const char* path, int asSettings) {
+    if (asSettings != 0) return configFileReadable(path) ? 1 : 0;
+    GameState scratch;
+    return readGame(scratch, path) ? 1 : 0;
+}
+#endif

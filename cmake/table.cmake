@@ -25,6 +25,7 @@ target_link_libraries(mudglider-table PRIVATE mg_screens mg_core mg_console mg_t
 set(MG_TABLE_PAGE_FROM "" CACHE PATH "A browser build (build-web) whose page the installed table serves")
 if(MG_TABLE_PAGE_FROM)
   install(FILES ${MG_TABLE_PAGE_FROM}/index.html ${MG_TABLE_PAGE_FROM}/page.js
+                ${MG_TABLE_PAGE_FROM}/mudglider.data
                 ${MG_TABLE_PAGE_FROM}/table.js ${MG_TABLE_PAGE_FROM}/table_raster.js
                 ${MG_TABLE_PAGE_FROM}/table_raster.wasm
           DESTINATION ${MG_TABLE_PAGE_INSTALL_DIR} COMPONENT table)

@@ -9,6 +9,7 @@
 #include "console/program_end.h"
 #include "console/reading.h"
 #include "console/screen.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -300,8 +301,9 @@ struct Reply {
 Reply lastReply;
 
 // Steps 1 to 3 of a line input: the prompt, the typing with its echo, Enter ending the line.
-std::string readTypedLine(std::string_view prompt) {
+std::string readTypedLine(std::string_view prompt, platform::LineKind kind) {
     writeTextUnfitted(prompt);
+    platform::readingLine(kind);
     LineEditor line;
     line.start = cursorPlace();
     line.end = line.start;
@@ -313,6 +315,7 @@ std::string readTypedLine(std::string_view prompt) {
         line.echo();
         theConsole.insertMode = line.insert;
     }
+    platform::readingLine(platform::LineKind::None);
     theConsole.cursorVisible = false;
     theConsole.insertMode = false;
     placeCursor(line.end);
@@ -372,7 +375,7 @@ std::string upperCase(std::string_view text) {
 
 std::string inputText(std::string_view prompt) {
     for (;;) {
-        const std::string typed = readTypedLine(prompt);
+        const std::string typed = readTypedLine(prompt, platform::LineKind::Text);
         if (std::optional<std::string> item = readTextLine(typed)) return *item;
         redoFromStart(ReadFailure::RedoFromStart);
     }
@@ -380,7 +383,7 @@ std::string inputText(std::string_view prompt) {
 
 double inputNumber(std::string_view prompt) {
     for (;;) {
-        const std::string typed = readTypedLine(prompt);
+        const std::string typed = readTypedLine(prompt, platform::LineKind::Number);
         const NumberReading reading = readNumberLine(typed);
         if (reading.failure == ReadFailure::None) return reading.value;
         redoFromStart(reading.failure);

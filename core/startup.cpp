@@ -21,8 +21,8 @@ constexpr int kReadAttempts = 3;
 
 // One attempt: open, read the three items in one go, close. Fails on a missing file, fewer
 // than three items or an item outside the 16-bit range; text that is not a number reads as 0.
-FileResult readOptions(Options& options) {
-    FileResult result = openForReading(kConfigFileName);
+FileResult readOptions(Options& options, const std::string& fileName = kConfigFileName) {
+    FileResult result = openForReading(fileName);
     if (result != FileResult::Ok) return result;
     result = readInteger(options.playerCount);
     if (result == FileResult::Ok) result = readInteger(options.oddsAccuracy);
@@ -72,6 +72,11 @@ void readConfig(GameState& state) {
     }
     programError(std::string("Cannot read ") + kConfigFileName + ": " +
                  (lastResult == FileResult::Ok ? "values out of range" : fileResultText(lastResult)));
+}
+
+bool configFileReadable(const std::string& fileName) {
+    Options options;
+    return readOptions(options, fileName) == FileResult::Ok && optionsValid(options);
 }
 
 // At start-up there is no game to lose yet and no way on without a configuration file.

@@ -57,6 +57,10 @@ std::int64_t steadyMicroseconds();
 // Whether a pointer device reports to the game at all.
 bool pointerPresent();
 void beep();
+// What the game reads while a typed line is being read (None when the line has ended): a back
+// end with a keyboard of its own ignores it; the page brings up the phone's keyboard.
+enum class LineKind : std::uint8_t { None, Text, Number };
+void readingLine(LineKind kind);
 // Whose turn it is: 1 to 5 while a screen belongs to that player alone (the player's name
 // prompt, betting turn and wager), 0 on every other screen. Only the network table acts on it
 // (it takes that player's keys and clicks alone); the other back ends ignore it.

@@ -7,11 +7,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "core/startup.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -73,6 +75,12 @@ TEST(ConfigFile, StartUpKeepsAGoodFileAndReplacesEveryBadOneWithTheDefaults) {
         expectSettings(game, c.shown, c.label);
         EXPECT_EQ(game.fileBytes("GLID.CFG"), c.replaced ? kDefaultFile : c.file.value_or(""))
             << c.label;
+        // A file brought in from elsewhere is taken as settings exactly when start-up keeps it.
+        if (c.file) {
+            const std::string brought = game.folder() + "/BROUGHT.CFG";
+            std::ofstream(brought, std::ios::binary) << *c.file;
+            EXPECT_EQ(configFileReadable(brought), !c.replaced) << c.label;
+        }
     }
 }
 

@@ -423,3 +423,22 @@ TEST(LineInputInTheGame, CtrlCAtANamePromptEndsTheProgram) {
 }
 
 }  // namespace
+
+// The back end is told while a line is read, and whether it is to be a number, so that the page
+// can bring up the phone's keyboard with digits or letters; the end of the line is told too.
+TEST(LineKindTest, TheBackEndKnowsWhileALineIsRead) {
+    freshConsoleAndInput();
+    resetTextMode();
+    std::vector<platform::LineKind> seen;
+    const auto look = [&] { seen.push_back(headless::counters().lineKind); };
+    headless::setScript({checkStep(look), keyStep("x"), keyStep(keys::kEnter)});
+    EXPECT_EQ(inputText("> "), "x");
+    seen.push_back(headless::counters().lineKind);
+    // A line that does not read is asked again: the kind holds over the second line too.
+    headless::setScript({checkStep(look), keyStep("a"), keyStep(keys::kEnter), checkStep(look),
+                         keyStep("7"), keyStep(keys::kEnter)});
+    EXPECT_EQ(inputNumber("? "), 7);
+    seen.push_back(headless::counters().lineKind);
+    using K = platform::LineKind;
+    EXPECT_EQ(seen, (std::vector<K>{K::Text, K::None, K::Number, K::Number, K::None}));
+}

@@ -114,6 +114,7 @@ InputEvent nextEvent(int waitMilliseconds) {
 double timeOfDay() { return headless::clockTime; }
 std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
+void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
 void setTurn(int player) { headless::turn = player; }
 

@@ -50,6 +50,7 @@ struct Counters {
     long beeps = 0;
     bool started = false;
     long stops = 0;
+    platform::LineKind lineKind = platform::LineKind::None;  // what the last readingLine said
 };
 const Counters& counters();
 void resetCounters();

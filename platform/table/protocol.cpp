@@ -206,6 +206,11 @@ void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, con
     out[runsAt + 1] = static_cast<std::uint8_t>(runs >> 8);
 }
 
+void appendLineKind(std::vector<std::uint8_t>& out, int kind) {
+    out.push_back('I');
+    out.push_back(static_cast<std::uint8_t>(kind));
+}
+
 void appendBeep(std::vector<std::uint8_t>& out) { out.push_back('B'); }
 
 void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp) {
@@ -275,6 +280,11 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             ++view.frames;
             break;
         }
+        case 'I':
+            if (!have(1) || bytes[at] > 2) return false;
+            view.lineKind = bytes[at];
+            at += 1;
+            break;
         case 'B': ++view.beeps; break;
         case 'P':
             if (!have(4)) return false;

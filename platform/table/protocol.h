@@ -22,6 +22,8 @@
 //                                   the cursor mark, whether the pointer's mark shows, and the
 //                                   cells that changed since the last frame this page received
 //                                   (start and count in cells, 0 to 1999)
+//   'I' kind                        what the game reads: 0 keys, 1 a line of text, 2 a number
+//                                   (the player's page brings up the phone's keyboard)
 //   'B'                             a beep
 //   'P' stamp[4]                    a ping, to be answered with 'Q' and the same stamp
 //   'R' reason [retryMilliseconds[2]]   the join is refused
@@ -96,6 +98,7 @@ void appendTurn(std::vector<std::uint8_t>& out, int turn, int playingSeat);
 // that bridge short unchanged gaps, with the cursor mark and the pointer flag.
 void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
                  platform::CursorMark cursor, bool pointerShown);
+void appendLineKind(std::vector<std::uint8_t>& out, int kind);
 void appendBeep(std::vector<std::uint8_t>& out);
 void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp);
 void appendRefusal(std::vector<std::uint8_t>& out, Refusal reason, int retryMilliseconds);
@@ -115,6 +118,7 @@ struct PageView {
     int turn = -1;
     int playingSeat = 0;
     int beeps = 0;
+    int lineKind = 0;
     std::optional<std::uint32_t> ping;
     int refusal = 0;
     int retryMilliseconds = 0;

@@ -72,6 +72,7 @@ struct Connection {
     bool welcomeDue = false;
     bool seatsDue = false;
     bool turnDue = false;
+    bool lineKindDue = false;
     int beepsDue = 0;
     std::optional<std::uint32_t> pingDue;
     std::uint32_t pingStamp = 0;
@@ -110,10 +111,11 @@ struct PageFile {
 
 // The fixed list of files the table serves. The page is the browser build's; its program
 // (mudglider.js) is the table's client, which draws the cells the table sends.
-constexpr std::array<PageFile, 6> kPageFiles = {{
+constexpr std::array<PageFile, 7> kPageFiles = {{
     {"/", "index.html", "text/html; charset=utf-8"},
     {"/index.html", "index.html", "text/html; charset=utf-8"},
     {"/page.js", "page.js", "text/javascript; charset=utf-8"},
+    {"/mudglider.data", "mudglider.data", "application/octet-stream"},
     {"/mudglider.js", "table.js", "text/javascript; charset=utf-8"},
     {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
     {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
@@ -140,6 +142,7 @@ struct Table {
     bool pointerShown = false;
     std::uint64_t frame = 0;  // counts the presents that changed something
     int turn = 0;
+    int lineKind = 0;  // platform::LineKind: what the game reads
     int lastPlayingSeat = 1;
     bool gameLeft = false;   // the buttons the game was last told of, and where
     bool gameRight = false;
@@ -267,6 +270,11 @@ void pump(const ConnectionPtr& c) {
         if (c->turnDue) {
             appendTurn(out, t.turn, playingSeat(t.turn, seatStates()));
             c->turnDue = false;
+            c->lineKindDue = true;
+        }
+        if (c->lineKindDue) {
+            appendLineKind(out, t.lineKind);
+            c->lineKindDue = false;
         }
         if (!c->sentAny || c->sentFrame != t.frame) {
             appendFrame(out, c->sentAny ? c->sent.data() : nullptr, t.cells.data(), t.cursor, t.pointerShown);
@@ -728,8 +736,8 @@ namespace platform {
 const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
-           "  --page DIR          the browser build's page files (index.html, page.js, table.js,\n"
-           "                      table_raster.js and .wasm)\n";
+           "  --page DIR          the browser build's page files (index.html, page.js,\n"
+           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
@@ -855,6 +863,16 @@ bool pointerPresent() { return true; }
 void beep() {
     for (const ConnectionPtr& c : t.connections) {
         if (c->seat != 0 && c->beepsDue < 3) ++c->beepsDue;
+    }
+    pumpAll();
+}
+
+void readingLine(LineKind kind) {
+    const int value = static_cast<int>(kind);
+    if (value == t.lineKind) return;
+    t.lineKind = value;
+    for (const ConnectionPtr& c : t.connections) {
+        if (c->seat != 0) c->lineKindDue = true;
     }
     pumpAll();
 }

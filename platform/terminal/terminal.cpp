@@ -561,6 +561,7 @@ std::int64_t steadyMicroseconds() {
 }
 
 bool pointerPresent() { return terminalState.pointerAvailable; }
+void readingLine(LineKind) {}
 
 void beep() {
     if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);

@@ -15,8 +15,12 @@ set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# The page is built for size: its code is most of what a phone downloads before the first screen.
+set(MG_WEB_OPTIMIZE -Oz -flto CACHE STRING "The optimisation level of the browser build")
+add_compile_options(${MG_WEB_OPTIMIZE})
+add_link_options(${MG_WEB_OPTIMIZE})
 
-# The page's game folder (--dir) is kept in IndexedDB (page.js); the images come with the page,
+# The page's game folder (--dir) is kept in IndexedDB by the page (page.js); the images come with the page,
 # in /data.
 set(MG_CORE_PLACES MG_DATA_DIR="/data" MG_DATA_FROM_PROGRAM="/data")
 include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
@@ -64,7 +68,8 @@ add_custom_target(web_data DEPENDS ${WEB_DATA_FILES})
 
 # The game's page.
 set(WEB_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/platform/web/page/index.html
-                     ${CMAKE_SOURCE_DIR}/platform/web/page/page.js)
+                     ${CMAKE_SOURCE_DIR}/platform/web/page/page.js
+                     ${CMAKE_SOURCE_DIR}/platform/web/page/manifest.webmanifest)
 set(WEB_PAGE_FILES)
 foreach(source ${WEB_PAGE_SOURCES})
   get_filename_component(file_name ${source} NAME)
@@ -80,12 +85,57 @@ target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platfor
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sMALLOC=emmalloc
   # The page starts main() itself, to learn its status when it returns after its last wait.
-  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc
-  -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,addRunDependency,removeRunDependency
+  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_web_readable_game_file
+  -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8,UTF8ToString,addRunDependency,removeRunDependency
   "SHELL:--preload-file ${WEB_DATA_DIR}@/data")
 set_property(TARGET mudglider APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_FILES})
+
+# The icons (the main menu's trophy drawn by the rasteriser), the licences, and the service
+# worker that keeps every file of the page for offline play, versioned by their contents.
+set(WEB_BUILD_TOOLS ${CMAKE_SOURCE_DIR}/platform/web/build)
+set(WEB_ICONS icon-180.png icon-192.png icon-512.png icon-maskable-512.png favicon.ico)
+list(TRANSFORM WEB_ICONS PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_ICON_FILES)
+add_custom_command(OUTPUT ${WEB_ICON_FILES}
+  COMMAND ${NODE_EXECUTABLE} ${WEB_BUILD_TOOLS}/make_icons.mjs $<TARGET_FILE:web_frame> ${WEB_FONT}
+          ${WEB_DATA_DIR}/GLID3.SCN ${CMAKE_BINARY_DIR}
+  DEPENDS web_frame ${WEB_BUILD_TOOLS}/make_icons.mjs ${WEB_DATA_DIR}/GLID3.SCN ${WEB_FONT}
+  COMMENT "Drawing the page's icons")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/licences.txt
+  COMMAND ${CMAKE_COMMAND} -DWHAT=licences -DOUT=${CMAKE_BINARY_DIR}/licences.txt
+          -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+          -DFONT_COPYRIGHT=/usr/share/doc/console-data/copyright
+          -DGPL=/usr/share/common-licenses/GPL-2 -P ${WEB_BUILD_TOOLS}/page_files.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${WEB_BUILD_TOOLS}/page_files.cmake)
+# Exactly the files to serve.
+set(WEB_SERVED index.html page.js manifest.webmanifest mudglider.js mudglider.wasm mudglider.data
+    licences.txt ${WEB_ICONS})
+list(TRANSFORM WEB_SERVED PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_SERVED_FILES)
+list(JOIN WEB_SERVED "|" WEB_SERVED_LIST)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DWHAT=sw -DOUT=${CMAKE_BINARY_DIR}/sw.js
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/page/sw.js "-DFILES=${WEB_SERVED_LIST}"
+          -P ${WEB_BUILD_TOOLS}/page_files.cmake
+  DEPENDS ${WEB_SERVED_FILES} mudglider ${CMAKE_SOURCE_DIR}/platform/web/page/sw.js
+          ${WEB_BUILD_TOOLS}/page_files.cmake
+  COMMENT "Versioning the service worker"
+  VERBATIM)
+add_custom_target(web_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
+add_dependencies(web_offline mudglider web_page)
+
+# The files to serve and nothing else, in dist/ (make dist-web), made by every build: the
+# browser tests serve this folder, so it is known to hold the whole page.
+set(WEB_DIST ${CMAKE_BINARY_DIR}/dist)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist.made
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_DIST}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DIST}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_SERVED_FILES} ${CMAKE_BINARY_DIR}/sw.js ${WEB_DIST}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/dist.made
+  DEPENDS ${WEB_SERVED_FILES} ${CMAKE_BINARY_DIR}/sw.js
+  COMMENT "The page's files to serve in ${WEB_DIST}")
+add_custom_target(dist ALL DEPENDS ${CMAKE_BINARY_DIR}/dist.made)
+add_dependencies(dist web_offline)
 
 # The network table's parts of the page.
 include(${CMAKE_SOURCE_DIR}/platform/table/page/page.cmake)
@@ -127,18 +177,27 @@ target_link_libraries(web_frame PRIVATE mg_platform_shared)
 
 enable_testing()
 # Left out of the files built: a full disk made by a file size limit, a named pipe, the image
-# tool run as a child process, a folder's file mode, and the program's own place on the disk.
-set(WEB_TESTS_LEFT_OUT SaveGame.AFullDisk* ImageFolder.ANamedPipe* ImageFolder.TheTool*
+# tool run as a child process, a folder's file mode, the program's own place on the disk, and
+# file names that are not UTF-8 (node's file system, as the browser's, holds names as text).
+set(WEB_TESTS_LEFT_OUT SaveGame.AFullDisk* ConfigFile.SaveFromAMenuThatCannotWrite*
+    LoadGame.FindsTheFileWhateverTheCaseTypedOrOnDisk* ImageFolder.ANamedPipe* ImageFolder.TheTool*
     ImageFolder.TheGameImageSources* FolderTree.EnteringMakesThePerUserFolderPrivate*
     GamePlaces.AProgramInItsBuildTree*)
 list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
 add_test(NAME web_unit_and_scenario
   COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1
           --gtest_filter=-${WEB_TESTS_FILTER})
-add_test(NAME web_page_chromium
-  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_e2e.mjs)
-set_tests_properties(web_page_chromium PROPERTIES
-  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
+# The page in headless Chromium, one test program per file: page_e2e.mjs is web_page_chromium.
+foreach(name page folder touch app)
+  set(test_name web_${name}_chromium)
+  if(name STREQUAL "page")
+    set(test_name web_page_chromium)
+  endif()
+  add_test(NAME ${test_name}
+    COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/${name}_e2e.mjs)
+  set_tests_properties(${test_name} PROPERTIES
+    ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
+endforeach()
 # The network table with several Chromium pages: the native build's mudglider-table (make
 # test-web builds it) serving this build's page.
 set(MG_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build whose mudglider-table the browser tests drive")

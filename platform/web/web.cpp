@@ -14,13 +14,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cell_look.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
@@ -41,6 +40,8 @@ EM_JS(void, web_scene, (const std::uint8_t* cells, int cursorRow, int cursorColu
                         pointerShown: pointerShown, pointerRow: pointerRow,
                         pointerColumn: pointerColumn};
 });
+// The screen's text, 25 lines of UTF-8, for screen readers; the page reads it when it wants.
+EM_JS(void, web_screen_text, (const char* text), { Module.web.screenText(text); });
 EM_JS(double, web_time_of_day, (), {
     const now = new Date();
     return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
@@ -67,8 +68,12 @@ EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), 
 });
 // Suspends the program until an event is queued or the time is up (a negative time: no limit).
 EM_ASYNC_JS(void, web_wait, (int milliseconds), { await Module.web.wait(milliseconds); });
-// Writes the game folder's changes to IndexedDB; 0 when they are kept.
+// Keeps the game folder's changes in the browser's storage; 0 when they are kept.
 EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
+// A number of this tab's own, held as its process id: a temporary file carries it, so another
+// tab can tell a save in progress from one a closed tab left behind.
+EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
+EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
 // NOLINTEND
 
 namespace web {
@@ -94,6 +99,7 @@ struct Web {
         std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
     web::PointerTracker tracker;
     std::deque<InputEvent> ready;
+    std::string text;  // the cells' text as the page was last given it
 };
 
 Web page;  // the canvas, the picture drawn on it and the input from the page
@@ -174,10 +180,34 @@ InputEvent takeReady() {
     return event;
 }
 
+// Read with the system's calls, not a stream: the page's code stays free of the streams'
+// locale machinery, a good part of its size.
 std::string readWholeFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The cells' characters as Unicode text, one line per row.
+std::string screenText(const std::uint8_t* cells) {
+    std::string text;
+    text.reserve(std::size_t{platform::kCellCount} * 3 + platform::kRows);
+    for (int row = 1; row <= platform::kRows; ++row) {
+        for (int column = 1; column <= platform::kColumns; ++column) {
+            platform::appendUtf8(text, platform::kCp437Glyphs[cells[platform::cellOffset(row, column)]]);
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -211,7 +241,13 @@ void stop() {
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
+    const bool changed =
+        !page.presented.have || !std::equal(cells, cells + kCellBytes, page.presented.cells.begin());
     platform::keepPresented(page.presented, cells, cursor, pointerShown);
+    if (changed) {
+        page.text = screenText(cells);
+        web_screen_text(page.text.c_str());
+    }
     render();
 }
 
@@ -242,14 +278,17 @@ double timeOfDay() { return web_time_of_day(); }
 std::int64_t steadyMicroseconds() { return nowMicroseconds(); }
 bool pointerPresent() { return true; }
 void beep() { web_beep(); }
+void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
 // One screen, one keyboard: every player plays at it.
 void setTurn(int) {}
 
 }  // namespace platform
 
+extern "C" pid_t getpid() { return web_tab_id(); }
+
 // The game syncs each file it writes (and then its folder) before it counts the write as done:
-// here that is the moment the folder's changes go to IndexedDB, and a refused write there is
-// the disk error the game reports.
+// here that is the moment the folder's changes go to the browser's storage, and a refused write
+// there is the disk error the game reports.
 extern "C" int fsync(int fd) {
     if (::fcntl(fd, F_GETFD) < 0) return -1;
     if (web_sync_storage() != 0) {

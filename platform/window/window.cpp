@@ -882,6 +882,7 @@ double timeOfDay() { return platform::localTimeOfDay(); }
 std::int64_t steadyMicroseconds() { return platform::monotonicMicroseconds(); }
 
 bool pointerPresent() { return true; }
+void readingLine(LineKind) {}
 
 void beep() {
     if (!windowState.window) return;

@@ -78,7 +78,9 @@ echo "Idle CPU of the game in each waiting screen, ${IDLE_SECONDS}s each, under 
 CURRENT="the missing-file message"
 rm -rf "$WORK/missing"
 cp -r "$BUILD/run" "$WORK/missing"
-rm -f "$WORK/missing/GLID3.SCN"
+# An image the folder lacks would come from the installed images (the build tree's run folder):
+# the main menu's image cut short ends the game with the missing-file message instead.
+head -c 7 "$BUILD/run/GLID3.SCN" >"$WORK/missing/GLID3.SCN"
 start_pane 80 25 tmux-256color "cd missing && $GAME"
 wait_for "It seems you are missing a vital file (GLID?.SCN)." 10 || give_up
 wait_for "EXIT=1" 5 || give_up

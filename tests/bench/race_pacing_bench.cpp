@@ -124,6 +124,7 @@ double timeOfDay() { return raceTimeOfDay; }
 std::int64_t steadyMicroseconds() { return steadyNow(); }
 bool pointerPresent() { return false; }
 void beep() {}
+void readingLine(LineKind) {}
 void setTurn(int) {}
 
 }  // namespace platform

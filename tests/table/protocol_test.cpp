@@ -171,6 +171,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     appendWelcome(out, 3, token, 300);
     appendSeats(out, {SeatState::Playing, SeatState::Free, SeatState::Playing, SeatState::Away, SeatState::Free}, 4, 20);
     appendTurn(out, 2, 1);
+    appendLineKind(out, 2);
     appendBeep(out);
     appendPing(out, 77);
     appendRefusal(out, Refusal::SlowDown, 900);
@@ -184,6 +185,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_EQ(view.watchers, 4);
     EXPECT_EQ(view.turn, 2);
     EXPECT_EQ(view.playingSeat, 1);
+    EXPECT_EQ(view.lineKind, 2);
     EXPECT_EQ(view.beeps, 1);
     EXPECT_EQ(view.ping, 77u);
     EXPECT_EQ(view.refusal, static_cast<int>(Refusal::SlowDown));

@@ -150,6 +150,7 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     };
     const std::vector<std::pair<std::string, std::string>> served = {
         {"/", "index.html"}, {"/index.html?seat=2", "index.html"}, {"/page.js", "page.js"},
+        {"/mudglider.data", "mudglider.data"},
         {"/mudglider.js", "table.js"}, {"/table_raster.js", "table_raster.js"}, {"/table_raster.wasm", "table_raster.wasm"},
     };
     for (const auto& [path, file] : served) {

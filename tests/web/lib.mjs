@@ -1,7 +1,7 @@
 // What the browser tests and measures share: the page served from the build folder on this
 // machine, Debian's Chromium driven by playwright-core, and readers of the game's screen.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -11,10 +11,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const build = resolve(process.env.MG_WEB_BUILD ?? join(here, "../../build-web"));
 
 // The page on 127.0.0.1 at a free port, from a server this process started and stops by its id.
-export async function startServer() {
-  const child = spawn(process.execPath, [join(here, "serve.mjs"), build, "0"], {
+export async function startServer(env = {}, root = join(build, "dist")) {
+  // The folder a deployer serves: exactly the page's files (make dist-web).
+  const child = spawn(process.execPath, [join(here, "serve.mjs"), root, "0"], {
     stdio: ["pipe", "pipe", "inherit"],
-    env: { ...process.env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
+    env: { ...process.env, ...env, MG_SERVE_UNTIL_STDIN_ENDS: "1" },
   });
   const url = await new Promise((done, fail) => {
     child.once("error", fail);
@@ -45,8 +46,8 @@ export async function startBrowser() {
   return chromium.launch({ executablePath: chromiumOnPath(), headless: true, args });
 }
 
-export async function newContext(browser) {
-  return browser.newContext({ viewport: { width: 1024, height: 800 } });
+export async function newContext(browser, options = {}) {
+  return browser.newContext({ viewport: { width: 1024, height: 800 }, ...options });
 }
 
 // The page opened at the main menu; returns the page.
@@ -136,4 +137,72 @@ export function rasterised(scene, cells) {
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
+}
+
+// Shots of the page for a person to look at, beside the build.
+export function shotPath(name) {
+  const folder = join(build, "shots");
+  mkdirSync(folder, { recursive: true });
+  return join(folder, name);
+}
+
+// The names and bytes of the game folder as the browser keeps it (IndexedDB), read in the page.
+export async function storedFolder(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open("/mudglider");
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains("FILE_DATA")) {
+        db.close();
+        resolve({});
+        return;
+      }
+      const files = {};
+      const cursor = db.transaction(["FILE_DATA"]).objectStore("FILE_DATA").openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          db.close();
+          resolve(files);
+          return;
+        }
+        if (at.value.contents) {
+          files[String(at.key).replace("/mudglider/", "")] = new TextDecoder("latin1").decode(at.value.contents);
+        }
+        at.continue();
+      };
+    };
+  }));
+}
+
+// A new game for one player of that name, from the main menu to the standings.
+export async function newGame(page, name) {
+  await page.keyboard.press("n");
+  await waitForText(page, 11, 17, "Player one's name?");
+  await page.keyboard.type(name);
+  await page.keyboard.press("Enter");
+  await waitForText(page, 13, 39, name.toUpperCase());
+}
+
+// Saves the game from the standings menu under that name.
+export async function saveGame(page, name) {
+  await page.keyboard.press("v");
+  await waitForText(page, 11, 30, "FILE NAME (NO EXTENSION): ");
+  await page.keyboard.type(name);
+  await page.keyboard.press("Enter");
+  await waitForText(page, 11, 30, "FILE SAVED");
+}
+
+// Loads a saved game from the main menu; the standings' first name then, or the message.
+export async function loadGame(page, name) {
+  await page.keyboard.press("l");
+  await waitForText(page, 5, 25, "FILE NAME (NO EXTENSION): ");
+  await page.keyboard.type(name);
+  await page.keyboard.press("Enter");
+  return waitFor(`the load of ${name}`, async () => {
+    if ((await textAt(page, 5, 25, 28)) === "FILE NON-EXISTENT OR CORRUPT") return "FILE NON-EXISTENT OR CORRUPT";
+    const rows = await screenRows(page);
+    return rows.length && !rows[0].includes("MAIN MENU") ? rows[12].substr(38, 14).trim() || false : false;
+  });
 }

@@ -165,6 +165,12 @@ test("a whole game at a table of five seats and two watchers", async () => {
       await waitFor("the host's turn line", async () => /Player 2's turn/.test(await host.locator("footer").textContent()));
       await host.keyboard.type("zz");
     }
+    // The phone's keyboard comes up for its own name and for no one else's.
+    if (i === 3) assert.equal(await seats[4].evaluate(() => Module.web.lineKind), 0, "the phone typed in another's turn");
+    if (i === 4) {
+      await waitFor("the phone's keyboard", () => page.evaluate(() => Module.web.lineKind === 1 &&
+                                                                   document.activeElement.id === "typing"));
+    }
     await page.keyboard.type(names[i].toLowerCase());
     await page.keyboard.press("Enter");
   }

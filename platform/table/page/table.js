@@ -36,6 +36,7 @@
   let reconnectDelay = 250;
   let blinkTimer = 0;
   let listening = false;
+  let lineShown = 0;  // what page.js was last told the game reads (0 while it is not this page's turn)
 
   // ---- The address: #CODE or ?code=CODE, and ?seat=1..5 or ?seat=watch
   function normalised(typed) {
@@ -235,6 +236,14 @@
     footer.appendChild(leave);
   }
 
+  // The phone's keyboard comes up for a typed line on the page whose turn it is, and only there.
+  function followLine() {
+    const kind = table.state === "playing" && table.playingSeat === table.seat ? table.lineKind || 0 : 0;
+    if (kind === lineShown) return;
+    lineShown = kind;
+    if (web.readingLine) web.readingLine(kind);
+  }
+
   function applyFrame(bytes, at) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     table.cursor = { row: bytes[at], column: bytes[at + 1], shape: bytes[at + 2] };
@@ -285,6 +294,11 @@
         table.playingSeat = bytes[at + 1];
         at += 2;
         if (table.state === "playing") turnLine();
+        followLine();
+      } else if (record === 0x49) {  // I: what the game reads
+        table.lineKind = bytes[at];
+        at += 1;
+        followLine();
       } else if (record === 0x46) {  // F
         at = applyFrame(bytes, at);
       } else if (record === 0x42) {  // B
