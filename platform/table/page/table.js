@@ -215,7 +215,7 @@
         line = player + "'s turn" + (table.playingSeat !== table.turn ? " (played from seat 1)" : "");
       }
     } else {
-      line = table.seat === 1 ? "the menus are yours" : "the host (Player 1) runs the menus";
+      line = table.seat === 1 ? "the keys are yours (menus, standings, race)" : "the host (Player 1) has the keys";
     }
     footer.textContent = who + " \u00b7 " + line;
     footer.appendChild(document.createTextNode(" \u00b7 "));
