@@ -81,6 +81,7 @@ struct Terminal {
     terminal::PointerTracker tracker;  // what the game was told: buttons, and the mark's cell
     std::deque<InputEvent> ready;  // decoded events not yet handed out
     std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
+    std::int64_t answerPieceAt = -1; // when the first piece of an answer still unfinished came
     bool motionSeen = false;       // the terminal reports pointer motion
 
     std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
@@ -235,40 +236,111 @@ void drawCursorMark(std::string& out) {
     terminal::placeCursor(out, layout(), terminalState.view, row, column);
 }
 
-// Sends what differs between the newest frame and what the terminal shows, as one frame, when
-// the terminal has read enough of what went before; otherwise the frame waits.
-void render() {
-    if (session.fd < 0) return;
-    if (!terminalState.unsent.empty() || !terminal::mayDraw(terminalState.flow)) {
-        terminalState.frameWaiting = true;
-        return;
-    }
-    terminalState.frameWaiting = false;
+// A frame that takes longer than this on the link sends the screen's news first.
+constexpr double kNewsFirstSeconds = 0.1;
+
+// What differs between the newest frame and what the terminal shows, as the bytes of one frame;
+// what the terminal will show is taken as shown.
+std::string composeFrame(bool newsFirst) {
     std::string out;
     if (!terminalState.fits) {
         if (!terminalState.messageShown) showTooSmall(out);
-    } else {
-        if (terminalState.needFullRedraw) {
-            terminal::clearTerminal(out, layout(), terminalState.view);
-            terminalState.needFullRedraw = false;
-        }
-        if (terminalState.haveFrame) {
-            std::array<std::uint16_t, kCells> wanted;
-            wantedCells(wanted);
-            terminal::drawCells(out, layout(), terminalState.view, wanted.data());
-        }
-        drawCursorMark(out);
+        return out;
+    }
+    if (terminalState.needFullRedraw) {
+        terminal::clearTerminal(out, layout(), terminalState.view);
+        terminalState.needFullRedraw = false;
+    }
+    if (terminalState.haveFrame) {
+        std::array<std::uint16_t, kCells> wanted;
+        wantedCells(wanted);
+        terminal::drawCells(out, layout(), terminalState.view, wanted.data(), newsFirst);
+    }
+    drawCursorMark(out);
+    return out;
+}
+
+// What composeFrame changes, to take a frame back that does not go after all.
+struct FrameSnapshot {
+    terminal::TerminalView view;
+    CursorShape shownShape = CursorShape::Hidden;
+    bool needFullRedraw = false;
+    bool messageShown = false;
+};
+
+FrameSnapshot snapshot() {
+    return {terminalState.view, terminalState.shownShape, terminalState.needFullRedraw, terminalState.messageShown};
+}
+
+void restore(const FrameSnapshot& before) {
+    terminalState.view = before.view;
+    terminalState.shownShape = before.shownShape;
+    terminalState.needFullRedraw = before.needFullRedraw;
+    terminalState.messageShown = before.messageShown;
+}
+
+// The newest frame waits for the terminal; an answer must be on its way for what it waits on
+// (the bytes a small frame sent since the last request are covered by none).
+void holdFrame(std::int64_t now) {
+    terminalState.frameWaiting = true;
+    terminal::OutputFlow& flow = terminalState.flow;
+    terminal::noteHeld(flow);
+    if (terminalState.unsent.empty() && flow.requests.empty() && terminal::wantsRequest(flow, now)) {
+        terminal::noteSent(flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(flow, now);
+        terminalState.unsent += terminal::kStatusRequest;
+        flushUnsent();
+    }
+}
+
+// Sends what differs between the newest frame and what the terminal shows, as one frame, when
+// the terminal has read enough of what went before (or the frame is small and the link should
+// have read everything before it by now); otherwise the frame waits.
+void render() {
+    if (session.fd < 0) return;
+    std::int64_t now = monotonicMicroseconds();
+    terminal::OutputFlow& flow = terminalState.flow;
+    const bool writable = terminalState.unsent.empty();
+    const bool byWindow = writable && terminal::mayDraw(flow);
+    const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now);
+    if (!byWindow && !smallOnly) {
+        holdFrame(now);
+        return;
+    }
+    terminalState.frameWaiting = false;
+    // Kept only where the frame may be taken back or written again in another order (a copy of
+    // what the terminal shows is no cost worth paying on every frame of a fast link).
+    const bool mayRedo = smallOnly || terminal::frameIsSlow(flow, 4 * kCells, kNewsFirstSeconds);
+    FrameSnapshot before;
+    if (mayRedo) before = snapshot();
+    std::string out = composeFrame(false);
+    if (smallOnly && static_cast<long long>(out.size()) > terminal::kSmallFrameBytes) {
+        restore(before);
+        holdFrame(now);
+        return;
+    }
+    if (smallOnly) terminal::noteSmallFrame(flow, static_cast<long long>(out.size()));
+    if (mayRedo && terminal::frameIsSlow(flow, static_cast<long long>(out.size()), kNewsFirstSeconds)) {
+        restore(before);
+        out = composeFrame(true);
     }
     if (out.empty()) return;
-    std::int64_t now = monotonicMicroseconds();
-    terminal::noteSent(terminalState.flow, static_cast<long long>(out.size()), now);
-    if (terminal::wantsRequest(terminalState.flow, now)) {
-        out += terminal::kStatusRequest;
-        terminal::noteSent(terminalState.flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
-        terminal::noteRequest(terminalState.flow, now);
+    std::string text;
+    if (terminal::wantsLeadingRequest(flow, now)) {
+        // On an idle link, a request ahead of the frame measures the round trip.
+        text = terminal::kStatusRequest;
+        terminal::noteSent(flow, static_cast<long long>(text.size()), now);
+        terminal::noteRequest(flow, now);
+    }
+    terminal::noteSent(flow, static_cast<long long>(out.size()), now);
+    text += out;
+    if (terminal::wantsRequest(flow, now)) {
+        text += terminal::kStatusRequest;
+        terminal::noteSent(flow, static_cast<long long>(terminal::kStatusRequest.size()), now);
+        terminal::noteRequest(flow, now);
     }
     ++terminalState.stats.writes;
-    terminalState.unsent += out;
+    terminalState.unsent += text;
     flushUnsent();
 }
 
@@ -277,7 +349,14 @@ void renderIfWaiting() {
     if (terminalState.frameWaiting) render();
 }
 
-std::int64_t escapeDeadline() { return terminalState.pendingSince + kEscapeDelayMs * 1000; }
+// A lone Esc waits the escape delay for the rest of a key's sequence; while a status answer is
+// awaited, an Esc that may be the answer's first byte waits for as long as answers have been
+// seen to take to arrive whole.
+std::int64_t escapeDeadline() {
+    bool mayBeAnswer = terminal::answerAwaited(terminalState.flow) && terminal::pendingMayBeStatus(terminalState.decoder);
+    std::int64_t wait = mayBeAnswer ? terminal::answerHold(terminalState.flow) : std::int64_t{kEscapeDelayMs} * 1000;
+    return terminalState.pendingSince + wait;
+}
 
 // Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
 const std::string kSuspendKey = "\x1a";
@@ -331,7 +410,21 @@ bool readTerminal() {
     if (got == 0) return false;
     std::vector<terminal::Decoded> decoded;
     terminal::feed(terminalState.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
-    if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = monotonicMicroseconds();
+    std::int64_t now = monotonicMicroseconds();
+    if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = now;
+    // How long answers take from their first byte to their last, for the wait above.
+    for (const terminal::Decoded& item : decoded) {
+        if (item.kind != terminal::Decoded::Kind::Status || terminalState.answerPieceAt < 0) continue;
+        terminal::noteAnswerSpread(terminalState.flow, now - terminalState.answerPieceAt);
+        terminalState.answerPieceAt = -1;
+    }
+    bool piece = terminal::pendingMayBeStatus(terminalState.decoder) || !terminalState.decoder.answerStart.empty() ||
+                 (!terminalState.decoder.abandoned.empty() && terminalState.decoder.abandoned[0] == '\x1b');
+    if (!piece) {
+        terminalState.answerPieceAt = -1;
+    } else if (terminalState.answerPieceAt < 0) {
+        terminalState.answerPieceAt = now;
+    }
     takeDecoded(decoded);
     return true;
 }
@@ -428,7 +521,9 @@ void start() {
     if (terminalState.pointerAvailable) session.restoreText += kMouseOff;
     session.restoreText += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.cursorShapeReset +
                      terminalState.caps.showCursor + terminalState.caps.keypadOff;
-    session.restoreText += terminalState.caps.leaveScreen.empty() ? terminalState.caps.clearScreen : terminalState.caps.leaveScreen;
+    // Cleared before the alternate screen is left: a terminal without one (mosh) would otherwise
+    // keep the game's last screen under the farewell and the shell.
+    session.restoreText += terminalState.caps.clearScreen + terminalState.caps.leaveScreen;
 
     int wake[2];
     if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -498,7 +593,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         std::int64_t now = monotonicMicroseconds();
         if (terminal::hasPending(terminalState.decoder) && now >= escapeDeadline()) {
             std::vector<terminal::Decoded> decoded;
-            terminal::flushPending(terminalState.decoder, decoded);
+            terminal::flushPending(terminalState.decoder, decoded, terminal::answerAwaited(terminalState.flow));
             takeDecoded(decoded);
             continue;
         }
@@ -523,6 +618,11 @@ InputEvent nextEvent(int waitMilliseconds) {
             sooner(platform::nextBlinkPhase(now));
         }
         if (answerDeadline >= 0 && terminalState.frameWaiting) sooner(answerDeadline);
+        // A small frame that waits may go once the link should have read what went before.
+        if (terminalState.frameWaiting && terminalState.unsent.empty()) {
+            std::int64_t smallAt = terminal::smallFrameTime(terminalState.flow);
+            if (smallAt > now) sooner(smallAt);
+        }
         int timeout = -1;
         if (sleepUntil >= 0) {
             timeout = static_cast<int>(std::max<std::int64_t>(0, (sleepUntil - now + 999) / 1000));

@@ -1,14 +1,79 @@
-// The output window: frames may go while the bytes in flight stay under what the terminal reads
-// in a fraction of a second at the rate its answers show.
+// The output window: frames may go while the bytes in flight stay under what the link holds on
+// its way there and back and what the terminal reads in a fraction of a second, at the rate and
+// the round trip its answers show.
 #include "platform/terminal/terminal_flow.h"
 
 #include <algorithm>
 
 namespace terminal {
+namespace {
+
+// An answer covering fewer bytes than this says nothing of the rate (a request on its own).
+constexpr long long kRateSampleBytes = 32;
+// The shortest time a rate is measured over: answers read together are not an infinite rate.
+constexpr double kShortestSampleSeconds = 0.001;
+
+double knownRate(const OutputFlow& flow) { return flow.rate > 0 ? flow.rate : kSlowestRate; }
+
+void takeRoundTrip(OutputFlow& flow, std::int64_t sample, std::int64_t sentAt) {
+    flow.roundTrips[flow.roundTripCount % kRoundTripSamples] = sample;
+    ++flow.roundTripCount;
+    std::size_t count = std::min(flow.roundTripCount, kRoundTripSamples);
+    flow.roundTrip = *std::min_element(flow.roundTrips.begin(), flow.roundTrips.begin() + static_cast<long>(count));
+    flow.roundTripAt = sentAt;
+}
+
+// When a request counts as unanswered: time for the output ahead of it at the rate seen, and at
+// least at the slowest link played on, and the round trip; before any answer, no longer than a
+// terminal that never answers should be kept waiting (a late answer still puts the window back
+// in force).
+std::int64_t deadlineOf(const OutputFlow& flow, const StatusRequest& request, bool answered) {
+    double rate = std::max(flow.rate, kSlowestRate);
+    auto transfer = static_cast<std::int64_t>(2e6 * static_cast<double>(request.ahead) / rate);
+    std::int64_t wait = kAnswerWaitMicroseconds + std::max<std::int64_t>(flow.roundTrip, 0) + transfer;
+    if (!answered) wait = std::min(wait, kFirstAnswerWaitMicroseconds);
+    return request.sentAt + wait;
+}
+
+void sizeWindow(OutputFlow& flow) {
+    if (flow.quickAnswers) {
+        flow.window = kLargestWindow;
+        return;
+    }
+    // Once the terminal has answered, a link whose rate is not known yet is taken to be the
+    // slowest: the first window was for a terminal that may never answer.
+    double rate = flow.rate > 0 ? flow.rate : kSlowestRate;
+    double roundTrip = flow.roundTrip > 0 ? static_cast<double>(flow.roundTrip) / 1e6 : 0.0;
+    double seconds = roundTrip * kProbeGain + kQueueSeconds;
+    flow.window = std::clamp(static_cast<long long>(rate * seconds), 0LL, kLargestWindow);
+}
+
+}  // namespace
 
 bool mayDraw(const OutputFlow& flow) {
     if (flow.silent) return true;
     return inFlight(flow) == 0 || inFlight(flow) < flow.window;
+}
+
+std::int64_t smallFrameTime(const OutputFlow& flow) {
+    if (flow.silent || inFlight(flow) == 0 || flow.lastSentAt < 0) return 0;
+    return flow.lastSentAt + static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
+}
+
+bool maySendSmall(const OutputFlow& flow, std::int64_t now) {
+    if (flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames) return true;
+    return now >= smallFrameTime(flow);
+}
+
+void noteSmallFrame(OutputFlow& flow, long long bytes) {
+    if (flow.lastAnswerAt < 0) flow.firstSmallFrames += bytes;
+}
+
+void noteHeld(OutputFlow& flow) { flow.heldSinceRequest = true; }
+
+bool wantsLeadingRequest(const OutputFlow& flow, std::int64_t now) {
+    if (flow.silent || inFlight(flow) != 0 || !flow.requests.empty()) return false;
+    return flow.roundTripAt < 0 || now - flow.roundTripAt >= kRoundTripRefreshMicroseconds;
 }
 
 bool wantsRequest(const OutputFlow& flow, std::int64_t now) {
@@ -30,6 +95,7 @@ void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
     if (bytes <= 0) return;
     if (flow.firstUncovered < 0) flow.firstUncovered = now;
     flow.sent += bytes;
+    flow.lastSentAt = now;
 }
 
 void noteRequest(OutputFlow& flow, std::int64_t now) {
@@ -38,21 +104,17 @@ void noteRequest(OutputFlow& flow, std::int64_t now) {
     flow.lastMark = flow.sent;
     request.sentAt = now;
     request.coverFrom = flow.firstUncovered < 0 ? now : flow.firstUncovered;
-    long long ahead = flow.sent - flow.confirmed;
-    // Time for the output ahead of it at the rate seen, and at least at the slowest link played
-    // on; before any answer, no longer than a terminal that never answers should be kept waiting
-    // (a late answer still puts the window back in force).
-    double rate = std::max(flow.rate, kSlowestRate);
-    auto transfer = static_cast<std::int64_t>(2e6 * static_cast<double>(ahead) / rate);
-    std::int64_t wait = kAnswerWaitMicroseconds + transfer;
-    if (flow.lastAnswerAt < 0) wait = std::min(wait, kFirstAnswerWaitMicroseconds);
-    request.deadline = now + wait;
+    request.held = flow.heldSinceRequest;
+    flow.heldSinceRequest = false;
+    request.ahead = flow.sent - flow.confirmed;
+    request.deadline = deadlineOf(flow, request, flow.lastAnswerAt >= 0);
     flow.firstUncovered = -1;
     flow.requests.push_back(request);
     while (flow.requests.size() > kRequestsRemembered) flow.requests.pop_front();
 }
 
 void noteAnswer(OutputFlow& flow, std::int64_t now) {
+    flow.answerSpread = flow.answerSpread * 15 / 16;
     if (flow.requests.empty()) {  // an answer to a request already forgotten
         flow.silent = false;
         return;
@@ -60,21 +122,45 @@ void noteAnswer(OutputFlow& flow, std::int64_t now) {
     StatusRequest request = flow.requests.front();
     flow.requests.pop_front();
     long long read = request.mark - flow.confirmed;
-    // The terminal read these bytes in the time since it could have begun on them.
+    // The terminal read these bytes in the time since it could have begun on them, and no faster
+    // than the game sent them.
+    // Bytes sent after the answer before came back: their time holds the round trip too.
     std::int64_t began = std::max(request.coverFrom, flow.lastAnswerAt);
-    double seconds = static_cast<double>(now - began) / 1e6;
-    if (read > 0 && seconds > 0) {
-        double sample = static_cast<double>(read) / std::max(seconds, 1e-4);
-        flow.rate = flow.rate <= 0 || sample > flow.rate ? sample : 0.75 * flow.rate + 0.25 * sample;
-        flow.window = std::clamp(static_cast<long long>(flow.rate * kQueueSeconds), 0LL, kLargestWindow);
+    std::int64_t took = now - began;
+    if (request.coverFrom >= flow.lastAnswerAt && flow.roundTrip > 0) took -= flow.roundTrip;
+    double seconds = static_cast<double>(std::max(took, request.sentAt - request.coverFrom)) / 1e6;
+    if (read >= kRateSampleBytes && seconds > 0) {
+        double sample = static_cast<double>(read) / std::max(seconds, kShortestSampleSeconds);
+        if (flow.rate <= 0 || sample > flow.rate) {
+            flow.rate = sample;
+        } else if (request.held) {
+            // Only output the window held back shows the link's own rate; where the game sent
+            // all it had, the link may take more than this shows.
+            flow.rate = 0.75 * flow.rate + 0.25 * sample;
+        }
     }
-    // An answer back at once: nothing waits on the way, whatever the rate seen so far (which is
-    // no more than what the game has had to send).
-    flow.quickAnswers = now - request.sentAt <= kQuickAnswerMicroseconds;
-    if (flow.quickAnswers) flow.window = kLargestWindow;
+    std::int64_t elapsed = now - request.sentAt;
+    if (request.ahead <= kRoundTripAhead) {
+        auto drain = static_cast<std::int64_t>(1e6 * static_cast<double>(request.ahead) / std::max(flow.rate, kSlowestRate));
+        takeRoundTrip(flow, std::max<std::int64_t>(elapsed - drain, 0), request.sentAt);
+    }
+    // An answer back at once behind output of some size: nothing waits on the way, whatever the
+    // rate seen so far (which is no more than what the game has had to send). A request with
+    // next to nothing ahead of it shows only the round trip.
+    if (request.ahead > kRoundTripAhead) flow.quickAnswers = elapsed <= kQuickAnswerMicroseconds;
+    sizeWindow(flow);
     flow.confirmed = std::max(flow.confirmed, request.mark);
+    if (flow.lastAnswerAt < 0) {
+        // The requests sent before the terminal had ever answered were given the shorter wait
+        // of one that may never answer: it does, so they wait as long as their output takes.
+        for (StatusRequest& later : flow.requests) later.deadline = std::max(later.deadline, deadlineOf(flow, later, true));
+    }
     flow.lastAnswerAt = now;
     flow.silent = false;
+}
+
+void noteAnswerSpread(OutputFlow& flow, std::int64_t microseconds) {
+    flow.answerSpread = std::max(flow.answerSpread, microseconds);
 }
 
 std::int64_t checkAnswers(OutputFlow& flow, std::int64_t now) {
@@ -85,6 +171,15 @@ std::int64_t checkAnswers(OutputFlow& flow, std::int64_t now) {
         return -1;
     }
     return oldest.deadline;
+}
+
+std::int64_t answerHold(const OutputFlow& flow) {
+    return std::clamp(2 * flow.answerSpread, kAnswerHoldShortest, kAnswerHoldLongest);
+}
+
+bool frameIsSlow(const OutputFlow& flow, long long bytes, double seconds) {
+    if (flow.silent || flow.rate <= 0 || flow.quickAnswers) return false;
+    return static_cast<double>(bytes) > flow.rate * seconds;
 }
 
 }  // namespace terminal

@@ -1,6 +1,7 @@
 // The frame writer: changed cells in screen order, each reached by the cheapest move.
 #include "platform/terminal/terminal_frame.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -201,8 +202,10 @@ struct Mover {
         return found;
     }
 
-    // Moves the cursor to a terminal cell; glyphFollows says a glyph is written there next,
-    // which a wrap pending after the last column carries to the next row's first cell itself.
+    // Moves the cursor to a terminal cell; glyphFollows says a glyph is written there next, with
+    // nothing but SGR sequences before it: only then is a wrap pending after the last column
+    // trusted to carry it to the next row's first cell (some terminals forget the wrap on
+    // anything else, a character-set choice among them).
     void moveTo(std::string& out, int row, int column, bool glyphFollows) {
         if (view.row == row && view.column == column) return;
         std::string best = cursorTo(row, column);
@@ -306,12 +309,29 @@ bool clearingPays(const TerminalView& view, const std::uint16_t* wanted) {
 
 namespace {
 
-void drawChanges(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
+// Whether the text is nothing but SGR sequences: the only thing a terminal is sure to keep a
+// wrap pending across (some forget it on a character-set choice, which sgr0 often holds).
+bool onlySgr(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 2, "\x1b[") != 0) return false;
+        std::size_t end = at + 2;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+        if (end >= text.size() || text[end] != 'm') return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// Draws the changed cells in screen order; with a mask, only the cells it marks.
+void drawChanges(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted,
+                 const std::array<bool, kScreenCells>* only = nullptr) {
     const Capabilities& caps = *layout.caps;
     Mover mover{layout, view, wanted};
     const bool erases = caps.backColourErase && caps.colours > 0;
     const bool rowsEndAtEdge = layout.originColumn + platform::kColumns == layout.columns;
     for (int i = 0; i < kScreenCells; ++i) {
+        if (only != nullptr && !(*only)[i]) continue;
         if (looksSame(view.cells[i], wanted[i])) continue;
         int row = layout.originRow + i / platform::kColumns;
         int column = layout.originColumn + i % platform::kColumns;
@@ -342,20 +362,88 @@ void drawChanges(std::string& out, const Layout& layout, TerminalView& view, con
                 continue;
             }
         }
-        mover.moveTo(out, row, column, true);
-        changePen(out, caps, view.pen, penFor(caps, attribute));
+        // The colours first, so that the move knows what stands between it and the glyph.
+        Pen pen = view.pen;
+        std::string penText;
+        changePen(penText, caps, pen, penFor(caps, attribute));
+        mover.moveTo(out, row, column, onlySgr(penText));
+        out += penText;
+        view.pen = pen;
         appendGlyph(out, glyph, layout.utf8);
         view.cells[i] = wanted[i];
         mover.advance();
     }
 }
 
+// The cells that carry a screen's news: its words (letters and digits, with the signs that stand
+// beside them: "$1050", "+", "Wins!") that change, and the blanks between the words of a line.
+// Dots, frames and blocks are the artwork.
+std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::uint16_t* wanted) {
+    constexpr int kGap = 2;  // blanks between words of one line
+    auto letter = [](std::uint8_t g) { return (g >= '0' && g <= '9') || (g >= 'A' && g <= 'Z') || (g >= 'a' && g <= 'z'); };
+    auto sign = [](std::uint8_t g) { return g > ' ' && g < 0x7F; };
+    std::array<bool, kScreenCells> news{};
+    for (int row = 0; row < platform::kRows; ++row) {
+        const int first = row * platform::kColumns;
+        auto changed = [&](int column) { return !looksSame(view.cells[first + column], wanted[first + column]); };
+        auto glyph = [&](int column) { return glyphOf(wanted[first + column]); };
+        for (int column = 0; column < platform::kColumns; ++column) {
+            news[first + column] = changed(column) && letter(glyph(column));
+        }
+        // Signs near a word ("$ 1000"), on either side, and signs near those.
+        for (int round = 0; round < 2; ++round) {
+            for (int column = 0; column < platform::kColumns; ++column) {
+                if (news[first + column] || !changed(column) || !sign(glyph(column))) continue;
+                for (int other = std::max(column - kGap - 1, 0); other <= std::min(column + kGap + 1, platform::kColumns - 1); ++other) {
+                    if (news[first + other]) news[first + column] = true;
+                }
+            }
+        }
+        // The blanks between the words of the line.
+        int last = -1;
+        for (int column = 0; column < platform::kColumns; ++column) {
+            if (!news[first + column]) continue;
+            if (last >= 0 && column - last - 1 <= kGap) {
+                for (int between = last + 1; between < column; ++between) news[first + between] = true;
+            }
+            last = column;
+        }
+    }
+    return news;
+}
+
+// Of the news, the rows that hold figures (amounts, results, settings: "$1000", "+ $50"): every
+// news cell of a row whose news holds a digit.
+std::array<bool, kScreenCells> figureRows(const std::array<bool, kScreenCells>& news, const std::uint16_t* wanted) {
+    std::array<bool, kScreenCells> figures{};
+    for (int row = 0; row < platform::kRows; ++row) {
+        const int first = row * platform::kColumns;
+        bool digit = false;
+        for (int at = first; at < first + platform::kColumns; ++at) {
+            std::uint8_t glyph = glyphOf(wanted[at]);
+            digit = digit || (news[at] && glyph >= '0' && glyph <= '9');
+        }
+        for (int at = first; at < first + platform::kColumns; ++at) figures[at] = digit && news[at];
+    }
+    return figures;
+}
+
+void drawInOrder(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted, bool newsFirst) {
+    if (newsFirst) {
+        std::array<bool, kScreenCells> news = newsCells(view, wanted);
+        std::array<bool, kScreenCells> figures = figureRows(news, wanted);
+        drawChanges(out, layout, view, wanted, &figures);
+        drawChanges(out, layout, view, wanted, &news);
+    }
+    drawChanges(out, layout, view, wanted);
+}
+
 }  // namespace
 
-void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted) {
+void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted, bool newsFirst) {
     const Capabilities& caps = *layout.caps;
     if (!(caps.backColourErase && caps.colours > 0) || !clearingPays(view, wanted)) {
-        drawChanges(out, layout, view, wanted);
+        drawInOrder(out, layout, view, wanted, newsFirst);
         return;
     }
     // Clearing first may cost more than it saves where much of what is shown stays (a border
@@ -363,10 +451,10 @@ void drawCells(std::string& out, const Layout& layout, TerminalView& view, const
     TerminalView cleared = view;
     std::string viaClear;
     clearTerminal(viaClear, layout, cleared);
-    drawChanges(viaClear, layout, cleared, wanted);
+    drawInOrder(viaClear, layout, cleared, wanted, newsFirst);
     std::string kept;
     TerminalView keptView = view;
-    drawChanges(kept, layout, keptView, wanted);
+    drawInOrder(kept, layout, keptView, wanted, newsFirst);
     if (kept.size() <= viaClear.size()) {
         out += kept;
         view = keptView;

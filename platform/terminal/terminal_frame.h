@@ -63,7 +63,12 @@ void forgetView(TerminalView& view);
 // the game's black blanks need no drawing.
 void clearTerminal(std::string& out, const Layout& layout, TerminalView& view);
 // Appends what makes the terminal show the wanted cells (kScreenCells of them, row by row).
-void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted);
+// News first: the screen's changed words (letters, digits, signs, with the blanks between the
+// words of a line) go before everything else, for a frame that takes long on the link, and of
+// them first those of the rows that hold figures (amounts, results, settings); the artwork, the
+// blanks and the colours around them follow.
+void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted,
+               bool newsFirst = false);
 // Puts the cursor on a terminal cell the cheapest way (the cursor mark's cell).
 void placeCursor(std::string& out, const Layout& layout, TerminalView& view, int row, int column);
 // Sets the colours a PC attribute (foreground 0-15, background 0-7) is shown in.

@@ -296,9 +296,44 @@ int decodeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
     return characterAt(decoder, s, out);
 }
 
+// Whether the text is a status answer or the start of one.
+bool statusPrefix(std::string_view text) {
+    for (std::string_view answer : {std::string_view("\x1b[0n"), std::string_view("\x1b[3n")}) {
+        if (!text.empty() && text.size() <= answer.size() && answer.substr(0, text.size()) == text) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool pendingMayBeStatus(const KeyDecoder& decoder) {
+    return !decoder.pending.empty() && decoder.pending.size() < 4 && statusPrefix(decoder.pending);
+}
+
+namespace {
+
+// After an Esc taken as the key while an answer was awaited: the rest of an answer in the new
+// bytes is the answer (counted, never typed); a piece of it waits for the next bytes. Returns
+// the bytes used.
+std::size_t takeAnswerRest(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out) {
+    const std::size_t had = decoder.answerStart.size();
+    std::string joined = decoder.answerStart + std::string(bytes.substr(0, 4));
+    decoder.answerStart.clear();
+    if (joined.size() >= 4 && statusPrefix(joined.substr(0, 4))) {
+        out.push_back(Decoded{Decoded::Kind::Status, {}, {}});
+        return 4 - had;
+    }
+    if (joined.size() < 4 && statusPrefix(joined)) {
+        decoder.answerStart = joined;
+        return bytes.size();
+    }
+    return 0;
+}
+
 }  // namespace
 
 void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out) {
+    if (!decoder.answerStart.empty() && !bytes.empty()) bytes.remove_prefix(takeAnswerRest(decoder, bytes, out));
     if (!decoder.abandoned.empty()) {
         // The rest of a control string is skipped only when its end is in these bytes: its
         // letters are no sequence's grammar, and typing after it must not vanish into it.
@@ -327,7 +362,7 @@ void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out
     }
 }
 
-void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out) {
+void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out, bool answerAwaited) {
     const std::string& pending = decoder.pending;
     // An Esc that nothing followed is the Esc key, even inside a control string whose end
     // never came (the string is dropped).
@@ -335,6 +370,7 @@ void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out) {
                     (opensControlString(pending) && pending.size() > 2 && pending.back() == kEsc);
     if (escAlone) {
         out.push_back(Decoded{Decoded::Kind::Key, "\x1b", {}});
+        if (answerAwaited) decoder.answerStart = "\x1b";
     } else {
         decoder.abandoned = decoder.pending;
     }

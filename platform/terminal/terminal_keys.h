@@ -35,15 +35,23 @@ struct KeyDecoder {
     // A sequence given up on at the escape delay: should its rest come in the very next
     // bytes, that rest is skipped too.
     std::string abandoned;
+    // An Esc taken as the Esc key while a status answer was awaited: should the rest of an
+    // answer follow it ("[0n"), that rest is the answer, not typing.
+    std::string answerStart;
 };
 
 // Decodes what it can of the pending bytes and the new ones; an unfinished sequence stays
 // pending until more bytes come or flushPending is called.
 void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out);
 // Called when no byte followed the pending ones within the escape delay: a lone Esc is the Esc
-// key; any other half-read sequence is dropped, never turned into typed characters.
-void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out);
+// key; any other half-read sequence is dropped, never turned into typed characters. With an
+// answer to a status request awaited, the rest of an answer that follows such an Esc is still
+// taken as the answer.
+void flushPending(KeyDecoder& decoder, std::vector<Decoded>& out, bool answerAwaited = false);
 inline bool hasPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+// Whether what is pending could be the start of a status answer ("\x1b", "\x1b[", "\x1b[0"):
+// while one is awaited, it waits for what follows longer than the escape delay.
+bool pendingMayBeStatus(const KeyDecoder& decoder);
 
 // The PC's scan codes and key texts, by the names the decoder uses.
 namespace scan = platform::scan;

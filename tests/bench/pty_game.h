@@ -69,6 +69,10 @@ public:
     }
 
     long chunk() const { return chunk_; }
+    // A stricter terminal (mosh): a character-set choice forgets a wrap pending after the last
+    // column, so the next glyph overwrites that column. Like every terminal this model stands
+    // for, it has no alternate screen: what the game leaves on it stays.
+    void forgetWrapOnCharset(bool forget) { forgetWrapOnCharset_ = forget; }
     // 1-based row and column, as the game counts them.
     char32_t glyph(int row, int column) const { return glyphs_[index(row, column)]; }
     CellPen pen(int row, int column) const { return pens_[index(row, column)]; }
@@ -205,6 +209,7 @@ private:
             } else if (c == ']') {
                 state_ = State::Osc;
             } else if (c == '(' || c == ')' || c == '*' || c == '+' || c == '#') {
+                if (forgetWrapOnCharset_ && c != '#' && column_ >= columns_) column_ = columns_ - 1;
                 state_ = State::Charset;
             } else if (c == 'M') {  // reverse index: a row up (the game never asks it on the top row)
                 row_ = std::max(row_ - 1, 0);
@@ -285,6 +290,7 @@ private:
     bool privateMode_ = false;
     char32_t code_ = 0;
     int pending_ = 0;
+    bool forgetWrapOnCharset_ = false;
 };
 
 // What the kernel counts for a process: CPU time, wake-ups, write calls and bytes written.
@@ -431,6 +437,9 @@ public:
     bool ended() const { return ended_; }
     long long bytesRead() const { return bytesRead_; }
 
+    // Whether status requests are answered (a terminal such as st never answers them).
+    void answerRequests(bool answer) { answering_ = answer; }
+
     // Every chunk read from now on is also handed to this (or to nobody, when empty).
     void watch(std::function<void(const Chunk&)> watcher) { watcher_ = std::move(watcher); }
 
@@ -452,7 +461,9 @@ public:
         Chunk chunk{Clock::now(), static_cast<std::size_t>(got), std::string_view(buffer, static_cast<std::size_t>(got))};
         bytesRead_ += got;
         screen_.feed(chunk.data);
-        for (int n = requests_.count(chunk.data); n > 0; --n) send(kStatusAnswer);
+        for (int n = requests_.count(chunk.data); n > 0; --n) {
+            if (answering_) send(kStatusAnswer);
+        }
         if (watcher_) watcher_(chunk);
         if (const char* transcript = getenv("MG_PTY_TRANSCRIPT")) {  // for looking into a failed run
             if (FILE* file = std::fopen(transcript, "ab")) {
@@ -519,6 +530,7 @@ private:
     long long bytesRead_ = 0;
     ScreenModel screen_;
     StatusRequests requests_;
+    bool answering_ = true;
     std::function<void(const Chunk&)> watcher_;
 };
 

@@ -134,6 +134,9 @@ TEST_P(FrameWriter, EveryFrameShowsTheGameCellsWithTheCursorWhereItIsBelieved) {
         layout.originRow = (size.rows - 25) / 2;
         layout.originColumn = (size.columns - 80) / 2;
         ptygame::ScreenModel model(size.rows, size.columns);
+        // A terminal that forgets a pending wrap on a character-set choice (mosh) shows the same.
+        ptygame::ScreenModel strict(size.rows, size.columns);
+        strict.forgetWrapOnCharset(true);
         terminal::TerminalView view;
         Frames frames;
         std::string out;
@@ -146,10 +149,12 @@ TEST_P(FrameWriter, EveryFrameShowsTheGameCellsWithTheCursorWhereItIsBelieved) {
             int column = frames.below(size.columns);
             terminal::placeCursor(out, layout, view, row, column);
             model.feed(out);
+            strict.feed(out);
             out.clear();
             std::string where = std::string(GetParam()) + " " + std::to_string(size.columns) + "x" +
                                 std::to_string(size.rows) + " frame " + std::to_string(frame);
             expectShown(model, caps, layout, frames.cells, where);
+            expectShown(strict, caps, layout, frames.cells, where + " (forgetting a pending wrap)");
             ASSERT_EQ(model.cursorRow(), row) << where;
             ASSERT_EQ(model.cursorColumn(), column) << where;
             if (HasFailure()) return;
@@ -190,6 +195,37 @@ TEST(FrameWriter, ReachesChangedCellsTheCheapestWay) {
     EXPECT_EQ(frame({{5 * 80 + 40, 'd'}}), "\x1b[25Cd");             // further on: cuf
     EXPECT_EQ(frame({{6 * 80 + 0, 'e'}}), "\r\ne");                  // the next row's start
     EXPECT_EQ(frame({{6 * 80 + 0, ' '}, {6 * 80 + 1, 'e'}}), "\b e");  // one back
+}
+
+// A frame that takes long on the link sends the screen's words first: the money row's "$1000"
+// before any of the artwork above it, and the whole screen shown in the end.
+TEST(FrameWriter, NewsFirstSendsTheWordsBeforeTheArtwork) {
+    const Capabilities caps = capabilitiesOf("xterm-256color");
+    terminal::Layout layout;
+    layout.caps = &caps;
+    std::array<std::uint16_t, kScreenCells> cells;
+    for (int i = 0; i < kScreenCells; ++i) cells[i] = terminal::shownCell(i % 80 < 40 ? 0xCD : 0xDB, 0x1E);
+    const std::string money = "BENCH      $1000";
+    for (std::size_t c = 0; c < money.size(); ++c) {
+        cells[12 * 80 + 38 + static_cast<int>(c)] = terminal::shownCell(static_cast<std::uint8_t>(money[c]), 0x0F);
+    }
+    for (bool newsFirst : {false, true}) {
+        ptygame::ScreenModel model;
+        terminal::TerminalView view;
+        std::string out;
+        terminal::clearTerminal(out, layout, view);
+        terminal::drawCells(out, layout, view, cells.data(), newsFirst);
+        model.feed(out);
+        expectShown(model, caps, layout, cells, newsFirst ? "news first" : "in order");
+        const std::size_t words = out.find("$1000");
+        const std::size_t art = out.find("\u2550");
+        ASSERT_NE(words, std::string::npos);
+        EXPECT_EQ(words < art, newsFirst) << words << " " << art;
+        // The words took their place with the blanks between them, and little else.
+        if (newsFirst) {
+            EXPECT_LT(words, 64u);
+        }
+    }
 }
 
 }  // namespace

@@ -184,6 +184,65 @@ TEST(TerminalKeys, StatusAnswersAreCountedAndNeverKeys) {
     EXPECT_EQ(keysOf(out), (std::vector<std::string>{"q"}));
 }
 
+// A status answer that arrives in pieces (Esc, then "[0n" 40 to 60 ms later): its Esc may wait
+// for what follows, and once it has been taken as the Esc key the rest of an answer is still
+// the answer, never typing; without an answer awaited, what follows a lone Esc is typing.
+TEST(TerminalKeys, AStatusAnswerInPiecesIsNeverTyping) {
+    auto statuses = [](const std::vector<Decoded>& decoded) {
+        return std::count_if(decoded.begin(), decoded.end(),
+                             [](const Decoded& d) { return d.kind == Decoded::Kind::Status; });
+    };
+    using Keys = std::vector<std::string>;
+    {
+        KeyDecoder decoder;
+        for (std::string piece : {"\x1b", "[", "0"}) {
+            EXPECT_TRUE(decode(decoder, piece).empty());
+            EXPECT_TRUE(terminal::pendingMayBeStatus(decoder)) << piece;
+        }
+        std::vector<Decoded> out = decode(decoder, "n");
+        EXPECT_EQ(statuses(out), 1);
+        EXPECT_EQ(keysOf(out), Keys{});
+    }
+    // Not an answer's start: the escape delay alone applies.
+    for (std::string pending : {"\x1b[1;", "\x1bO", "\x1b[<0;1"}) {
+        KeyDecoder decoder;
+        decode(decoder, pending);
+        EXPECT_FALSE(terminal::pendingMayBeStatus(decoder)) << pending;
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;  // reads after the Esc was flushed with an answer awaited
+        Keys keys;
+        long answers;
+    };
+    const Case cases[] = {
+        {"the rest in one read", {"[0n"}, {"\x1b"}, 1},
+        {"the rest in pieces, then a key", {"[", "0", "nq"}, {"\x1b", "q"}, 1},
+        {"a fault answer", {"[3n"}, {"\x1b"}, 1},
+        {"typing after the Esc key", {"x"}, {"\x1b", "x"}, 0},
+        {"an arrow after the Esc key", {"\x1b[A"}, {"\x1b", ext(scan::kUp)}, 0},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        EXPECT_TRUE(decode(decoder, "\x1b").empty());
+        std::vector<Decoded> out;
+        terminal::flushPending(decoder, out, true);
+        for (const std::string& bytes : c.after) {
+            std::vector<Decoded> more = decode(decoder, bytes);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        EXPECT_EQ(keysOf(out), c.keys) << c.what;
+        EXPECT_EQ(statuses(out), c.answers) << c.what;
+    }
+    // No answer awaited: a lone Esc and what follows are the player's.
+    KeyDecoder decoder;
+    decode(decoder, "\x1b");
+    std::vector<Decoded> out;
+    terminal::flushPending(decoder, out, false);
+    std::vector<Decoded> more = decode(decoder, "[0n");
+    EXPECT_EQ(keysOf(more), (Keys{"[", "0", "n"}));
+}
+
 // Answers a terminal sends (titles, colours, settings, graphics replies) are control strings:
 // swallowed whole, letters and all, and the key after them kept.
 TEST(TerminalKeys, ControlStringsAreSwallowedWhole) {
