@@ -25,6 +25,7 @@
 
 #include "platform/raster.h"
 #include "tools/scn_format.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -35,34 +36,6 @@ constexpr const char* kUsage =
 
 constexpr int kCellWidth = platform::kCellWidth;
 constexpr int kCellHeight = platform::kCellHeight;
-
-std::string readWhole(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw scn::SourceError(fileName, 0, 0, "cannot be opened for reading");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw scn::SourceError(fileName, 0, 0, "cannot be read");
-    return bytes.str();
-}
-
-// Writes beside the target first, then renames, so a failed run leaves no half-written file.
-void writeWhole(const std::string& fileName, const std::string& bytes) {
-    const std::string temporary = fileName + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw scn::SourceError(fileName, 0, 0, "cannot be created");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw scn::SourceError(fileName, 0, 0, "cannot be written");
-        }
-    }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw scn::SourceError(fileName, 0, 0, "cannot be written");
-    }
-}
 
 int number(const char* text, int lowest, int highest) {
     char* end = nullptr;
@@ -86,7 +59,7 @@ struct Picture {
 };
 
 Picture cutPicture(const std::string& inFile, int row, int column, int rows, int columns) {
-    const scn::Image image = scn::readFile(readWhole(inFile), inFile);
+    const scn::Image image = scn::readFile(scn::readWhole(inFile), inFile);
     if (row + rows - 1 > scn::kRows || column + columns - 1 > scn::kColumns) {
         throw scn::SourceError(inFile, row, column, "the icon reaches past the screen");
     }
@@ -252,10 +225,10 @@ int main(int argc, char** argv) {
         const Picture picture =
             cutPicture(argv[1], number(argv[2], 1, scn::kRows), number(argv[3], 1, scn::kColumns),
                        number(argv[4], 1, scn::kRows), number(argv[5], 1, scn::kColumns));
-        writeWhole(argv[6], svgOf(picture));
+        scn::writeWhole(argv[6], svgOf(picture));
         for (int at = 7; at < argc; at += 2) {
             const int size = number(argv[at], 1, 1024);
-            writeWhole(argv[at + 1], pngOf(pixelsOf(picture, size), size));
+            scn::writeWhole(argv[at + 1], pngOf(pixelsOf(picture, size), size));
         }
     } catch (const scn::SourceError& error) {
         std::cerr << "scnicon: " << error.what() << "\n";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/scn_format.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -18,47 +19,19 @@ constexpr const char* kUsage =
     "The glyph layer is UTF-8 text of 25 lines of 80 characters, each the Unicode form of a\n"
     "code page 437 glyph (byte 0 is U+2400, byte 255 U+00A0, byte 32 a blank).\n";
 
-std::string readWhole(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw scn::SourceError(fileName, 0, 0, "cannot be opened for reading");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw scn::SourceError(fileName, 0, 0, "cannot be read");
-    return bytes.str();
-}
-
-// Writes beside the target first, then renames, so a failed run leaves no half-written file.
-void writeWhole(const std::string& fileName, const std::string& bytes) {
-    std::string temporary = fileName + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw scn::SourceError(fileName, 0, 0, "cannot be created");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw scn::SourceError(fileName, 0, 0, "cannot be written");
-        }
-    }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw scn::SourceError(fileName, 0, 0, "cannot be written");
-    }
-}
-
 void compile(const std::string& glyphFile, const std::string& colourFile,
              const std::string& outFile) {
     scn::Image image;
-    scn::readGlyphs(readWhole(glyphFile), glyphFile, image);
-    scn::readColours(readWhole(colourFile), colourFile, image);
-    writeWhole(outFile, scn::writeFile(image));
+    scn::readGlyphs(scn::readWhole(glyphFile), glyphFile, image);
+    scn::readColours(scn::readWhole(colourFile), colourFile, image);
+    scn::writeWhole(outFile, scn::writeFile(image));
 }
 
 void decompile(const std::string& inFile, const std::string& glyphFile,
                const std::string& colourFile) {
-    scn::Image image = scn::readFile(readWhole(inFile), inFile);
-    writeWhole(glyphFile, scn::writeGlyphs(image));
-    writeWhole(colourFile, scn::writeColours(image));
+    scn::Image image = scn::readFile(scn::readWhole(inFile), inFile);
+    scn::writeWhole(glyphFile, scn::writeGlyphs(image));
+    scn::writeWhole(colourFile, scn::writeColours(image));
 }
 
 }  // namespace

@@ -2,39 +2,19 @@
 // files downloaded and uploaded (checked), read by screen readers, left by the keyboard, and
 // its licences shown.
 //   MG_WEB_BUILD=build-web node --test tests/web/app_e2e.mjs
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  build, loadGame, newContext, newGame, openGame, saveGame, screenRows, startBrowser, startServer,
-  storedFolder, textAt, waitFor, waitForText,
+  build, loadGame, newContext, newGame, openGame, saveGame, screenRows, serverAndBrowser, startServer,
+  storedFolder, textAt, waitFor, waitForText, withContext,
 } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function withContext(body, options) {
-  const context = await newContext(browser, options);
-  try {
-    await body(context);
-  } finally {
-    await context.close();
-  }
-}
+const shared = serverAndBrowser();
 
 // The page's offline copy in place: its worker controls the page and its cache holds the files.
 async function offlineReady(page) {
@@ -48,8 +28,8 @@ async function offlineReady(page) {
 }
 
 test("after one visit the page loads and plays with the network cut, and finds its saves", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     const kept = await offlineReady(page);
     assert.equal(kept.caches.length, 1);
     for (const file of ["/index.html", "/page.js", "/mudglider.js", "/mudglider.wasm", "/mudglider.data",
@@ -66,7 +46,7 @@ test("after one visit the page loads and plays with the network cut, and finds i
     await page.keyboard.press("n");
     await waitForText(page, 24, 35, "TRIP'S TURN");
     // And a second tab opened offline too.
-    const second = await openGame(context, server.url);
+    const second = await openGame(context, shared.server.url);
     assert.equal(await second.evaluate(() => navigator.onLine), false);
   });
 });
@@ -78,7 +58,7 @@ test("a new build replaces the offline copy whole on the next visit", async () =
   cpSync(join(build, "dist"), folder, { recursive: true });
   const site = await startServer({}, folder);
   try {
-    await withContext(async (context) => {
+    await withContext(shared.browser, async (context) => {
       const page = await openGame(context, site.url);
       const first = await offlineReady(page);
       const worker = readFileSync(join(folder, "sw.js"), "utf8");
@@ -108,8 +88,8 @@ test("a new build replaces the offline copy whole on the next visit", async () =
 });
 
 test("the manifest is valid and the page installable, with its icons", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     await offlineReady(page);
     const cdp = await context.newCDPSession(page);
     const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
@@ -163,8 +143,8 @@ async function upload(page, files) {
 
 test("a save carried from one browser to another, and one from the terminal game, load with their money", async () => {
   let carried;
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     await newGame(page, "carl");
     await page.keyboard.press("n");
     await waitForText(page, 24, 35, "CARL'S TURN");
@@ -183,8 +163,8 @@ test("a save carried from one browser to another, and one from the terminal game
     assert.equal(carried.name, "CARRY.GL!");
     assert.equal(carried.bytes.toString("latin1"), (await storedFolder(page))["CARRY.GL!"]);
   });
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     const terminal = readFileSync(join(here, "fixtures", "TERMINAL.GL!"));
     const said = await upload(page, [carried, { name: "terminal.gl!", bytes: terminal }]);
     assert.match(said, /CARRY\.GL!: taken as CARRY\.GL!/);
@@ -206,8 +186,8 @@ test("a save carried from one browser to another, and one from the terminal game
 });
 
 test("uploads the game cannot read, or far too large, are refused; a name already there is asked about", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     await newGame(page, "kept");
     await saveGame(page, "kept");
     const before = await storedFolder(page);
@@ -239,8 +219,8 @@ test("uploads the game cannot read, or far too large, are refused; a name alread
 });
 
 test("screen readers read the screen's text and hear the prompts; the keyboard can leave the screen", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     // The text element holds the 25 rows as the cells hold them (code page 437 as Unicode).
     const readText = async () => {
       const snapshot = await page.locator("#screen-text").ariaSnapshot();

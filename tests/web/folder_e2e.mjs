@@ -2,39 +2,19 @@
 // that keeps nothing for the site, saves that a closed tab left half done, and a page served
 // without the game's data.
 //   MG_WEB_BUILD=build-web node --test tests/web/folder_e2e.mjs
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  loadGame, newContext, newGame, openGame, saveGame, startBrowser, startServer, storedFolder,
-  textAt, waitFor, waitForText,
+  loadGame, newContext, newGame, openGame, saveGame, serverAndBrowser, storedFolder, textAt,
+  waitFor, waitForText, withContext,
 } from "./lib.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function withContext(body, options) {
-  const context = await newContext(browser, options);
-  try {
-    await body(context);
-  } finally {
-    await context.close();
-  }
-}
+const shared = serverAndBrowser();
 
 test("two tabs saving in turn keep both saves, and each loads the other's", async () => {
-  await withContext(async (context) => {
-    const a = await openGame(context, server.url);
-    const b = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const a = await openGame(context, shared.server.url);
+    const b = await openGame(context, shared.server.url);
     await newGame(a, "alma");
     await saveGame(a, "aaa");
     await newGame(b, "bert");
@@ -70,9 +50,9 @@ const refusals = {
 
 for (const [kind, refuse] of Object.entries(refusals)) {
   test(`with IndexedDB ${kind}, the game plays in memory: C, a save and its load work in the visit`, async () => {
-    await withContext(async (context) => {
+    await withContext(shared.browser, async (context) => {
       await context.addInitScript(refuse);
-      const page = await openGame(context, server.url);
+      const page = await openGame(context, shared.server.url);
       const footer = await page.locator("footer").innerText();
       assert.match(footer, /nothing is kept after this tab closes/, footer);
       await page.keyboard.press("p");
@@ -97,8 +77,8 @@ for (const [kind, refuse] of Object.entries(refusals)) {
 }
 
 test("a save a closed tab left half done is removed, one an open tab is writing is kept", async () => {
-  await withContext(async (context) => {
-    const first = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const first = await openGame(context, shared.server.url);
     // The first tab holds a save in progress; a tab long closed left another.
     const inProgress = `.mudglider-${await first.evaluate(() => Module.web.tabId)}-1-5.tmp`;
     const leftBehind = ".mudglider-42-1-3f.tmp";
@@ -115,23 +95,23 @@ test("a save a closed tab left half done is removed, one an open tab is writing 
         transaction.onerror = () => reject(transaction.error);
       };
     }), [inProgress, leftBehind]);
-    const second = await openGame(context, server.url);
+    const second = await openGame(context, shared.server.url);
     const stored = Object.keys(await storedFolder(second)).sort();
     assert.deepEqual(stored, [inProgress, "GLID.CFG"]);
     // Neither tab's folder shows a temporary file to the game.
     assert.deepEqual(await second.evaluate(() => FS.readdir("/mudglider").filter((name) => name.endsWith(".tmp"))), []);
     // Once the first tab has gone, its file is left behind too.
     await first.close();
-    const third = await openGame(context, server.url);
+    const third = await openGame(context, shared.server.url);
     assert.deepEqual(Object.keys(await storedFolder(third)).sort(), ["GLID.CFG"]);
   });
 });
 
 test("a page served without its data says so in words, and where from", async () => {
-  await withContext(async (context) => {
+  await withContext(shared.browser, async (context) => {
     await context.route("**/mudglider.data", (route) => route.fulfill({ status: 404, body: "Not Found" }));
     const page = await context.newPage();
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     await waitFor("the game's end", () => page.evaluate(() => window.Module?.web.ended));
     const message = (await page.locator("#message").innerText()).trim();
     assert.match(message, /^The game's data \(its screen images and font\) could not be loaded from http:\/\/127\.0\.0\.1:\d+\/mudglider\.data \(404 Not Found\)/, message);

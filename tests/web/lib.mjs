@@ -1,5 +1,6 @@
 // What the browser tests and measures share: the page served from the build folder on this
 // machine, Debian's Chromium driven by playwright-core, and readers of the game's screen.
+import { after, before } from "node:test";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -205,4 +206,29 @@ export async function loadGame(page, name) {
     const rows = await screenRows(page);
     return rows.length && !rows[0].includes("MAIN MENU") ? rows[12].substr(38, 14).trim() || false : false;
   });
+}
+
+// One page server and one browser for a whole test file: started before its first test and
+// stopped after its last. The returned object holds them (`server`, `browser`) once started.
+export function serverAndBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await startBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.stop();
+  });
+  return shared;
+}
+
+// Runs body with a fresh browser context, closed however the body ends.
+export async function withContext(browser, body, options) {
+  const context = await newContext(browser, options);
+  try {
+    await body(context);
+  } finally {
+    await context.close();
+  }
 }

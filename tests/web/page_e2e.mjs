@@ -2,42 +2,22 @@
 // played by keys and clicks, read back from the canvas. Each test has a fresh browser context
 // (its own IndexedDB); a reload stays in the context, as a player's reload does.
 //   MG_WEB_BUILD=build-web node --test tests/web/page_e2e.mjs
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   build, canvasAndScene, cellPoint, clickCell, newContext, openGame, rasterised, screenRows,
-  startBrowser, startServer, textAt, waitFor, waitForText,
+  serverAndBrowser, textAt, waitFor, waitForText, withContext,
 } from "./lib.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = serverAndBrowser();
 
 // Shots of the page for a person to look at, beside the build.
 function shotPath(name) {
   const folder = join(build, "shots");
   mkdirSync(folder, { recursive: true });
   return join(folder, name);
-}
-
-async function withContext(body) {
-  const context = await newContext(browser);
-  try {
-    await body(context);
-  } finally {
-    await context.close();
-  }
 }
 
 // A horse at the finish: its lane's top row dotted all the way from the start (the lanes' top
@@ -71,8 +51,8 @@ async function moneyOfPlayerOne(page) {
 }
 
 test("the page opens at the main menu and its canvas shows the rasteriser's pixels", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     const firstDraw = await page.evaluate(() => Module.web.firstDrawAt);
     console.log(`first screen ${firstDraw.toFixed(0)} ms after the page began loading`);
     assert.ok(firstDraw > 0 && firstDraw < 5000, `the first screen after ${firstDraw} ms`);
@@ -99,8 +79,8 @@ test("the page opens at the main menu and its canvas shows the rasteriser's pixe
 });
 
 test("a game by keys and clicks: a bet, a race, a save, a reload and a load keep the money", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
 
     // New game by keys. The page keeps Tab, Backspace and the F-keys from the browser: they
     // reach the game's line input instead of moving the focus, going back or reloading.
@@ -169,8 +149,8 @@ test("a game by keys and clicks: a bet, a race, a save, a reload and a load keep
 });
 
 test("the settings saved with C are the next visit's, and Quit leaves the farewell on the page", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     assert.equal(await textAt(page, 4, 13, 3), " 1 ");
     await page.keyboard.press("p");
     await waitForText(page, 4, 13, " 2 ");
@@ -197,8 +177,8 @@ test("the settings saved with C are the next visit's, and Quit leaves the farewe
 });
 
 test("a save that IndexedDB refuses is reported as failed and leaves the stored files as they were", async () => {
-  await withContext(async (context) => {
-    const page = await openGame(context, server.url);
+  await withContext(shared.browser, async (context) => {
+    const page = await openGame(context, shared.server.url);
     await page.keyboard.press("n");
     await waitForText(page, 11, 17, "Player one's name?");
     await page.keyboard.type("dusty");
@@ -223,7 +203,7 @@ test("a save that IndexedDB refuses is reported as failed and leaves the stored 
 });
 
 test("a screen image that cannot be loaded ends the game with its message on the page", async () => {
-  await withContext(async (context) => {
+  await withContext(shared.browser, async (context) => {
     // The packed data as built, but with screen images whose headers name no screen place.
     const script = readFileSync(join(build, "mudglider.js"), "utf8");
     const files = JSON.parse(script.match(/loadPackage\((\{"files":\[.*?\]),/)[1] + "}").files;
@@ -235,7 +215,7 @@ test("a screen image that cannot be loaded ends the game with its message on the
       await route.fulfill({ body, contentType: "application/octet-stream" });
     });
     const page = await context.newPage();
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     await waitFor("the game's end", () => page.evaluate(() => window.Module?.web.ended));
     assert.equal(await page.locator("#screen").isVisible(), false, "the screen is gone");
     const message = (await page.locator("#message").innerText()).trim();

@@ -3,25 +3,14 @@
 // field as the phone's keyboard types them, the on-screen keys, and nothing scrolling, zooming
 // or selecting under the fingers.
 //   MG_WEB_BUILD=build-web node --test tests/web/touch_e2e.mjs
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { devices } from "playwright-core";
 import {
-  cellPoint, openGame, screenRows, shotPath, startBrowser, startServer, textAt, waitFor, waitForText,
+  cellPoint, openGame, screenRows, serverAndBrowser, shotPath, textAt, waitFor, waitForText,
 } from "./lib.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = serverAndBrowser();
 
 async function tapCell(page, row, column) {
   const { x, y } = await cellPoint(page, row, column);
@@ -61,9 +50,9 @@ async function wager(page, stake) {
 
 for (const [orientation, device] of [["upright", devices["Pixel 5"]], ["on its side", devices["Pixel 5 landscape"]]]) {
   test(`a whole game by touch on a phone ${orientation}`, async () => {
-    const context = await browser.newContext({ ...device });
+    const context = await shared.browser.newContext({ ...device });
     try {
-      const page = await openGame(context, server.url);
+      const page = await openGame(context, shared.server.url);
       const cdp = await context.newCDPSession(page);
       const viewport = page.viewportSize();
       const screen = await page.locator("#screen").boundingBox();
@@ -153,9 +142,9 @@ for (const [orientation, device] of [["upright", devices["Pixel 5"]], ["on its s
 }
 
 test("the key row's arrows and Enter drive the menus, and a desktop page shows no key row", async () => {
-  const context = await browser.newContext({ ...devices["Pixel 5"] });
+  const context = await shared.browser.newContext({ ...devices["Pixel 5"] });
   try {
-    const page = await openGame(context, server.url);
+    const page = await openGame(context, shared.server.url);
     assert.equal(await textAt(page, 4, 13, 3), " 1 ");
     // Down to Players, Right raises it; Enter on Quit asks.
     await tapKey(page, "Down");
@@ -169,9 +158,9 @@ test("the key row's arrows and Enter drive the menus, and a desktop page shows n
   } finally {
     await context.close();
   }
-  const desktop = await browser.newContext({ viewport: { width: 1024, height: 800 } });
+  const desktop = await shared.browser.newContext({ viewport: { width: 1024, height: 800 } });
   try {
-    const page = await openGame(desktop, server.url);
+    const page = await openGame(desktop, shared.server.url);
     assert.equal(await page.locator("#keys").isVisible(), false);
     assert.equal(await page.locator("#full-screen").isVisible(), false);
   } finally {
