@@ -38,14 +38,15 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
-deb:
+# The table's package carries the browser build's page, so the page is built first.
+deb: web
 	./tools/install-deps.sh --deb
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=None \
 	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	    -DMG_MAINTAINER="$(MAINTAINER)" $(CMAKE_FLAGS)
+	    -DMG_MAINTAINER="$(MAINTAINER)" -DMG_TABLE_PAGE_FROM="$(abspath $(WEB_BUILD))" $(CMAKE_FLAGS)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	rm -f $(DEB_BUILD)/*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
