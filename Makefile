@@ -38,14 +38,15 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
-deb:
+# The table's package carries the browser build's page, so the page is built first.
+deb: web
 	./tools/install-deps.sh --deb
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B $(DEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=None \
 	    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	    -DMG_MAINTAINER="$(MAINTAINER)" $(CMAKE_FLAGS)
+	    -DMG_MAINTAINER="$(MAINTAINER)" -DMG_TABLE_PAGE_FROM="$(abspath $(WEB_BUILD))" $(CMAKE_FLAGS)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	rm -f $(DEB_BUILD)/*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
@@ -100,8 +101,9 @@ web: $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The unit and scenario tests under node, then the page in headless Chromium.
-test-web: web
+test-web: web $(BUILD)/CMakeCache.txt
 	./tools/install-deps.sh --web-test
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
 	cd $(WEB_BUILD) && ctest --output-on-failure
 
 # Exactly the page's files to serve, in $(WEB_BUILD)/dist/ (copy them to any static web host).
@@ -109,6 +111,14 @@ test-web: web
 dist-web: web
 	$(WEB_ENV) cmake --build $(WEB_BUILD) --target dist
 	@ls $(WEB_BUILD)/dist
+
+# The network table from the build tree: the game served to browsers on this machine's network
+# (TABLE_LISTEN), its page from the browser build. The host's terminal shows how to join.
+TABLE_LISTEN ?= 0.0.0.0:8437
+.PHONY: table
+table: $(BUILD)/CMakeCache.txt web
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
+	$(BUILD)/mudglider-table --page $(WEB_BUILD) --listen $(TABLE_LISTEN)
 
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

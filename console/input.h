@@ -42,3 +42,13 @@ double timeOfDay();
 std::int64_t steadyMicroseconds();
 // A beep (a refused key in line input).
 void beep();
+
+// A screen that belongs to one player (slot 0 to 4) holds one of these while it runs: the
+// display learns whose turn it is, and that it is nobody's once the screen is left, however it
+// is left. A display shared by everyone ignores it.
+struct PlayerTurn {
+    explicit PlayerTurn(int slot);
+    ~PlayerTurn();
+    PlayerTurn(const PlayerTurn&) = delete;
+    PlayerTurn& operator=(const PlayerTurn&) = delete;
+};

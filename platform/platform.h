@@ -1,9 +1,9 @@
 // The seam between the game and a real display. One back end, a folder of its own under
 // platform/, is linked into each program: terminal/ (ncursesw) for mudglider and its test card,
-// window/ (SDL2) for mudglider-window, web/ (emscripten, a canvas) for the page, headless/
-// (scripted) for the tests. The console layer calls these functions for the game; main.cpp
-// calls start, stop and the option functions, and the terminal's test card uses the seam
-// directly.
+// window/ (SDL2) for mudglider-window, web/ (emscripten, a canvas) for the page, table/ (a
+// WebSocket server) for mudglider-table, headless/ (scripted) for the tests. The console layer
+// calls these functions for the game; main.cpp calls start, stop and the option functions, and
+// the terminal's test card uses the seam directly.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,10 @@ void beep();
 // end with a keyboard of its own ignores it; the page brings up the phone's keyboard.
 enum class LineKind : std::uint8_t { None, Text, Number };
 void readingLine(LineKind kind);
+// Whose turn it is: 1 to 5 while a screen belongs to that player alone (the player's name
+// prompt, betting turn and wager), 0 on every other screen. Only the network table acts on it
+// (it takes that player's keys and clicks alone); the other back ends ignore it.
+void setTurn(int player);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
 // e.g. "  --font FILE    read the console font from FILE (a PSF font)\n". Each line that begins

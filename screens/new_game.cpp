@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
@@ -48,6 +49,7 @@ Entry newGame(GameState& state) {
 // A later prompt blanks the name typed before it first, which may reach past the cleared
 // columns.
 std::string askName(int slot) {
+    const PlayerTurn turn(slot);
     if (slot > 0) blankLastReply();
     moveCursor(kPromptRow, kPromptColumn);
     writeText(kPromptBlanks);

@@ -138,6 +138,11 @@ if [ -n "$TABLE" ]; then
     # shellcheck disable=SC2086
     check_package "$TABLE" mudglider-table "$(dpkg --print-architecture)" mudglider-table "" $table_files
     grep -qx usr/games/mudglider-table <<<"$table_files" || fail "the table package has no program"
+    CURRENT="mudglider-table: the page it serves"
+    for page_file in index.html page.js mudglider.data table.js table_raster.js table_raster.wasm; do
+        grep -qx "usr/share/games/mudglider/page/$page_file" <<<"$table_files" ||
+            fail "the table package lacks its page's $page_file"
+    done
 fi
 CURRENT="no licence file beside the copyright files"
 for deb in "$DEBS"/*.deb; do

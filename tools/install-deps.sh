@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
-# ncursesw, GoogleTest, SDL2, zlib and the console font; with --test also tmux and the terminal
+# ncursesw, GoogleTest, SDL2, zlib, the console font, and for the network table Boost (Beast,
+# Asio) and libqrencode; with --test also tmux and the terminal
 # descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
-# packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web what the browser build needs (emscripten,
-# the console font, GoogleTest's sources), and with --web-test also Chromium and the browser
-# driver pinned in tests/web/package-lock.json (npm). Does nothing when everything is there.
+# packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web
+# what the browser build needs (emscripten, the console font, GoogleTest's sources), and with
+# --web-test also Chromium, the browser driver pinned in tests/web/package-lock.json (npm), and
+# nginx and openssl for the table behind a proxy. Does nothing when everything is there.
 set -euo pipefail
 
 need=()
@@ -24,6 +26,10 @@ fi
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
 [ -e /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
+# The network table: Boost.Beast and Asio (headers), libqrencode for the host's QR code.
+[ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
+[ -e /usr/include/qrencode.h ] || need+=(libqrencode-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${1:-}" = "--test" ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v infocmp >/dev/null || need+=(ncurses-bin)
@@ -63,6 +69,10 @@ if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--web-test" ]; then
 fi
 if [ "${1:-}" = "--web-test" ]; then
   command -v chromium >/dev/null || need+=(chromium)
+  # The network table behind an HTTPS reverse proxy (docs/table-nginx.conf), with a test
+  # certificate.
+  [ -x /usr/sbin/nginx ] || need+=(nginx-light)
+  command -v openssl >/dev/null || need+=(openssl)
   web_tests="$(cd "$(dirname "$0")/../tests/web" && pwd)"
   if [ ! -e "$web_tests/node_modules/.package-lock.json" ] ||
      [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then

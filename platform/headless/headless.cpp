@@ -11,6 +11,7 @@ double clockTime = 43200;
 std::int64_t steadyClock = 0;
 bool pointerDevice = true;
 Counters counts;
+int turn = 0;
 platform::CursorMark cursorMark;
 bool pointerMark = false;
 
@@ -64,6 +65,7 @@ const Counters& counters() { return counts; }
 void resetCounters() { counts = Counters{}; }
 platform::CursorMark lastCursor() { return cursorMark; }
 bool lastPointerShown() { return pointerMark; }
+int currentTurn() { return turn; }
 
 }  // namespace headless
 
@@ -114,6 +116,7 @@ std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
 void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
+void setTurn(int player) { headless::turn = player; }
 
 // The scripted back end has no options of its own.
 const char* optionUsage() { return ""; }

@@ -57,5 +57,7 @@ void resetCounters();
 // The cursor mark and pointer flag of the last present().
 platform::CursorMark lastCursor();
 bool lastPointerShown();
+// Whose turn the screens last said it was (platform::setTurn).
+int currentTurn();
 
 }  // namespace headless

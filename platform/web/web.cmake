@@ -137,6 +137,9 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist.made
 add_custom_target(dist ALL DEPENDS ${CMAKE_BINARY_DIR}/dist.made)
 add_dependencies(dist web_offline)
 
+# The network table's parts of the page.
+include(${CMAKE_SOURCE_DIR}/platform/table/page/page.cmake)
+
 # Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
 set(GTEST_ROOT_DIR /usr/src/googletest/googletest)
 add_library(mg_gtest STATIC ${GTEST_ROOT_DIR}/src/gtest-all.cc ${GTEST_ROOT_DIR}/src/gtest_main.cc)
@@ -195,3 +198,17 @@ foreach(name page folder touch app)
   set_tests_properties(${test_name} PROPERTIES
     ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
 endforeach()
+# The network table with several Chromium pages: the native build's mudglider-table (make
+# test-web builds it) serving this build's page.
+set(MG_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build whose mudglider-table the browser tests drive")
+add_test(NAME web_table_chromium
+  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_e2e.mjs)
+set_tests_properties(web_table_chromium PROPERTIES
+  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table"
+  TIMEOUT 300 LABELS e2e)
+# The same behind nginx over HTTPS, configured by docs/table-nginx.conf.
+add_test(NAME web_table_proxy_chromium
+  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_proxy_e2e.mjs)
+set_tests_properties(web_table_proxy_chromium PROPERTIES
+  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table"
+  TIMEOUT 120 LABELS e2e)

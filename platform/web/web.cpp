@@ -279,6 +279,8 @@ std::int64_t steadyMicroseconds() { return nowMicroseconds(); }
 bool pointerPresent() { return true; }
 void beep() { web_beep(); }
 void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
+// One screen, one keyboard: every player plays at it.
+void setTurn(int) {}
 
 }  // namespace platform
 

@@ -923,5 +923,7 @@ void beep() {
     if (SDL_GetQueuedAudioSize(speaker.device) >= toneBytes * kBeepsQueued) return;
     SDL_QueueAudio(speaker.device, speaker.tone.data(), toneBytes);
 }
+// One screen, one keyboard: every player plays at it.
+void setTurn(int) {}
 
 }  // namespace platform

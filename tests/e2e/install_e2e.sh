@@ -36,6 +36,9 @@ expected_files() {
             echo "share/icons/hicolor/${size}x$size/apps/mudglider.png"
         done
     fi
+    if [ -e "$BUILD/mudglider-table" ]; then
+        printf '%s\n' bin/mudglider-table share/man/man6/mudglider-table.6.gz
+    fi
 }
 expect_eq "$(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')" \
     "$(expected_files | sort | tr '\n' ' ')" "the installed files"

@@ -1,0 +1,311 @@
+// The table's messages: strict decoding of what pages send, and the table's records.
+#include "platform/table/protocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace table {
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+unsigned get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return bytes[at] | unsigned{bytes[at + 1]} << 8;
+}
+
+std::uint32_t get32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return bytes[at] | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+bool isKeyCodeCharacter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// UTF-8 text of printable characters: no control character, no overlong or surrogate form.
+bool isPrintableUtf8(std::span<const std::uint8_t> text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t lead = text[at];
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) return false;
+            ++at;
+            continue;
+        }
+        std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || at + length > text.size()) return false;
+        std::uint32_t c = lead & (0xFF >> (length + 1));
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((text[at + i] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (text[at + i] & 0x3F);
+        }
+        const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c < 0xA0)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isCodeLetter(char c) { return c != '\0' && std::strchr(kCodeLetters, c) != nullptr; }
+
+std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPageMessage) return std::nullopt;
+    PageMessage message;
+    switch (bytes[0]) {
+    case 'J': {
+        if (bytes.size() != 2 + kCodeLength && bytes.size() != 2 + kCodeLength + kTokenLength) return std::nullopt;
+        if (bytes[1] > kWatch) return std::nullopt;
+        message.kind = PageMessage::Kind::Join;
+        message.seat = bytes[1];
+        for (std::size_t i = 0; i < kCodeLength; ++i) {
+            const char c = static_cast<char>(bytes[2 + i]);
+            if (!isCodeLetter(c)) return std::nullopt;
+            message.code += c;
+        }
+        if (bytes.size() > 2 + kCodeLength) {
+            Token token{};
+            std::copy_n(bytes.begin() + 2 + kCodeLength, kTokenLength, token.begin());
+            message.token = token;
+        }
+        return message;
+    }
+    case 'K': {
+        if (bytes.size() < 4 || bytes[1] > 15) return std::nullopt;
+        const std::size_t codeLength = bytes[2];
+        if (codeLength > kMaxKeyCode || 3 + codeLength >= bytes.size()) return std::nullopt;
+        const auto code = bytes.subspan(3, codeLength);
+        const auto name = bytes.subspan(3 + codeLength);
+        if (name.size() > kMaxKeyName || !std::all_of(code.begin(), code.end(), isKeyCodeCharacter) ||
+            !isPrintableUtf8(name)) {
+            return std::nullopt;
+        }
+        message.kind = PageMessage::Kind::Key;
+        message.modifiers = bytes[1];
+        message.keyCode.assign(code.begin(), code.end());
+        message.keyName.assign(name.begin(), name.end());
+        return message;
+    }
+    case 'M': {
+        if (bytes.size() != 8 || bytes[1] > 3 || bytes[2] > 2 || bytes[3] > 7) return std::nullopt;
+        message.kind = PageMessage::Kind::Mouse;
+        message.mouseKind = bytes[1];
+        message.button = bytes[2];
+        message.buttons = bytes[3];
+        message.x = static_cast<std::int16_t>(get16(bytes, 4));
+        message.y = static_cast<std::int16_t>(get16(bytes, 6));
+        return message;
+    }
+    case 'Q':
+        if (bytes.size() != 5) return std::nullopt;
+        message.kind = PageMessage::Kind::Pong;
+        message.stamp = get32(bytes, 1);
+        return message;
+    case 'X':
+        if (bytes.size() != 1) return std::nullopt;
+        message.kind = PageMessage::Kind::Leave;
+        return message;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<std::uint8_t> encodePageMessage(const PageMessage& message) {
+    std::vector<std::uint8_t> out;
+    out.push_back(static_cast<std::uint8_t>(message.kind));
+    switch (message.kind) {
+    case PageMessage::Kind::Join:
+        out.push_back(static_cast<std::uint8_t>(message.seat));
+        out.insert(out.end(), message.code.begin(), message.code.end());
+        if (message.token) out.insert(out.end(), message.token->begin(), message.token->end());
+        break;
+    case PageMessage::Kind::Key:
+        out.push_back(static_cast<std::uint8_t>(message.modifiers));
+        out.push_back(static_cast<std::uint8_t>(message.keyCode.size()));
+        out.insert(out.end(), message.keyCode.begin(), message.keyCode.end());
+        out.insert(out.end(), message.keyName.begin(), message.keyName.end());
+        break;
+    case PageMessage::Kind::Mouse:
+        out.push_back(static_cast<std::uint8_t>(message.mouseKind));
+        out.push_back(static_cast<std::uint8_t>(message.button));
+        out.push_back(static_cast<std::uint8_t>(message.buttons));
+        put16(out, static_cast<std::uint16_t>(message.x));
+        put16(out, static_cast<std::uint16_t>(message.y));
+        break;
+    case PageMessage::Kind::Pong: put32(out, message.stamp); break;
+    case PageMessage::Kind::Leave: break;
+    }
+    return out;
+}
+
+void appendWelcome(std::vector<std::uint8_t>& out, int seat, const Token& token, int keepSeconds) {
+    out.push_back('W');
+    out.push_back(static_cast<std::uint8_t>(seat));
+    out.insert(out.end(), token.begin(), token.end());
+    put16(out, static_cast<unsigned>(keepSeconds));
+}
+
+void appendSeats(std::vector<std::uint8_t>& out, const std::array<SeatState, kSeats>& seats,
+                 int watchers, int watchersMax) {
+    out.push_back('L');
+    for (SeatState state : seats) out.push_back(static_cast<std::uint8_t>(state));
+    out.push_back(static_cast<std::uint8_t>(watchers));
+    out.push_back(static_cast<std::uint8_t>(watchersMax));
+}
+
+void appendTurn(std::vector<std::uint8_t>& out, int turn, int playingSeat) {
+    out.push_back('T');
+    out.push_back(static_cast<std::uint8_t>(turn));
+    out.push_back(static_cast<std::uint8_t>(playingSeat));
+}
+
+void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
+                 platform::CursorMark cursor, bool pointerShown) {
+    // A gap of this many unchanged cells or fewer costs less sent as cells than as a new run.
+    constexpr int kBridgedGap = 2;
+    out.push_back('F');
+    out.push_back(static_cast<std::uint8_t>(std::clamp(cursor.row, 1, platform::kRows)));
+    out.push_back(static_cast<std::uint8_t>(std::clamp(cursor.column, 1, platform::kColumns)));
+    out.push_back(static_cast<std::uint8_t>(cursor.shape));
+    out.push_back(pointerShown ? 1 : 0);
+    const std::size_t runsAt = out.size();
+    put16(out, 0);
+    unsigned runs = 0;
+    const auto differs = [&](int cell) {
+        return before == nullptr || std::memcmp(before + 2 * cell, now + 2 * cell, 2) != 0;
+    };
+    int cell = 0;
+    while (cell < platform::kCellCount) {
+        if (!differs(cell)) {
+            ++cell;
+            continue;
+        }
+        const int start = cell;
+        int end = cell + 1;  // one past the last changed cell of the run
+        for (int next = end; next < platform::kCellCount && next <= end + kBridgedGap; ++next) {
+            if (differs(next)) end = next + 1;
+        }
+        put16(out, static_cast<unsigned>(start));
+        put16(out, static_cast<unsigned>(end - start));
+        out.insert(out.end(), now + 2 * start, now + 2 * end);
+        ++runs;
+        cell = end;
+    }
+    out[runsAt] = static_cast<std::uint8_t>(runs & 0xFF);
+    out[runsAt + 1] = static_cast<std::uint8_t>(runs >> 8);
+}
+
+void appendLineKind(std::vector<std::uint8_t>& out, int kind) {
+    out.push_back('I');
+    out.push_back(static_cast<std::uint8_t>(kind));
+}
+
+void appendBeep(std::vector<std::uint8_t>& out) { out.push_back('B'); }
+
+void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp) {
+    out.push_back('P');
+    put32(out, stamp);
+}
+
+void appendRefusal(std::vector<std::uint8_t>& out, Refusal reason, int retryMilliseconds) {
+    out.push_back('R');
+    out.push_back(static_cast<std::uint8_t>(reason));
+    put16(out, static_cast<unsigned>(std::clamp(retryMilliseconds, 0, 65535)));
+}
+
+void appendEnd(std::vector<std::uint8_t>& out, int reason) {
+    out.push_back('E');
+    out.push_back(static_cast<std::uint8_t>(reason));
+}
+
+bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    const auto have = [&](std::size_t n) { return bytes.size() - at >= n; };
+    if (bytes.empty()) return false;
+    while (at < bytes.size()) {
+        const std::uint8_t record = bytes[at++];
+        switch (record) {
+        case 'W':
+            if (!have(1 + kTokenLength + 2)) return false;
+            view.seat = bytes[at];
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1), kTokenLength, view.token.begin());
+            view.keepSeconds = static_cast<int>(get16(bytes, at + 1 + kTokenLength));
+            at += 1 + kTokenLength + 2;
+            break;
+        case 'L':
+            if (!have(kSeats + 2)) return false;
+            for (int i = 0; i < kSeats; ++i) {
+                if (bytes[at + i] > 2) return false;
+                view.seats[i] = static_cast<SeatState>(bytes[at + i]);
+            }
+            view.watchers = bytes[at + kSeats];
+            at += kSeats + 2;
+            break;
+        case 'T':
+            if (!have(2)) return false;
+            view.turn = bytes[at];
+            view.playingSeat = bytes[at + 1];
+            at += 2;
+            break;
+        case 'F': {
+            if (!have(6)) return false;
+            view.cursor.row = bytes[at];
+            view.cursor.column = bytes[at + 1];
+            if (bytes[at + 2] > 2) return false;
+            view.cursor.shape = static_cast<platform::CursorShape>(bytes[at + 2]);
+            view.pointerShown = bytes[at + 3] != 0;
+            const unsigned runs = get16(bytes, at + 4);
+            at += 6;
+            for (unsigned run = 0; run < runs; ++run) {
+                if (!have(4)) return false;
+                const unsigned start = get16(bytes, at);
+                const unsigned count = get16(bytes, at + 2);
+                at += 4;
+                if (start + count > platform::kCellCount || !have(2 * count)) return false;
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 2 * count,
+                            view.cells.begin() + 2 * start);
+                at += 2 * count;
+            }
+            ++view.frames;
+            break;
+        }
+        case 'I':
+            if (!have(1) || bytes[at] > 2) return false;
+            view.lineKind = bytes[at];
+            at += 1;
+            break;
+        case 'B': ++view.beeps; break;
+        case 'P':
+            if (!have(4)) return false;
+            view.ping = get32(bytes, at);
+            at += 4;
+            break;
+        case 'R':
+            if (!have(3)) return false;
+            view.refusal = bytes[at];
+            view.retryMilliseconds = static_cast<int>(get16(bytes, at + 1));
+            at += 3;
+            break;
+        case 'E':
+            if (!have(1)) return false;
+            view.ended = true;
+            at += 1;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace table

@@ -1,0 +1,130 @@
+// The table's messages between the table and its pages, as bytes over WebSocket (binary
+// messages). Pure code: the table, its tests, its benchmarks and its fuzz target share it; the
+// page's side of it is page/table.js.
+//
+// A page sends one record per message, at most kMaxPageMessage bytes:
+//   'J' seat code[10] [token[16]]   join: seat 0 asks which seats are free, 1 to 5 takes a
+//                                   player's seat, 6 watches; the token takes back a seat after
+//                                   a lost connection
+//   'K' modifiers codeLength code key   a key press as the browser names it (KeyboardEvent.code
+//                                   and .key, the modifier bits of platform/web_input.h)
+//   'M' kind button buttons x[2] y[2]   a mouse report in picture pixels (x, y signed, little
+//                                   endian), as web::MouseReport
+//   'Q' stamp[4]                    the answer to the table's ping
+//   'X'                             the player gives the seat up
+// The table sends one message of one or more records:
+//   'W' seat token[16] keepSeconds[2]   the seat this page holds (6: watching)
+//   'L' state[5] watchers watchersMax   each seat: 0 free, 1 played from a page, 2 kept for a
+//                                   page that lost its connection
+//   'T' turn seat                   whose turn (0: the host's screens, 1 to 5) and which seat
+//                                   plays it (the player's own or seat 1)
+//   'F' row column shape pointer runs[2] {start[2] count[2] cells[2 * count]}...
+//                                   the cursor mark, whether the pointer's mark shows, and the
+//                                   cells that changed since the last frame this page received
+//                                   (start and count in cells, 0 to 1999)
+//   'I' kind                        what the game reads: 0 keys, 1 a line of text, 2 a number
+//                                   (the player's page brings up the phone's keyboard)
+//   'B'                             a beep
+//   'P' stamp[4]                    a ping, to be answered with 'Q' and the same stamp
+//   'R' reason [retryMilliseconds[2]]   the join is refused
+//   'E' reason                      the table has ended (0: the host quit)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace table {
+
+constexpr std::size_t kMaxPageMessage = 256;
+constexpr std::size_t kCodeLength = 10;
+constexpr std::size_t kTokenLength = 16;
+constexpr int kSeats = 5;
+constexpr int kAskSeats = 0;
+constexpr int kWatch = 6;  // the seat number of a watcher
+constexpr std::size_t kMaxKeyCode = 24;
+constexpr std::size_t kMaxKeyName = 16;
+
+using Token = std::array<std::uint8_t, kTokenLength>;
+
+struct PageMessage {
+    enum class Kind : std::uint8_t { Join = 'J', Key = 'K', Mouse = 'M', Pong = 'Q', Leave = 'X' };
+    Kind kind = Kind::Leave;
+    // Join
+    int seat = 0;
+    std::string code;
+    std::optional<Token> token;
+    // Key
+    int modifiers = 0;
+    std::string keyCode;
+    std::string keyName;
+    // Mouse
+    int mouseKind = 0;  // web::MouseReport::Kind
+    int button = 0;
+    int buttons = 0;
+    int x = 0;
+    int y = 0;
+    // Pong
+    std::uint32_t stamp = 0;
+
+    bool operator==(const PageMessage&) const = default;
+};
+
+// The message, or nothing when the bytes are not exactly one well-formed message: a wrong
+// length, an unknown record, a field out of its range, a code of letters the table never uses,
+// a key that is no UTF-8 text.
+std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encodePageMessage(const PageMessage& message);
+
+// The letters codes are written in: no 0 and O, no 1, I and L.
+inline constexpr char kCodeLetters[] = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+bool isCodeLetter(char c);
+
+enum class SeatState : std::uint8_t { Free = 0, Playing = 1, Away = 2 };
+
+enum class Refusal : std::uint8_t { WrongCode = 1, SlowDown = 2, SeatTaken = 3, Full = 4 };
+
+// The records of the table's messages, appended to `out`.
+void appendWelcome(std::vector<std::uint8_t>& out, int seat, const Token& token, int keepSeconds);
+void appendSeats(std::vector<std::uint8_t>& out, const std::array<SeatState, kSeats>& seats,
+                 int watchers, int watchersMax);
+void appendTurn(std::vector<std::uint8_t>& out, int turn, int playingSeat);
+// The cells of `now` that differ from `before` (all of them when before is null), in runs
+// that bridge short unchanged gaps, with the cursor mark and the pointer flag.
+void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
+                 platform::CursorMark cursor, bool pointerShown);
+void appendLineKind(std::vector<std::uint8_t>& out, int kind);
+void appendBeep(std::vector<std::uint8_t>& out);
+void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp);
+void appendRefusal(std::vector<std::uint8_t>& out, Refusal reason, int retryMilliseconds);
+void appendEnd(std::vector<std::uint8_t>& out, int reason);
+
+// What a page knows from the table's messages (the C++ clients of the tests and benchmarks).
+struct PageView {
+    std::array<std::uint8_t, platform::kCellBytes> cells{};
+    platform::CursorMark cursor;
+    bool pointerShown = false;
+    int frames = 0;
+    int seat = -1;
+    Token token{};
+    int keepSeconds = 0;
+    std::array<SeatState, kSeats> seats{};
+    int watchers = 0;
+    int turn = -1;
+    int playingSeat = 0;
+    int beeps = 0;
+    int lineKind = 0;
+    std::optional<std::uint32_t> ping;
+    int refusal = 0;
+    int retryMilliseconds = 0;
+    bool ended = false;
+};
+// Applies one message of the table; false when it is malformed (the view may be half changed).
+bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes);
+
+}  // namespace table

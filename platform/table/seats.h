@@ -1,0 +1,56 @@
+// Who plays what at the table: the turn rules, the table's code and the slowing of wrong codes.
+// Pure code over plain values, so the rules are tested as tables of cases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/table/protocol.h"
+
+namespace table {
+
+// The seat whose keys and clicks reach the game: the turn's player's seat while someone holds
+// it (or it is kept for a page that lost its connection), else seat 1, the host's. On the
+// host's screens (turn 0) that is seat 1 too.
+int playingSeat(int turn, const std::array<SeatState, kSeats>& seats);
+
+// A new code of kCodeLength letters of kCodeLetters drawn from the operating system's random
+// source (about 49.5 bits).
+std::string newCode();
+// A typed code as the table writes it: upper case, blanks and dashes left out; "" when a
+// letter is not one the table uses or the length is wrong.
+std::string normalisedCode(const std::string& typed);
+// Compares in a time that does not depend on where the codes differ.
+bool sameCode(const std::string& a, const std::string& b);
+// Random bytes from the operating system.
+Token newToken();
+
+// Wrong codes from one address: the first kFreeTries are answered at once; after them one try
+// is taken per kTryInterval, and a try before that is refused unchecked. A right code clears
+// the address. At most kMaxAddresses are remembered (the longest unheard is forgotten first).
+struct TryLimiter {
+    static constexpr int kFreeTries = 5;
+    static constexpr std::int64_t kTryIntervalMicroseconds = 1'000'000;
+    static constexpr std::size_t kMaxAddresses = 4096;
+    struct Record {
+        int wrong = 0;
+        std::int64_t lastTry = 0;
+    };
+    std::map<std::string, Record> addresses;
+};
+// Whether a try from the address is taken now; when not, retryMicroseconds says how long to wait.
+bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
+                std::int64_t& retryMicroseconds);
+void tryFailed(TryLimiter& limiter, const std::string& address, std::int64_t now);
+void trySucceeded(TryLimiter& limiter, const std::string& address);
+
+// An input rate bound: `capacity` messages at once, refilled at `perSecond`.
+struct RateBucket {
+    double tokens = 0;
+    std::int64_t last = 0;
+};
+bool takeToken(RateBucket& bucket, std::int64_t now, double perSecond, double capacity);
+
+}  // namespace table

@@ -1,0 +1,28 @@
+// Fuzz target for the table's decoder of what pages send: any bytes either decode to one
+// message that encodes back to exactly those bytes, within the bound, with every field in its
+// range, or are refused. The same bytes read as a message of the table's never overrun.
+#include "platform/table/protocol.cpp"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (const auto message = table::decodePageMessage(bytes)) {
+        if (size > table::kMaxPageMessage) std::abort();
+        if (table::encodePageMessage(*message) != std::vector<std::uint8_t>(data, data + size)) std::abort();
+        if (message->seat < 0 || message->seat > table::kWatch || message->modifiers < 0 || message->modifiers > 15 ||
+            message->keyCode.size() > table::kMaxKeyCode || message->keyName.size() > table::kMaxKeyName ||
+            message->mouseKind < 0 || message->mouseKind > 3 || message->button < 0 || message->button > 2 ||
+            message->buttons < 0 || message->buttons > 7) {
+            std::abort();
+        }
+        if (message->kind == table::PageMessage::Kind::Join) {
+            for (char c : message->code) {
+                if (!table::isCodeLetter(c)) std::abort();
+            }
+        }
+    }
+    table::PageView view;
+    table::applyTableMessage(view, bytes);
+    return 0;
+}

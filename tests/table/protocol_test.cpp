@@ -1,0 +1,284 @@
+// The table's messages and rules: pages' messages round trip and nothing else decodes, frames
+// carry exactly the change, the turn rules, the code and the bounds on tries and input.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "platform/table/protocol.h"
+#include "platform/table/seats.h"
+
+namespace {
+
+using namespace table;
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+PageMessage join(int seat, std::string code, std::optional<Token> token = std::nullopt) {
+    PageMessage m;
+    m.kind = PageMessage::Kind::Join;
+    m.seat = seat;
+    m.code = std::move(code);
+    m.token = token;
+    return m;
+}
+
+PageMessage key(std::string code, std::string name, int modifiers) {
+    PageMessage m;
+    m.kind = PageMessage::Kind::Key;
+    m.keyCode = std::move(code);
+    m.keyName = std::move(name);
+    m.modifiers = modifiers;
+    return m;
+}
+
+PageMessage mouse(int kind, int button, int buttons, int x, int y) {
+    PageMessage m;
+    m.kind = PageMessage::Kind::Mouse;
+    m.mouseKind = kind;
+    m.button = button;
+    m.buttons = buttons;
+    m.x = x;
+    m.y = y;
+    return m;
+}
+
+TEST(TableMessages, EveryKindOfPageMessageRoundTrips) {
+    Token token{};
+    for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(i * 17);
+    PageMessage pong;
+    pong.kind = PageMessage::Kind::Pong;
+    pong.stamp = 0xDEADBEEF;
+    PageMessage leave;
+    leave.kind = PageMessage::Kind::Leave;
+    const std::vector<PageMessage> messages = {
+        join(0, "ABCDEFGHJK"), join(5, "2345678923", token), join(kWatch, "ZZZZZZZZZZ"),
+        key("KeyA", "a", 0), key("Enter", "Enter", 1), key("", "\xC3\xA9", 0),  // é, no code
+        key("ArrowUp", "ArrowUp", 15), key("Space", " ", 0), key("Digit7", "7", 2),
+        key("KeyQ", "\xF0\x9F\x90\x8E", 0),  // a horse, four bytes
+        mouse(0, 0, 1, 719, 399), mouse(1, 2, 0, -5, -32768), mouse(2, 0, 7, 32767, 0), mouse(3, 0, 0, -1, -1),
+        pong, leave,
+    };
+    for (const PageMessage& message : messages) {
+        const std::vector<std::uint8_t> bytes = encodePageMessage(message);
+        EXPECT_LE(bytes.size(), kMaxPageMessage);
+        const std::optional<PageMessage> back = decodePageMessage(bytes);
+        ASSERT_TRUE(back.has_value()) << static_cast<char>(message.kind);
+        EXPECT_EQ(*back, message);
+        // Any message cut short or with a byte more is refused.
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+            const std::vector<std::uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            const auto decoded = decodePageMessage(shorter);
+            // A key's name may be cut to a shorter name (Enter to Ente), a join to one without
+            // its token: what matters is that it is never taken for the whole message.
+            if (decoded) {
+                EXPECT_TRUE(message.kind == PageMessage::Kind::Key || message.kind == PageMessage::Kind::Join);
+                EXPECT_NE(*decoded, message);
+            }
+        }
+        std::vector<std::uint8_t> longer = bytes;
+        longer.push_back('A');
+        if (message.kind != PageMessage::Kind::Key) {
+            EXPECT_FALSE(decodePageMessage(longer).has_value());
+        }
+    }
+}
+
+TEST(TableMessages, MalformedPageMessagesAreRefused) {
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"empty", {}},
+        {"unknown record", bytesOf("Z")},
+        {"join with a seat past watching", bytesOf(std::string("J\x07") + "ABCDEFGHJK")},
+        {"join with an O in the code", bytesOf(std::string("J\x01") + "ABCDEFGHJO")},
+        {"join with a 1 in the code", bytesOf(std::string("J\x01") + "ABCDEFGH1K")},
+        {"join with a lower-case code", bytesOf(std::string("J\x01") + "abcdefghjk")},
+        {"join with a short code", bytesOf(std::string("J\x01") + "ABCDEFGHJ")},
+        {"join with half a token", bytesOf(std::string("J\x01") + "ABCDEFGHJK" + "12345678")},
+        {"key with modifiers past the four", bytesOf(std::string("K\x10\x04KeyAa"))},
+        {"key with no name", bytesOf(std::string("K\x00\x04KeyA", 7))},
+        {"key whose code runs past the end", bytesOf(std::string("K\x00\x09KeyAa", 7))},
+        {"key code of other characters", bytesOf(std::string("K\x00\x04Key/a", 8))},
+        {"key name with a control character", bytesOf(std::string("K\x00\x04KeyA\x1b", 8))},
+        {"key name of broken UTF-8", bytesOf(std::string("K\x00\x04KeyA\xC3", 8))},
+        {"key name of an overlong form", bytesOf(std::string("K\x00\x04KeyA\xC0\xAF", 9))},
+        {"key name of a surrogate", bytesOf(std::string("K\x00\x04KeyA\xED\xA0\x80", 10))},
+        {"key name too long", bytesOf(std::string("K\x00\x04KeyA") + std::string(17, 'x'))},
+        {"mouse of an unknown kind", bytesOf(std::string("M\x04\x00\x00\x00\x00\x00\x00", 8))},
+        {"mouse with a fourth button", bytesOf(std::string("M\x01\x03\x00\x00\x00\x00\x00", 8))},
+        {"mouse with buttons past the three", bytesOf(std::string("M\x00\x00\x08\x00\x00\x00\x00", 8))},
+        {"pong of three bytes", bytesOf("Q123")},
+        {"leave with more", bytesOf("XX")},
+        {"a message past the bound", std::vector<std::uint8_t>(kMaxPageMessage + 1, 'X')},
+    };
+    for (const auto& [what, bytes] : cases) EXPECT_FALSE(decodePageMessage(bytes).has_value()) << what;
+}
+
+// A view fed the frames of a run of random screens holds each screen exactly, and a frame of
+// a small change is small.
+TEST(TableMessages, FramesCarryTheChangeAndTheViewFollowsThem) {
+    std::mt19937 random(23);
+    std::array<std::uint8_t, platform::kCellBytes> before{};
+    std::array<std::uint8_t, platform::kCellBytes> now{};
+    PageView view;
+    platform::CursorMark cursor;
+    bool first = true;
+    for (int round = 0; round < 200; ++round) {
+        const int changes = round % 7 == 0 ? 4000 : static_cast<int>(random() % 40);
+        for (int i = 0; i < changes; ++i) now[random() % now.size()] = static_cast<std::uint8_t>(random());
+        cursor.row = 1 + static_cast<int>(random() % 25);
+        cursor.column = 1 + static_cast<int>(random() % 80);
+        cursor.shape = static_cast<platform::CursorShape>(random() % 3);
+        const bool pointer = random() % 2 == 0;
+        std::vector<std::uint8_t> out;
+        appendFrame(out, first ? nullptr : before.data(), now.data(), cursor, pointer);
+        ASSERT_TRUE(applyTableMessage(view, out));
+        ASSERT_EQ(view.cells, now) << "round " << round;
+        EXPECT_EQ(view.cursor.row, cursor.row);
+        EXPECT_EQ(view.cursor.column, cursor.column);
+        EXPECT_EQ(view.cursor.shape, cursor.shape);
+        EXPECT_EQ(view.pointerShown, pointer);
+        before = now;
+        first = false;
+    }
+    // Nothing changed: the frame is its header alone. One cell: the header, one run, one cell.
+    std::vector<std::uint8_t> out;
+    appendFrame(out, before.data(), now.data(), cursor, false);
+    EXPECT_EQ(out.size(), 7u);
+    now[1234] ^= 1;
+    out.clear();
+    appendFrame(out, before.data(), now.data(), cursor, false);
+    EXPECT_EQ(out.size(), 7u + 4 + 2);
+    // Two changes with one cell between go in one run (cheaper than two); with three between,
+    // in two.
+    before = now;
+    now[100] ^= 1;
+    now[104] ^= 1;
+    out.clear();
+    appendFrame(out, before.data(), now.data(), cursor, false);
+    EXPECT_EQ(out.size(), 7u + 4 + 2 * 3);
+    before = now;
+    now[200] ^= 1;
+    now[208] ^= 1;
+    out.clear();
+    appendFrame(out, before.data(), now.data(), cursor, false);
+    EXPECT_EQ(out.size(), 7u + 2 * (4 + 2));
+}
+
+TEST(TableMessages, TheTablesRecordsReadBackTogether) {
+    Token token{};
+    token[3] = 9;
+    std::vector<std::uint8_t> out;
+    appendWelcome(out, 3, token, 300);
+    appendSeats(out, {SeatState::Playing, SeatState::Free, SeatState::Playing, SeatState::Away, SeatState::Free}, 4, 20);
+    appendTurn(out, 2, 1);
+    appendLineKind(out, 2);
+    appendBeep(out);
+    appendPing(out, 77);
+    appendRefusal(out, Refusal::SlowDown, 900);
+    appendEnd(out, 0);
+    PageView view;
+    ASSERT_TRUE(applyTableMessage(view, out));
+    EXPECT_EQ(view.seat, 3);
+    EXPECT_EQ(view.token, token);
+    EXPECT_EQ(view.keepSeconds, 300);
+    EXPECT_EQ(view.seats[3], SeatState::Away);
+    EXPECT_EQ(view.watchers, 4);
+    EXPECT_EQ(view.turn, 2);
+    EXPECT_EQ(view.playingSeat, 1);
+    EXPECT_EQ(view.lineKind, 2);
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_EQ(view.ping, 77u);
+    EXPECT_EQ(view.refusal, static_cast<int>(Refusal::SlowDown));
+    EXPECT_EQ(view.retryMilliseconds, 900);
+    EXPECT_TRUE(view.ended);
+    out.pop_back();  // the end's reason cut off
+    PageView cut;
+    EXPECT_FALSE(applyTableMessage(cut, out));
+}
+
+// Whose keys count: a table of cases over the turn and the seats' states.
+TEST(TableTurns, TheTurnsPlayerPlaysFromTheirSeatAndFreeSeatsFromSeatOne) {
+    constexpr SeatState F = SeatState::Free, P = SeatState::Playing, A = SeatState::Away;
+    struct Case {
+        int turn;
+        std::array<SeatState, kSeats> seats;
+        int playing;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {0, {P, P, P, P, P}, 1, "the menus are the host's"},
+        {0, {F, P, P, F, F}, 1, "the menus are seat 1's even while nobody holds it"},
+        {1, {P, P, F, F, F}, 1, "player 1's own turn"},
+        {2, {P, P, F, F, F}, 2, "player 2 holds seat 2"},
+        {3, {P, P, F, F, F}, 1, "nobody took seat 3: the host plays it"},
+        {5, {P, F, F, F, P}, 5, "the last seat"},
+        {4, {P, F, F, A, F}, 4, "a seat kept for a page that lost its connection stays its player's"},
+        {2, {F, F, F, F, F}, 1, "a table of nobody: seat 1"},
+        {6, {P, P, P, P, P}, 1, "no such player: seat 1"},
+        {-1, {P, P, P, P, P}, 1, "no such player: seat 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(playingSeat(c.turn, c.seats), c.playing) << c.why;
+}
+
+TEST(TableCode, CodesAreTenUnambiguousLettersFromTheSystemsRandomSource) {
+    std::set<std::string> seen;
+    std::set<char> letters;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string code = newCode();
+        ASSERT_EQ(code.size(), kCodeLength);
+        for (char c : code) {
+            EXPECT_TRUE(isCodeLetter(c)) << code;
+            letters.insert(c);
+        }
+        seen.insert(code);
+    }
+    EXPECT_EQ(seen.size(), 2000u);  // 2000 draws of 49.5 bits never meet
+    EXPECT_EQ(letters.size(), sizeof(kCodeLetters) - 1);  // every letter turns up
+    for (char confusable : std::string("0O1IL")) EXPECT_FALSE(isCodeLetter(confusable)) << confusable;
+    EXPECT_EQ(normalisedCode("abcde-fghjk"), "ABCDEFGHJK");
+    EXPECT_EQ(normalisedCode(" ABCDE FGHJK "), "ABCDEFGHJK");
+    EXPECT_EQ(normalisedCode("ABCDEFGHJ"), "");
+    EXPECT_EQ(normalisedCode("ABCDEFGHJO"), "");
+    EXPECT_TRUE(sameCode("ABCDEFGHJK", "ABCDEFGHJK"));
+    EXPECT_FALSE(sameCode("ABCDEFGHJK", "ABCDEFGHJM"));
+    EXPECT_FALSE(sameCode("ABCDEFGHJK", "ABCDEFGHJ"));
+    EXPECT_NE(newToken(), newToken());
+}
+
+TEST(TableCode, WrongTriesAreSlowedPerAddressAfterFive) {
+    TryLimiter limiter;
+    std::int64_t retry = 0;
+    std::int64_t now = 1'000'000;
+    for (int i = 0; i < TryLimiter::kFreeTries; ++i) {
+        ASSERT_TRUE(tryAllowed(limiter, "10.0.0.9", now, retry)) << i;
+        tryFailed(limiter, "10.0.0.9", now);
+        now += 1000;
+    }
+    // The sixth try within the second is refused unchecked, and says how long to wait.
+    EXPECT_FALSE(tryAllowed(limiter, "10.0.0.9", now, retry));
+    EXPECT_EQ(retry, 1'000'000 - 1000);
+    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.7", now, retry)) << "another address is not slowed";
+    now += 999'000;
+    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.9", now, retry)) << "one try a second";
+    tryFailed(limiter, "10.0.0.9", now);
+    EXPECT_FALSE(tryAllowed(limiter, "10.0.0.9", now + 500'000, retry));
+    trySucceeded(limiter, "10.0.0.9");
+    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.9", now + 500'000, retry)) << "the right code clears the address";
+    // The memory of addresses is bounded.
+    for (std::size_t i = 0; i < TryLimiter::kMaxAddresses + 100; ++i) tryFailed(limiter, "a" + std::to_string(i), now + static_cast<std::int64_t>(i));
+    EXPECT_EQ(limiter.addresses.size(), TryLimiter::kMaxAddresses);
+}
+
+TEST(TableBounds, TheInputBucketTakesItsBurstThenItsRate) {
+    RateBucket bucket;
+    std::int64_t now = 5'000'000;
+    int taken = 0;
+    for (int i = 0; i < 1000; ++i) taken += takeToken(bucket, now, 100, 200) ? 1 : 0;
+    EXPECT_EQ(taken, 200);
+    now += 1'000'000;
+    taken = 0;
+    for (int i = 0; i < 1000; ++i) taken += takeToken(bucket, now, 100, 200) ? 1 : 0;
+    EXPECT_EQ(taken, 100);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// What the table's tests and benchmarks share: the real mudglider-table started in a scratch
+// game folder on 127.0.0.1 at a free port, and a page's side of the table's protocol over a
+// real WebSocket (Boost.Beast), so every byte goes through the table as a browser's would.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+// Boost after the standard headers it relies on.
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "platform/table/protocol.h"
+
+namespace tabletest {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+inline std::int64_t nowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline constexpr const char* kPageFileNames[] = {"index.html", "page.js", "mudglider.data", "table.js",
+                                                "table_raster.js", "table_raster.wasm"};
+
+// The table in a fresh folder holding the game's images; ends by SIGTERM when it goes out of
+// scope (by its own id), and the folder is removed.
+struct TableProcess {
+    pid_t pid = -1;
+    int port = 0;
+    std::string code;
+    std::filesystem::path folder;
+    int output = -1;  // the table's standard output
+    std::string log;
+
+    explicit TableProcess(const std::vector<std::string>& extra = {}) {
+        char pattern[] = "/tmp/mudglider-table-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch folder");
+        folder = pattern;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string name = "GLID" + std::to_string(n) + ".SCN";
+            std::filesystem::copy_file(std::filesystem::path(MG_RUN_DIR) / name, folder / name);
+        }
+        // The page's files: the tests of the table itself need only their bytes.
+        std::filesystem::create_directory(folder / "page");
+        for (const char* name : kPageFileNames) {
+            std::FILE* file = std::fopen((folder / "page" / name).c_str(), "wb");
+            if (file == nullptr) throw std::runtime_error("cannot write the page");
+            std::fputs((std::string("the page's ") + name + "\n").c_str(), file);
+            std::fclose(file);
+        }
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            std::vector<std::string> words = {MG_TABLE_PROGRAM, "--dir", folder.string(), "--page", (folder / "page").string(),
+                                              "--listen", "127.0.0.1:0"};
+            words.insert(words.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        output = pipeEnds[0];
+        // The display's first screen names the port and the code.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (port == 0 || code.empty()) {
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the table did not start: " + log);
+            char chunk[4096];
+            const ssize_t n = read(output, chunk, sizeof chunk);
+            if (n <= 0) throw std::runtime_error("the table ended at start: " + log);
+            log.append(chunk, static_cast<std::size_t>(n));
+            if (const auto at = log.find("Code:  "); at != std::string::npos && log.size() >= at + 17) {
+                code = log.substr(at + 7, table::kCodeLength);
+            }
+            if (const auto at = log.find("http://127.0.0.1:"); at != std::string::npos) {
+                const auto end = log.find('/', at + 17);
+                if (end != std::string::npos) port = std::stoi(log.substr(at + 17, end - at - 17));
+            }
+        }
+    }
+
+    ~TableProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (output >= 0) close(output);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Sends the signal and waits for the end; returns the exit status (or 128 + signal).
+    int endWith(int signal, int seconds = 10) {
+        kill(pid, signal);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            usleep(10'000);
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// One page's connection to the table.
+struct Page {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws{io};
+    beast::flat_buffer buffer;
+    table::PageView view;
+    bool open = false;
+    bool closedByTable = false;
+    bool reading = false;
+    std::int64_t lastMessageAt = 0;
+    std::uint64_t bytesReceived = 0;
+    std::function<void(Page&)> onMessage;  // after each message is applied
+
+    // Connects and upgrades; false when the table refuses (closed, or a status other than 101).
+    bool connect(int port, const std::string& origin = "") {
+        beast::error_code error;
+        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+        beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
+        bool done = false;
+        beast::get_lowest_layer(ws).async_connect(endpoint, [&](beast::error_code e) { error = e; done = true; });
+        runUntil([&] { return done; }, 5000);
+        if (!done || error) return false;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), error);
+        const std::string host = "127.0.0.1:" + std::to_string(port);
+        const std::string from = origin.empty() ? "http://" + host : origin;
+        ws.set_option(websocket::stream_base::decorator([from](websocket::request_type& request) {
+            request.set(beast::http::field::origin, from);
+        }));
+        done = false;
+        ws.async_handshake(host, "/table", [&](beast::error_code e) { error = e; done = true; });
+        runUntil([&] { return done; }, 5000);
+        beast::get_lowest_layer(ws).expires_never();
+        if (!done || error) return false;
+        ws.binary(true);
+        open = true;
+        return true;
+    }
+
+    void send(const std::vector<std::uint8_t>& bytes) {
+        beast::error_code error;
+        ws.write(asio::buffer(bytes), error);
+        if (error) open = false;
+    }
+    void send(const table::PageMessage& message) { send(table::encodePageMessage(message)); }
+
+    void join(int seat, const std::string& code, std::optional<table::Token> token = std::nullopt) {
+        table::PageMessage message;
+        message.kind = table::PageMessage::Kind::Join;
+        message.seat = seat;
+        message.code = code;
+        message.token = token;
+        send(message);
+    }
+
+    void key(const std::string& code, const std::string& name, int modifiers = 0) {
+        table::PageMessage message;
+        message.kind = table::PageMessage::Kind::Key;
+        message.keyCode = code;
+        message.keyName = name;
+        message.modifiers = modifiers;
+        send(message);
+    }
+
+    // Types text as key presses (letters, digits and Enter as "\r").
+    void type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\r') {
+                key("Enter", "Enter");
+            } else if (c >= '0' && c <= '9') {
+                key(std::string("Digit") + c, std::string(1, c));
+            } else {
+                key(std::string("Key") + static_cast<char>(std::toupper(static_cast<unsigned char>(c))), std::string(1, c));
+            }
+        }
+    }
+
+    void startReading() {
+        if (reading || !open) return;
+        reading = true;
+        buffer.clear();
+        ws.async_read(buffer, [this](beast::error_code error, std::size_t) {
+            reading = false;
+            if (error) {
+                open = false;
+                closedByTable = true;
+                return;
+            }
+            const auto data = buffer.cdata();
+            if (!table::applyTableMessage(view, {static_cast<const std::uint8_t*>(data.data()), data.size()})) {
+                throw std::runtime_error("a malformed message from the table");
+            }
+            lastMessageAt = nowMicroseconds();
+            bytesReceived += data.size();
+            if (view.ping) {
+                table::PageMessage pong;
+                pong.kind = table::PageMessage::Kind::Pong;
+                pong.stamp = *view.ping;
+                view.ping.reset();
+                send(pong);
+            }
+            if (onMessage) onMessage(*this);
+            startReading();
+        });
+    }
+
+    // Runs this page's network until the condition holds or the time is up.
+    bool runUntil(const std::function<bool()>& condition, int milliseconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Runs what has arrived, without waiting.
+    void poll() {
+        startReading();
+        io.restart();
+        io.poll();
+    }
+
+    // Reads until the condition on the view holds (or the connection ends, or time is up).
+    bool readUntil(const std::function<bool(const table::PageView&)>& condition, int milliseconds = 5000) {
+        return runUntil([&] {
+            if (condition(view)) return true;
+            startReading();
+            return !open;
+        }, milliseconds) && condition(view);
+    }
+
+    // The text of a row of the cells as this page has them (code-page-437 bytes as they are).
+    std::string text(int row, int column, int length) const {
+        std::string out;
+        for (int i = 0; i < length; ++i) out += static_cast<char>(view.cells[platform::cellOffset(row, column + i)]);
+        return out;
+    }
+    bool shows(int row, int column, const std::string& text) const {
+        return this->text(row, column, static_cast<int>(text.size())) == text;
+    }
+};
+
+}  // namespace tabletest

@@ -1,0 +1,458 @@
+// The real table on 127.0.0.1, driven by pages speaking its protocol over real WebSockets: the
+// seats and the turns, and the faults a table on a network must take without a pause.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "tests/table/table_client.h"
+
+namespace {
+
+using namespace tabletest;
+using table::kWatch;
+
+std::string rowText(const table::PageView& v, int row, int column, int length) {
+    std::string out;
+    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
+    return out;
+}
+
+std::function<bool(const table::PageView&)> showing(int row, int column, std::string text) {
+    return [=](const table::PageView& v) { return v.frames > 0 && rowText(v, row, column, static_cast<int>(text.size())) == text; };
+}
+
+// A horse at the finish: its lane's top row dotted all the way from the start (the lanes' top
+// rows are 5, 7, ... 21, the track from column 2 to 69).
+bool raceOver(const table::PageView& v) {
+    if (rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") == std::string::npos) return false;
+    for (int row = 5; row <= 21; row += 2) {
+        if (rowText(v, row, 2, 68) == std::string(68, '.')) return true;
+    }
+    return false;
+}
+
+// A page joined at the seat, with its first screen.
+std::unique_ptr<Page> seated(TableProcess& table, int seat) {
+    auto page = std::make_unique<Page>();
+    if (!page->connect(table.port)) throw std::runtime_error("no connection");
+    page->join(seat, table.code);
+    if (!page->readUntil([&](const table::PageView& v) { return v.seat == seat && v.frames > 0; })) {
+        throw std::runtime_error("seat " + std::to_string(seat) + " not given");
+    }
+    return page;
+}
+
+// An HTTP request's status line and body, over a plain socket.
+std::string httpGet(int port, const std::string& request) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    asio::write(socket, asio::buffer(request));
+    std::string answer;
+    beast::error_code error;
+    char chunk[4096];
+    for (;;) {
+        const std::size_t n = socket.read_some(asio::buffer(chunk), error);
+        answer.append(chunk, n);
+        if (error) break;
+    }
+    return answer;
+}
+
+TEST(TableProcess, PagesJoinWithTheCodeTakeFreeSeatsAndSeeTheScreenAtOnce) {
+    TableProcess table;
+    // A wrong code is refused and the connection closed.
+    Page wrong;
+    ASSERT_TRUE(wrong.connect(table.port));
+    wrong.join(1, table.code == "ABCDEFGHJK" ? "ABCDEFGHJM" : "ABCDEFGHJK");
+    EXPECT_TRUE(wrong.readUntil([](const table::PageView& v) { return v.refusal != 0; }));
+    EXPECT_EQ(wrong.view.refusal, static_cast<int>(table::Refusal::WrongCode));
+    EXPECT_TRUE(wrong.readUntil([&](const table::PageView&) { return !wrong.open; }));
+    EXPECT_EQ(wrong.view.frames, 0) << "a wrong code saw the screen";
+
+    // Seat 0 asks which seats are free: the list alone.
+    auto host = seated(table, 1);
+    EXPECT_TRUE(host->readUntil(showing(1, 58, "MAIN MENU")));
+    Page asking;
+    ASSERT_TRUE(asking.connect(table.port));
+    asking.join(table::kAskSeats, table.code);
+    EXPECT_TRUE(asking.readUntil([&](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
+    EXPECT_EQ(asking.view.seats[1], table::SeatState::Free);
+    EXPECT_EQ(asking.view.frames, 0);
+
+    // A taken seat is refused; a watcher sees the same screen at once, mid-game.
+    Page second;
+    ASSERT_TRUE(second.connect(table.port));
+    second.join(1, table.code);
+    EXPECT_TRUE(second.readUntil([](const table::PageView& v) { return v.refusal != 0; }));
+    EXPECT_EQ(second.view.refusal, static_cast<int>(table::Refusal::SeatTaken));
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    auto watcher = seated(table, kWatch);
+    EXPECT_TRUE(watcher->readUntil(showing(11, 17, "Player one's name?")));
+    EXPECT_EQ(watcher->view.cells, host->view.cells);
+    EXPECT_EQ(watcher->view.turn, 1);
+    // A watcher's keys go nowhere.
+    watcher->type("zed");
+    host->type("ann");
+    ASSERT_TRUE(host->readUntil(showing(11, 38, "ann")));
+    EXPECT_TRUE(watcher->readUntil(showing(11, 38, "ann ")));
+}
+
+// Two players, each typing their own name and betting on their own turn; the other's keys in
+// that turn do nothing.
+TEST(TableProcess, EachPlayerTypesAndBetsOnTheirOwnTurnOnly) {
+    TableProcess table;
+    auto one = seated(table, 1);
+    auto two = seated(table, 2);
+    ASSERT_TRUE(one->readUntil(showing(1, 58, "MAIN MENU")));
+    one->key("KeyP", "p");  // two players
+    ASSERT_TRUE(one->readUntil(showing(4, 13, " 2 ")));
+    two->key("KeyQ", "q");  // the menus are the host's: nothing happens
+    one->key("KeyN", "n");
+    ASSERT_TRUE(one->readUntil(showing(11, 17, "Player one's name?")));
+    EXPECT_EQ(one->view.turn, 1);
+    two->type("bob\r");  // not player 2's turn yet
+    one->type("ann\r");
+    ASSERT_TRUE(two->readUntil(showing(11, 17, "Player two's name?")));
+    EXPECT_TRUE(two->readUntil([](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2; }));
+    one->type("zzz");  // player one's keys during player two's prompt
+    two->type("cleo\r");
+    ASSERT_TRUE(one->readUntil(showing(13, 39, "ANN")));
+    EXPECT_TRUE(one->readUntil(showing(14, 39, "CLEO ")));
+    EXPECT_EQ(one->view.turn, 0);
+
+    one->key("KeyN", "n");
+    ASSERT_TRUE(one->readUntil(showing(24, 35, "ANN'S TURN")));
+    two->key("Digit3", "3");  // ignored: ANN's turn
+    one->key("Digit1", "1");
+    ASSERT_TRUE(one->readUntil(showing(24, 15, "You have $1000. How much shall you wager? $")));
+    one->type("100\r");
+    ASSERT_TRUE(two->readUntil(showing(24, 35, "CLEO'S TURN")));
+    one->key("Digit5", "5");  // ignored: CLEO's turn
+    two->key("Digit2", "2");
+    ASSERT_TRUE(two->readUntil(showing(24, 15, "You have $1000. How much shall you wager? $")));
+    two->type("50\r");
+    // The race, then the standings on both pages alike.
+    ASSERT_TRUE(one->readUntil(raceOver, 60000));
+    one->key("Enter", "Enter");
+    ASSERT_TRUE(one->readUntil(showing(14, 39, "CLEO")));
+    ASSERT_TRUE(two->readUntil([&](const table::PageView& v) { return v.cells == one->view.cells; }));
+    EXPECT_NE(rowText(one->view, 13, 58, 8), "$ 1000  ") << "ANN's bet was not settled";
+}
+
+TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect) {
+    TableProcess table;
+    const auto get = [&](const std::string& path, const std::string& method = "GET") {
+        return httpGet(table.port, method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+    const std::vector<std::pair<std::string, std::string>> served = {
+        {"/", "index.html"}, {"/index.html?seat=2", "index.html"}, {"/page.js", "page.js"},
+        {"/mudglider.data", "mudglider.data"},
+        {"/mudglider.js", "table.js"}, {"/table_raster.js", "table_raster.js"}, {"/table_raster.wasm", "table_raster.wasm"},
+    };
+    for (const auto& [path, file] : served) {
+        const std::string answer = get(path);
+        EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << path;
+        EXPECT_NE(answer.find("\r\n\r\nthe page's " + file + "\n"), std::string::npos) << path;
+        EXPECT_NE(answer.find("Content-Security-Policy: default-src 'self';"), std::string::npos) << path;
+        EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos) << path;
+    }
+    // The game folder and everything else stay out of reach, however the path is written.
+    for (const std::string path : {"/GLID1.SCN", "/../GLID1.SCN", "/%2e%2e/GLID1.SCN", "/page/index.html",
+                                   "/index.html/", "//etc/passwd", "/table.js", "/./page.js", "*"}) {
+        EXPECT_EQ(get(path).substr(0, 12), "HTTP/1.1 404") << path;
+    }
+    EXPECT_EQ(get("/", "POST").substr(0, 12), "HTTP/1.1 405");
+    EXPECT_EQ(get("/", "DELETE").substr(0, 12), "HTTP/1.1 405");
+    // A head past the bound, and a request with a body, are refused.
+    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(huge.find("200 OK"), std::string::npos);
+    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(withBody.find("200 OK"), std::string::npos);
+
+    // The WebSocket: only from a page of the table's own address.
+    Page foreign;
+    EXPECT_FALSE(foreign.connect(table.port, "http://evil.example")) << "another site's page connected";
+    Page secure;
+    EXPECT_TRUE(secure.connect(table.port, "https://127.0.0.1:" + std::to_string(table.port)))
+        << "a page behind an HTTPS proxy is refused";
+    EXPECT_EQ(httpGet(table.port, "GET /table HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                  "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+                  .substr(0, 12),
+              "HTTP/1.1 403") << "no Origin at all";
+    EXPECT_TRUE(table.running());
+}
+
+// Malformed messages close their own connection; everyone else plays on.
+TEST(TableProcess, OversizedTruncatedAndGarbageMessagesCloseOnlyTheirConnection) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        std::vector<std::uint8_t>(257, 'K'),                     // past the bound
+        std::vector<std::uint8_t>(100000, 'X'),                  // far past it
+        {'M', 1, 0},                                             // a mouse report cut short
+        {'J', 1, 'A'},                                           // a join cut short
+        {0xFF, 0x00, 0x13, 0x37},                                // garbage
+        {'K', 0, 4, 'K', 'e', 'y', 'A', 0x1B},                   // a control character for a key
+    };
+    for (const auto& bytes : bad) {
+        for (const bool joined : {false, true}) {
+            Page page;
+            ASSERT_TRUE(page.connect(table.port));
+            if (joined) {
+                page.join(kWatch, table.code);
+                ASSERT_TRUE(page.readUntil([](const table::PageView& v) { return v.frames > 0; }));
+            }
+            page.send(bytes);
+            EXPECT_TRUE(page.readUntil([&](const table::PageView&) { return !page.open; }, 5000))
+                << bytes.size() << " bytes left the connection open";
+        }
+    }
+    // A text message is not one of the table's.
+    Page text;
+    ASSERT_TRUE(text.connect(table.port));
+    text.ws.text(true);
+    beast::error_code ignored;
+    text.ws.write(asio::buffer(std::string("hello")), ignored);
+    EXPECT_TRUE(text.readUntil([&](const table::PageView&) { return !text.open; }));
+    // The host's page was never disturbed.
+    host->key("KeyN", "n");
+    EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    EXPECT_TRUE(table.running());
+}
+
+TEST(TableProcess, AThousandWrongCodesFromOneAddressAreSlowedAndTheTablePlaysOn) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    const std::string wrong = table.code == "ABCDEFGHJK" ? "ABCDEFGHJM" : "ABCDEFGHJK";
+    int wrongCode = 0;
+    int slowed = 0;
+    const std::int64_t started = nowMicroseconds();
+    for (int i = 0; i < 1000; ++i) {
+        Page page;
+        ASSERT_TRUE(page.connect(table.port));
+        page.join(1, wrong);
+        ASSERT_TRUE(page.readUntil([](const table::PageView& v) { return v.refusal != 0; }, 5000)) << i;
+        wrongCode += page.view.refusal == static_cast<int>(table::Refusal::WrongCode) ? 1 : 0;
+        slowed += page.view.refusal == static_cast<int>(table::Refusal::SlowDown) ? 1 : 0;
+        if (i % 100 == 0) {
+            // The table answers its players meanwhile as fast as ever.
+            const std::int64_t sent = nowMicroseconds();
+            host->key("ArrowDown", "ArrowDown");
+            const int frames = host->view.frames;
+            ASSERT_TRUE(host->readUntil([&](const table::PageView& v) { return v.frames > frames; }, 2000));
+            EXPECT_LT(nowMicroseconds() - sent, 500'000);
+        }
+    }
+    const double seconds = static_cast<double>(nowMicroseconds() - started) / 1e6;
+    // Five free tries, then about one a second.
+    EXPECT_GE(wrongCode, 5);
+    EXPECT_LE(wrongCode, 5 + static_cast<int>(seconds) + 2) << "in " << seconds << " s";
+    EXPECT_EQ(wrongCode + slowed, 1000);
+    // While slowed even the right code waits its turn; once the second has passed it joins.
+    Page right;
+    ASSERT_TRUE(right.connect(table.port));
+    right.join(kWatch, table.code);
+    ASSERT_TRUE(right.readUntil([](const table::PageView& v) { return v.refusal != 0 || v.frames > 0; }));
+    if (right.view.refusal != 0) {
+        EXPECT_EQ(right.view.refusal, static_cast<int>(table::Refusal::SlowDown));
+        usleep(static_cast<useconds_t>(right.view.retryMilliseconds) * 1000 + 50'000);
+        Page again;
+        ASSERT_TRUE(again.connect(table.port));
+        again.join(kWatch, table.code);
+        EXPECT_TRUE(again.readUntil([](const table::PageView& v) { return v.frames > 0; }));
+    }
+}
+
+// Connections that open and say nothing take none of the seats' room and are let go in time.
+TEST(TableProcess, TwoHundredSilentConnectionsAreBoundedAndClosed) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> silent;
+    for (int i = 0; i < 200; ++i) {
+        auto socket = std::make_unique<tcp::socket>(io);
+        socket->connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(table.port)});
+        silent.push_back(std::move(socket));
+    }
+    // A page from another address joins meanwhile (127.0.0.2 reaches the table's 127.0.0.1).
+    Page other;
+    beast::get_lowest_layer(other.ws).socket().open(tcp::v4());
+    beast::get_lowest_layer(other.ws).socket().bind({asio::ip::make_address("127.0.0.2"), 0});
+    ASSERT_TRUE(other.connect(table.port));
+    other.join(2, table.code);
+    EXPECT_TRUE(other.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
+    host->key("KeyN", "n");
+    EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    // Every silent one is closed by the table: those past the bound at once, the others after
+    // the time a request may take.
+    const auto closedCount = [&] {
+        int closed = 0;
+        for (auto& socket : silent) {
+            socket->non_blocking(true);
+            char byte;
+            beast::error_code error;
+            socket->read_some(asio::buffer(&byte, 1), error);
+            if (error && error != asio::error::would_block) ++closed;
+        }
+        return closed;
+    };
+    usleep(300'000);
+    EXPECT_GE(closedCount(), 200 - 48) << "more silent connections held than the bound";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (closedCount() < 200 && std::chrono::steady_clock::now() < deadline) usleep(200'000);
+    EXPECT_EQ(closedCount(), 200);
+    // Then the address is welcome again.
+    auto later = seated(table, 3);
+    EXPECT_EQ(later->view.seat, 3);
+}
+
+// A page that stops reading in a race: the others keep their pace and the table its memory.
+TEST(TableProcess, APageThatStopsReadingSlowsNobody) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    auto reader = seated(table, kWatch);
+    // The stalled page: a watcher with the smallest receive buffer that never reads again.
+    Page stalled;
+    beast::get_lowest_layer(stalled.ws).socket().open(tcp::v4());
+    beast::get_lowest_layer(stalled.ws).socket().set_option(asio::socket_base::receive_buffer_size(1024));
+    ASSERT_TRUE(stalled.connect(table.port));
+    stalled.join(kWatch, table.code);
+    const auto residentKb = [&] {
+        std::ifstream status("/proc/" + std::to_string(table.pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return 0L;
+    };
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    host->type("ann\r");
+    ASSERT_TRUE(host->readUntil(showing(13, 39, "ANN")));
+    const long before = residentKb();
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(24, 35, "ANN'S TURN")));
+    host->key("Digit1", "1");
+    ASSERT_TRUE(host->readUntil(showing(24, 15, "You have $1000.")));
+    host->type("50\r");
+    // The race on the host's page and on the reader's, side by side: the reader keeps the
+    // host's pace to the finish.
+    std::int64_t hostOver = 0;
+    std::int64_t readerOver = 0;
+    int hostFrames = host->view.frames;
+    int readerFrames = reader->view.frames;
+    const std::int64_t deadline = nowMicroseconds() + 60'000'000;
+    while ((hostOver == 0 || readerOver == 0) && nowMicroseconds() < deadline) {
+        host->poll();
+        reader->poll();
+        if (hostOver == 0 && raceOver(host->view)) hostOver = nowMicroseconds();
+        if (readerOver == 0 && raceOver(reader->view)) readerOver = nowMicroseconds();
+    }
+    ASSERT_TRUE(hostOver != 0 && readerOver != 0);
+    hostFrames = host->view.frames - hostFrames;
+    readerFrames = reader->view.frames - readerFrames;
+    EXPECT_GT(hostFrames, 20);
+    EXPECT_GE(readerFrames, hostFrames * 9 / 10) << "the reader was sent fewer frames than the host";
+    EXPECT_LT(std::abs(readerOver - hostOver), 100'000) << "the reader saw the finish later than the host";
+    EXPECT_LT(residentKb() - before, 4096) << "the table's memory grew";
+    EXPECT_TRUE(table.running());
+}
+
+// A page's browser killed: its process gone in the middle of a game, the table plays on.
+TEST(TableProcess, APageWhoseBrowserIsKilledLeavesItsSeatKeptAndTheTablePlaysOn) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    const pid_t browser = fork();
+    if (browser == 0) {
+        auto page = seated(table, 3);
+        page->type("abc");
+        for (;;) page->readUntil([](const table::PageView&) { return false; }, 1000);
+    }
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
+    kill(browser, SIGKILL);
+    waitpid(browser, nullptr, 0);
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
+    host->key("KeyN", "n");
+    EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    EXPECT_TRUE(table.running());
+}
+
+// A page that loses its connection gets its seat back with its token; nobody else may take
+// it meanwhile; a player who leaves frees it.
+TEST(TableProcess, ASeatIsKeptForItsPageAndFreedWhenItsPlayerLeaves) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    table::Token token{};
+    {
+        auto two = seated(table, 2);
+        token = two->view.token;
+        EXPECT_EQ(two->view.keepSeconds, 300);
+    }  // the page's connection drops
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
+    Page thief;
+    ASSERT_TRUE(thief.connect(table.port));
+    thief.join(2, table.code);
+    ASSERT_TRUE(thief.readUntil([](const table::PageView& v) { return v.refusal != 0; }));
+    EXPECT_EQ(thief.view.refusal, static_cast<int>(table::Refusal::SeatTaken));
+    Page back;
+    ASSERT_TRUE(back.connect(table.port));
+    back.join(2, table.code, token);
+    ASSERT_TRUE(back.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
+    EXPECT_EQ(back.view.token, token);
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Playing; }));
+    // The player leaves: the seat is free for anyone.
+    table::PageMessage leave;
+    leave.kind = table::PageMessage::Kind::Leave;
+    back.send(leave);
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
+    auto newcomer = seated(table, 2);
+    EXPECT_NE(newcomer->view.token, token);
+}
+
+// The host ends the table: every page is told, and the game's files are whole.
+TEST(TableProcess, EveryPageGetsTheFarewellAndASaveIsWholeWhateverTheSignal) {
+    TableProcess table;
+    auto host = seated(table, 1);
+    auto watcher = seated(table, kWatch);
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    host->type("ann\r");
+    ASSERT_TRUE(host->readUntil(showing(13, 39, "ANN")));
+    host->key("KeyV", "v");
+    ASSERT_TRUE(host->readUntil(showing(11, 30, "FILE NAME (NO EXTENSION): ")));
+    host->type("derby\r");
+    ASSERT_TRUE(host->readUntil(showing(11, 30, "FILE SAVED")));
+    const std::filesystem::path save = table.folder / "DERBY.GL!";
+    std::ifstream in(save, std::ios::binary);
+    const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(old.empty());
+    // Another game (BOB's), saved over it with SIGTERM sent as the name's Enter goes: the old
+    // file whole, or the new one.
+    host->key("KeyM", "m");
+    ASSERT_TRUE(host->readUntil(showing(1, 58, "MAIN MENU")));
+    host->key("KeyN", "n");
+    ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
+    host->type("bob\r");
+    ASSERT_TRUE(host->readUntil(showing(13, 39, "BOB")));
+    host->key("KeyV", "v");
+    ASSERT_TRUE(host->readUntil(showing(11, 30, "FILE NAME (NO EXTENSION): ")));
+    host->type("derby\r");
+    EXPECT_EQ(table.endWith(SIGTERM), 0);
+    std::ifstream again(save, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
+    std::string expectedNew = old;
+    expectedNew.replace(expectedNew.find("ANN"), 3, "BOB");
+    EXPECT_TRUE(now == old || now == expectedNew) << now;
+    for (const auto& entry : std::filesystem::directory_iterator(table.folder)) {
+        EXPECT_TRUE(entry.path().filename() == "page" || entry.path().extension() != ".tmp")
+            << "a temporary file left: " << entry.path();
+    }
+    EXPECT_TRUE(host->readUntil([](const table::PageView& v) { return v.ended; }));
+    EXPECT_TRUE(watcher->readUntil([](const table::PageView& v) { return v.ended; }));
+}
+
+}  // namespace
