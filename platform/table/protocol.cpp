@@ -123,6 +123,9 @@ std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes
 
 std::vector<std::uint8_t> encodePageMessage(const PageMessage& message) {
     std::vector<std::uint8_t> out;
+    // Room for the largest message at once: it also keeps GCC 12 at -O3 from a false alarm of
+    // writing past the vector's first allocation.
+    out.reserve(kMaxPageMessage);
     out.push_back(static_cast<std::uint8_t>(message.kind));
     switch (message.kind) {
     case PageMessage::Kind::Join:
