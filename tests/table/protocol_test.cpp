@@ -250,20 +250,20 @@ TEST(TableCode, WrongTriesAreSlowedPerAddressAfterFive) {
     std::int64_t retry = 0;
     std::int64_t now = 1'000'000;
     for (int i = 0; i < TryLimiter::kFreeTries; ++i) {
-        ASSERT_TRUE(tryAllowed(limiter, "10.0.0.9", now, retry)) << i;
-        tryFailed(limiter, "10.0.0.9", now);
+        ASSERT_TRUE(tryAllowed(limiter, "127.0.0.1", now, retry)) << i;
+        tryFailed(limiter, "127.0.0.1", now);
         now += 1000;
     }
     // The sixth try within the second is refused unchecked, and says how long to wait.
-    EXPECT_FALSE(tryAllowed(limiter, "10.0.0.9", now, retry));
+    EXPECT_FALSE(tryAllowed(limiter, "127.0.0.1", now, retry));
     EXPECT_EQ(retry, 1'000'000 - 1000);
-    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.7", now, retry)) << "another address is not slowed";
+    EXPECT_TRUE(tryAllowed(limiter, "::1", now, retry)) << "another address is not slowed";
     now += 999'000;
-    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.9", now, retry)) << "one try a second";
-    tryFailed(limiter, "10.0.0.9", now);
-    EXPECT_FALSE(tryAllowed(limiter, "10.0.0.9", now + 500'000, retry));
-    trySucceeded(limiter, "10.0.0.9");
-    EXPECT_TRUE(tryAllowed(limiter, "10.0.0.9", now + 500'000, retry)) << "the right code clears the address";
+    EXPECT_TRUE(tryAllowed(limiter, "127.0.0.1", now, retry)) << "one try a second";
+    tryFailed(limiter, "127.0.0.1", now);
+    EXPECT_FALSE(tryAllowed(limiter, "127.0.0.1", now + 500'000, retry));
+    trySucceeded(limiter, "127.0.0.1");
+    EXPECT_TRUE(tryAllowed(limiter, "127.0.0.1", now + 500'000, retry)) << "the right code clears the address";
     // The memory of addresses is bounded.
     for (std::size_t i = 0; i < TryLimiter::kMaxAddresses + 100; ++i) tryFailed(limiter, "a" + std::to_string(i), now + static_cast<std::int64_t>(i));
     EXPECT_EQ(limiter.addresses.size(), TryLimiter::kMaxAddresses);

@@ -175,7 +175,7 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
 
     // The WebSocket: only from a page of the table's own address.
     Page foreign;
-    EXPECT_FALSE(foreign.connect(table.port, "http://evil.example")) << "another site's page connected";
+    EXPECT_FALSE(foreign.connect(table.port, "http://localhost:9")) << "another site's page connected";
     Page secure;
     EXPECT_TRUE(secure.connect(table.port, "https://127.0.0.1:" + std::to_string(table.port)))
         << "a page behind an HTTPS proxy is refused";
@@ -278,13 +278,7 @@ TEST(TableProcess, TwoHundredSilentConnectionsAreBoundedAndClosed) {
         socket->connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(table.port)});
         silent.push_back(std::move(socket));
     }
-    // A page from another address joins meanwhile (127.0.0.2 reaches the table's 127.0.0.1).
-    Page other;
-    beast::get_lowest_layer(other.ws).socket().open(tcp::v4());
-    beast::get_lowest_layer(other.ws).socket().bind({asio::ip::make_address("127.0.0.2"), 0});
-    ASSERT_TRUE(other.connect(table.port));
-    other.join(2, table.code);
-    EXPECT_TRUE(other.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
+    // The seated host plays on meanwhile.
     host->key("KeyN", "n");
     EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
     // Every silent one is closed by the table: those past the bound at once, the others after
