@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace table {
 namespace {
@@ -29,29 +32,16 @@ bool isKeyCodeCharacter(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// UTF-8 text of printable characters: no control character, no overlong or surrogate form.
-bool isPrintableUtf8(std::span<const std::uint8_t> text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::uint8_t lead = text[at];
-        if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) return false;
-            ++at;
-            continue;
-        }
-        std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || at + length > text.size()) return false;
-        std::uint32_t c = lead & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((text[at + i] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (text[at + i] & 0x3F);
-        }
-        const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c < 0xA0)) {
+// UTF-8 text of printable characters: no control character (C0, DEL or C1), no overlong or
+// surrogate form, nothing cut short.
+bool isPrintableUtf8(std::span<const std::uint8_t> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    while (!text.empty()) {
+        const platform::Utf8Step step = platform::decodeUtf8(text);
+        if (step.status != platform::Utf8::Whole || step.value < 0x20 || (step.value >= 0x7F && step.value < 0xA0)) {
             return false;
         }
-        at += length;
+        text.remove_prefix(step.length);
     }
     return true;
 }

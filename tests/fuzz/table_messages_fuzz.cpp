@@ -1,9 +1,10 @@
 // Fuzz target for the table's decoder of what pages send: any bytes either decode to one
 // message that encodes back to exactly those bytes, within the bound, with every field in its
 // range, or are refused. The same bytes read as a message of the table's never overrun.
-#include "platform/table/protocol.cpp"
-
 #include <cstdlib>
+#include <vector>
+
+#include "platform/table/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

@@ -1,0 +1,193 @@
+// The pages' connections: what is due for each page, sent as one message whenever its last one
+// has gone, and what each page sends, one bounded message at a time.
+#include <algorithm>
+#include <span>
+
+#include "platform/table/table_state.h"
+
+namespace table {
+
+namespace {
+
+void queueInput(int seat, platform::InputEvent event) {
+    if (tableState.input.size() >= kMaxQueuedEvents) return;  // a flood: the game could not use it anyway
+    tableState.input.push_back({seat, std::move(event)});
+}
+
+void onMessage(const ConnectionPtr& c, std::span<const std::uint8_t> bytes) {
+    const std::optional<PageMessage> message = decodePageMessage(bytes);
+    if (!message) {
+        closeConnection(c);  // a malformed message closes its connection, nothing else
+        return;
+    }
+    if (c->seat == 0) {
+        if (message->kind != PageMessage::Kind::Join || c->closeAfterWrite) {
+            closeConnection(c);
+            return;
+        }
+        join(c, *message);
+        return;
+    }
+    switch (message->kind) {
+    case PageMessage::Kind::Join: closeConnection(c); return;  // one join a connection
+    case PageMessage::Kind::Pong:
+        if (message->stamp == c->pingStamp && c->pingSentAt != 0) {
+            c->roundTripMilliseconds = static_cast<double>(platform::monotonicMicroseconds() - c->pingSentAt) / 1000.0;
+        }
+        return;
+    case PageMessage::Kind::Leave: leave(c); return;
+    case PageMessage::Kind::Key: {
+        if (c->seat == kWatch) return;
+        std::string text = web::keyText(message->keyCode, message->keyName, message->modifiers);
+        if (text.empty()) return;
+        platform::InputEvent event;
+        event.kind = platform::EventKind::Key;
+        event.key = std::move(text);
+        queueInput(c->seat, std::move(event));
+        return;
+    }
+    case PageMessage::Kind::Mouse: {
+        if (c->seat == kWatch) return;
+        web::MouseReport report;
+        report.kind = static_cast<web::MouseReport::Kind>(message->mouseKind);
+        report.button = message->button;
+        report.buttons = message->buttons;
+        report.x = message->x;
+        report.y = message->y;
+        if (auto event = web::trackPointer(c->pointer, report)) queueInput(c->seat, *event);
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+void pump(const ConnectionPtr& c) {
+    if (c->closed || !c->ws || c->writing) return;
+    std::vector<std::uint8_t>& out = c->out;
+    out.clear();
+    if (c->refusalDue) {
+        appendRefusal(out, *c->refusalDue, c->retryMilliseconds);
+        c->refusalDue.reset();
+    }
+    if (c->welcomeDue) {
+        const Token token = c->seat >= 1 && c->seat <= kSeats ? tableState.seats[c->seat - 1].token : Token{};
+        appendWelcome(out, c->seat, token, static_cast<int>(kSeatKeptMicroseconds / 1'000'000));
+        c->welcomeDue = false;
+    }
+    if (c->seatsDue) {
+        appendSeats(out, seatStates(), watcherCount(), kMaxWatchers);
+        c->seatsDue = false;
+    }
+    if (c->seat != 0) {
+        if (c->turnDue) {
+            appendTurn(out, tableState.turn, playingSeat(tableState.turn, seatStates()));
+            c->turnDue = false;
+            c->lineKindDue = true;
+        }
+        if (c->lineKindDue) {
+            appendLineKind(out, tableState.lineKind);
+            c->lineKindDue = false;
+        }
+        if (!c->sentAny || c->sentFrame != tableState.frame) {
+            appendFrame(out, c->sentAny ? c->sent.data() : nullptr, tableState.cells.data(), tableState.cursor, tableState.pointerShown);
+            c->sent = tableState.cells;
+            c->sentAny = true;
+            c->sentFrame = tableState.frame;
+        }
+        for (; c->beepsDue > 0; --c->beepsDue) appendBeep(out);
+        if (c->pingDue) {
+            appendPing(out, *c->pingDue);
+            c->pingSentAt = platform::monotonicMicroseconds();
+            c->pingDue.reset();
+        }
+    }
+    if (c->endDue) {
+        appendEnd(out, 0);
+        c->endDue = false;
+        c->closeAfterWrite = true;
+    }
+    if (out.empty()) {
+        if (c->closeAfterWrite) closeConnection(c);
+        return;
+    }
+    c->writing = true;
+    c->ws->binary(true);
+    c->ws->async_write(asio::buffer(out), [c](beast::error_code error, std::size_t bytes) {
+        c->writing = false;
+        if (error) {
+            closeConnection(c);
+            return;
+        }
+        c->bytesSent += bytes;
+        pump(c);
+    });
+}
+
+void pumpAll() {
+    // pump() may close a connection, which changes the list.
+    const std::vector<ConnectionPtr> all = tableState.connections;
+    for (const ConnectionPtr& c : all) pump(c);
+}
+
+void closeConnection(const ConnectionPtr& c) {
+    if (c->closed) return;
+    c->closed = true;
+    beast::error_code ignored;
+    if (c->ws) {
+        beast::get_lowest_layer(*c->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(*c->ws).socket().close(ignored);
+    } else {
+        c->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        c->stream.socket().close(ignored);
+    }
+    std::erase(tableState.connections, c);
+    bool changed = c->seat == kWatch;
+    if (c->seat >= 1 && c->seat <= kSeats) {
+        Seat& seat = tableState.seats[c->seat - 1];
+        if (seat.page.lock() == c || seat.page.expired()) {
+            if (seat.state == SeatState::Playing) {
+                seat.state = SeatState::Away;
+                seat.since = platform::monotonicMicroseconds();
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        seatsChanged();
+        pumpAll();
+        showHost();
+    }
+}
+
+void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds) {
+    c->refusalDue = reason;
+    c->retryMilliseconds = retryMilliseconds;
+    c->closeAfterWrite = true;
+    pump(c);
+}
+
+void readMessages(const ConnectionPtr& c) {
+    c->buffer.clear();
+    c->ws->async_read(c->buffer, [c](beast::error_code error, std::size_t) {
+        if (c->closed) return;
+        if (error) {
+            closeConnection(c);
+            return;
+        }
+        if (!c->ws->got_binary()) {
+            closeConnection(c);
+            return;
+        }
+        const auto data = c->buffer.cdata();
+        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+        if (takeToken(c->bucket, platform::monotonicMicroseconds(), kMessagesPerSecond, kMessageBurst)) {
+            onMessage(c, bytes);
+        } else if (++c->dropped > kMostDroppedMessages) {
+            closeConnection(c);  // a flood that does not stop
+        }
+        if (!c->closed) readMessages(c);
+    });
+}
+
+}  // namespace table

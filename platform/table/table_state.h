@@ -1,0 +1,157 @@
+// The table's state and what its files share (private to platform/table/): one record for the
+// whole table, the pages' connections and the seats, and the functions each file offers the
+// others. One thread runs all of it, so nothing here is locked.
+//   table_http.cpp   the listener, the HTTP side and the upgrade to WebSocket
+//   table_pages.cpp  the pages' connections: what is sent to them and what they send
+//   table_seats.cpp  the seats: joining, leaving, and the host's display of them
+//   table.cpp        the seam's functions (platform.h) and the table's tick
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>  // Boost 1.74's Asio uses std::exchange without it
+#include <vector>
+// Boost after the standard headers it relies on.
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "platform/table/protocol.h"
+#include "platform/table/seats.h"
+#include "platform/table/table_limits.h"
+#include "platform/web/web_input.h"
+
+namespace table {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+struct Connection {
+    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    beast::tcp_stream stream;  // until the upgrade to WebSocket
+    std::optional<websocket::stream<beast::tcp_stream>> ws;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::empty_body>> parser;
+    std::string address;
+    std::int64_t openedAt = platform::monotonicMicroseconds();
+    bool closed = false;
+    // The page's seat: 0 until it joins, 1 to 5, or kWatch.
+    int seat = 0;
+    std::int64_t joinedAt = 0;
+    std::array<std::uint8_t, platform::kCellBytes> sent{};  // the cells it last received
+    bool sentAny = false;
+    std::uint64_t sentFrame = 0;
+    bool welcomeDue = false;
+    bool seatsDue = false;
+    bool turnDue = false;
+    bool lineKindDue = false;
+    int beepsDue = 0;
+    std::optional<std::uint32_t> pingDue;
+    std::uint32_t pingStamp = 0;
+    std::int64_t pingSentAt = 0;
+    double roundTripMilliseconds = -1;
+    std::optional<Refusal> refusalDue;
+    int retryMilliseconds = 0;
+    bool endDue = false;
+    bool closeAfterWrite = false;
+    bool writing = false;
+    std::vector<std::uint8_t> out;
+    std::uint64_t bytesSent = 0;
+    RateBucket bucket;
+    long dropped = 0;  // messages over the rate bound
+    web::PointerTracker pointer;
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+struct Seat {
+    SeatState state = SeatState::Free;
+    Token token{};
+    std::weak_ptr<Connection> page;
+    std::int64_t since = 0;     // taken, or away since
+};
+
+struct QueuedEvent {
+    int seat = 0;
+    platform::InputEvent event;
+};
+
+struct TableState {
+    asio::io_context io{1};
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::signal_set> signals;
+    std::optional<asio::steady_timer> tick;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    bool active = false;
+    std::string listen = kDefaultListen;
+    std::string pageDir;
+    std::map<std::string, std::string> files;  // by file name, read at start
+    std::string code;
+    std::vector<std::string> hosts;  // "ADDRESS:PORT" others reach the table at
+    std::vector<ConnectionPtr> connections;
+    std::array<Seat, kSeats> seats;
+    TryLimiter limiter;
+    // The game's side.
+    std::array<std::uint8_t, platform::kCellBytes> cells{};
+    platform::CursorMark cursor;
+    bool pointerShown = false;
+    std::uint64_t frame = 0;  // counts the presents that changed something
+    int turn = 0;
+    int lineKind = 0;  // platform::LineKind: what the game reads
+    int lastPlayingSeat = 1;
+    bool gameLeft = false;   // the buttons the game was last told of, and where
+    bool gameRight = false;
+    int gameRow = 1;
+    int gameColumn = 1;
+    std::deque<QueuedEvent> input;
+    bool quitAsked = false;
+    bool quitGiven = false;
+    // The host's display.
+    bool terminal = false;
+    std::string shownScreen;
+    std::uint32_t nextStamp = 1;
+};
+
+extern TableState tableState;
+
+// table_http.cpp
+// Reads the fixed list of page files from the folder (once; throws when one is missing).
+void loadPageFiles(const std::string& folder);
+// Opens the listening socket at tableState.listen and starts accepting; throws when it cannot.
+void startListening();
+// A connection accepted elsewhere: the table takes it over (or closes it when it is full).
+void takeConnection(tcp::socket socket);
+
+// table_pages.cpp
+// Sends the page whatever is due for it, unless a write is on its way already.
+void pump(const ConnectionPtr& c);
+void pumpAll();
+void closeConnection(const ConnectionPtr& c);
+// Reads the page's messages from its WebSocket, one after another, until it closes.
+void readMessages(const ConnectionPtr& c);
+// Sends the refusal, then closes.
+void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds);
+
+// table_seats.cpp
+std::array<SeatState, kSeats> seatStates();
+int watcherCount();
+// Connections that have not joined, from the address (every address when null).
+int pendingCount(const std::string* address);
+void seatsChanged();
+void join(const ConnectionPtr& c, const PageMessage& message);
+void leave(const ConnectionPtr& c);
+// Draws the host's display when it changed (or always, forced).
+void showHost(bool force = false);
+
+}  // namespace table
