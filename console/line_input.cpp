@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/clock.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"

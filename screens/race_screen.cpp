@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/clock.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
