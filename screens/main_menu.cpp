@@ -11,6 +11,7 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 

@@ -8,6 +8,7 @@
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "screens/menu_pointer.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void rightClickStep(GameState& state, const Menu& menu) {
 
 std::optional<Entry> runMenuPass(GameState& state, const Menu& menu) {
     waitForButtonsUp(state, true);
-    pollPointer(state);
+    pollMenuPointer(state);
     if (state.pointer.left) {
         if (std::optional<Entry> next = menuClickAction(state, menu)) return next;
     }

@@ -12,6 +12,7 @@
 #include "core/flow.h"
 #include "core/payout.h"
 #include "screens/main_menu.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -143,7 +144,7 @@ Entry announceBrokePlayer(GameState& state, int slot) {
     writeText(kBrokeTail);
     waitForKeyOrClick();
     // A press that ended the wait is still held: the main menu lets it go first.
-    pollPointer(state);
+    pollMenuPointer(state);
     return Entry::showMainMenu;
 }
 
