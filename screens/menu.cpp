@@ -1,4 +1,5 @@
-// One pass of a menu's loop, shared by the main menu and the standings menu.
+// What the main menu and the standings menu share: one pass of a menu's loop, the cursor
+// arrow, and the settings' values on their lines.
 #include "screens/menu.h"
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 namespace {
 
 constexpr int kRowStep = 2;
+
+constexpr int kValueColumn = 13;
+constexpr int kValueForeground = 7;  // white on red
+constexpr int kValueBackground = 4;
 
 // The menu lines answer the pointer between columns 3 and 22.
 constexpr int kPointerLeftX = 16;
@@ -114,4 +119,10 @@ void eraseMenuArrow(int row, const MenuArrow& arrow) {
     moveCursor(row, arrow.column);
     setColor(arrow.eraseForeground, arrow.eraseBackground);
     writeText(std::string(std::string_view(arrow.text).size(), ' '));
+}
+
+void writeMenuValue(int row, int value) {
+    moveCursor(row, kValueColumn);
+    setColor(kValueForeground, kValueBackground);
+    writeNumber(value);
 }
