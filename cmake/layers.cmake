@@ -11,20 +11,23 @@ add_library(mg_console STATIC ${CONSOLE_SOURCES})
 target_include_directories(mg_console PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_core STATIC ${CORE_SOURCES})
 target_link_libraries(mg_core PUBLIC mg_console)
-target_compile_definitions(mg_core PRIVATE ${MG_CORE_PLACES}
-                           MG_PROJECT_NAME="${PROJECT_NAME}" MG_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(mg_core PRIVATE ${MG_CORE_PLACES})
 add_library(mg_screens STATIC ${SCREEN_SOURCES})
 target_link_libraries(mg_screens PUBLIC mg_core)
 
 # What several back ends share, pure code: the VGA text picture and the pixel back ends' cell
-# looks, console fonts, the pointer rules, the system's clocks.
+# looks, console fonts, the pointer rules, the system's clocks; and every program's version text,
+# which the terminal test card prints as the game does.
 add_library(mg_platform_shared STATIC
   platform/raster.cpp
   platform/cell_look.cpp
   platform/system_clock.cpp
   platform/psf_font.cpp
-  platform/pointer_tracker.cpp)
+  platform/pointer_tracker.cpp
+  platform/program_text.cpp)
 target_include_directories(mg_platform_shared PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(mg_platform_shared PRIVATE MG_PROJECT_NAME="${PROJECT_NAME}"
+                           MG_VERSION="${PROJECT_VERSION}")
 
 # The scripted back end of the unit and scenario tests.
 add_library(mg_headless STATIC platform/headless/headless.cpp)
