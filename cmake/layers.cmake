@@ -32,3 +32,20 @@ target_compile_definitions(mg_platform_shared PRIVATE MG_PROJECT_NAME="${PROJECT
 # The scripted back end of the unit and scenario tests.
 add_library(mg_headless STATIC platform/headless/headless.cpp)
 target_link_libraries(mg_headless PUBLIC mg_platform_shared)
+
+# The layer rule, checked by the linker as the build goes: each layer linked alone with only the
+# layers below it, every one of its files taken in (a whole archive), the headless back end
+# standing for the platform. A call upward (console into core or screens, core into screens)
+# leaves a symbol undefined, and the build fails there.
+if(NOT EMSCRIPTEN)
+  set(MG_LAYER_CHECK_MAIN ${CMAKE_BINARY_DIR}/generated/layer_check_main.cpp)
+  file(CONFIGURE OUTPUT ${MG_LAYER_CHECK_MAIN} CONTENT "int main() { return 0; }\n")
+  function(mg_layer_check layer)
+    add_executable(${layer}_alone ${MG_LAYER_CHECK_MAIN})
+    target_link_libraries(${layer}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>" ${ARGN}
+                          mg_headless)
+  endfunction()
+  mg_layer_check(mg_console)
+  mg_layer_check(mg_core mg_console)
+  mg_layer_check(mg_screens mg_core mg_console)
+endif()
