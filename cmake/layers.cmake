@@ -35,17 +35,19 @@ target_link_libraries(mg_headless PUBLIC mg_platform_shared)
 
 # The layer rule, checked by the linker as the build goes: each layer linked alone with only the
 # layers below it, every one of its files taken in (a whole archive), the headless back end
-# standing for the platform. A call upward (console into core or screens, core into screens)
-# leaves a symbol undefined, and the build fails there.
+# standing for the platform under the game's layers. A call upward (console into core or screens,
+# core into screens, the platform's shared code or the headless back end into the game) leaves
+# a symbol undefined, and the build fails there.
 if(NOT EMSCRIPTEN)
   set(MG_LAYER_CHECK_MAIN ${CMAKE_BINARY_DIR}/generated/layer_check_main.cpp)
   file(CONFIGURE OUTPUT ${MG_LAYER_CHECK_MAIN} CONTENT "int main() { return 0; }\n")
   function(mg_layer_check layer)
     add_executable(${layer}_alone ${MG_LAYER_CHECK_MAIN})
-    target_link_libraries(${layer}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>" ${ARGN}
-                          mg_headless)
+    target_link_libraries(${layer}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>" ${ARGN})
   endfunction()
-  mg_layer_check(mg_console)
-  mg_layer_check(mg_core mg_console)
-  mg_layer_check(mg_screens mg_core mg_console)
+  mg_layer_check(mg_platform_shared)
+  mg_layer_check(mg_headless mg_platform_shared)
+  mg_layer_check(mg_console mg_headless)
+  mg_layer_check(mg_core mg_console mg_headless)
+  mg_layer_check(mg_screens mg_core mg_console mg_headless)
 endif()
