@@ -109,9 +109,5 @@ void clearInputQueues() {
     droppingKeys = false;
 }
 
-double timeOfDay() { return platform::timeOfDay(); }
-std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }
-void beep() { platform::beep(); }
-
 PlayerTurn::PlayerTurn(int slot) { platform::setTurn(slot + 1); }
 PlayerTurn::~PlayerTurn() { platform::setTurn(0); }

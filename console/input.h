@@ -3,7 +3,6 @@
 // This is the console's lowest input file: the keyboard and the pointer are built on it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -35,13 +34,6 @@ bool peekQueuedPointer(platform::InputEvent& event);
 void dropQueuedPointer();
 // Empties both queues (a fresh start in tests).
 void clearInputQueues();
-
-// The platform's clocks, for the race: seconds since midnight with hundredths, and a steady
-// clock in microseconds.
-double timeOfDay();
-std::int64_t steadyMicroseconds();
-// A beep (a refused key in line input).
-void beep();
 
 // A screen that belongs to one player (slot 0 to 4) holds one of these while it runs: the
 // display learns whose turn it is, and that it is nobody's once the screen is left, however it

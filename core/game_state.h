@@ -79,9 +79,3 @@ struct GameState {
 
 // A typed name as a player's name: cut to its first kLongestName characters, upper-cased.
 std::string fittedPlayerName(const std::string& typed);
-
-// Polls the pointer once and keeps the reading in state.pointer, as every menu pass does.
-void pollPointer(GameState& state);
-// While the last poll saw a button held, poll again (waiting for input, not spinning), so a
-// press acts once. watchRight also waits out the right button.
-void waitForButtonsUp(GameState& state, bool watchRight);

@@ -13,6 +13,7 @@
 #include "core/game_state.h"
 #include "core/race.h"
 #include "screens/betting_board.h"
+#include "screens/menu_pointer.h"
 #include "screens/wager_entry.h"
 #include "screens/screens.h"
 
@@ -187,7 +188,7 @@ Entry runBettingTurn(GameState& state) {
     // click never picks a horse as well.
     waitForButtonsUp(state, false);
     for (;;) {
-        pollPointer(state);
+        pollMenuPointer(state);
         if (state.pointer.left) {
             if (int horse = horseAtPointer(state.pointer.x, state.pointer.y); horse != 0) {
                 return enterWager(state, horse);

@@ -11,6 +11,7 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 constexpr const char* kImageFile = "GLID3.SCN";
 
-constexpr int kValueColumn = 13;
-constexpr int kValueForeground = 7;  // white on red
-constexpr int kValueBackground = 4;
 constexpr int kPlayerCountRow = 4;
 constexpr int kOddsAccuracyRow = 6;
 constexpr int kPaceExponentRow = 8;
@@ -60,8 +58,6 @@ constexpr SettingLine kSettingLines[] = {
 
 constexpr Menu kMenu = {kMainMenu, kSettingLines, kFirstRow, kLastRow};
 
-void writeValue(int row, int value);
-
 // Entry of the screen: draws everything, puts the arrow on row 2 and hands over to the loop.
 Entry showMainMenu(GameState& state) {
     state.returnScreen = ScreenId::MainMenu;
@@ -70,9 +66,9 @@ Entry showMainMenu(GameState& state) {
     setPointerLimits(0, 0, kPointerLimitRight, kPointerLimitBottom);
     loadScreenImage(kImageFile);
     state.menuCursorRow = kFirstRow;
-    writeValue(kPlayerCountRow, state.options.playerCount);
-    writeValue(kOddsAccuracyRow, state.options.oddsAccuracy);
-    writeValue(kPaceExponentRow, state.options.paceExponent);
+    writeMenuValue(kPlayerCountRow, state.options.playerCount);
+    writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
+    writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     drawMenuArrow(kFirstRow);
     showPointer();
     // The click that led here must not act on the menu.
@@ -89,15 +85,9 @@ Entry runMainMenu(GameState& state) {
     }
 }
 
-void writeValue(int row, int value) {
-    moveCursor(row, kValueColumn);
-    setColor(kValueForeground, kValueBackground);
-    writeNumber(value);
-}
-
 // The up steps write one more blank: it wipes the last digit when 100 wraps to 0.
 void writeSetting(int row, std::int16_t value, Step step) {
-    writeValue(row, value);
+    writeMenuValue(row, value);
     if (step == Step::Up) writeText(" ");
 }
 
@@ -105,7 +95,7 @@ void writeSetting(int row, std::int16_t value, Step step) {
 
 void stepPlayerCount(GameState& state, Step step) {
     state.options.playerCount = steppedPlayerCount(state.options.playerCount, step);
-    writeValue(kPlayerCountRow, state.options.playerCount);
+    writeMenuValue(kPlayerCountRow, state.options.playerCount);
 }
 
 void stepOddsAccuracy(GameState& state, Step step) {

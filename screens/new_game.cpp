@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/input.h"
-#include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/waits.h"

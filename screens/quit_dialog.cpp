@@ -11,6 +11,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "screens/menu.h"
+#include "screens/menu_pointer.h"
 #include "screens/screens.h"
 
 namespace {
@@ -50,7 +51,7 @@ Entry confirmQuit(GameState& state) {
     state.menuCursorRow = kQuitRow;
     drawMenuArrow(kQuitRow, kArrow);
     for (;;) {
-        pollPointer(state);
+        pollMenuPointer(state);
         if (state.pointer.left) {
             if (std::optional<Entry> next = menuClickAction(state, kDialog)) return *next;
         }

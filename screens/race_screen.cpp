@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/clock.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -13,6 +14,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
+#include "screens/menu_pointer.h"
 #include "screens/screens.h"
 
 namespace {
@@ -106,7 +108,7 @@ Entry runRace(GameState& state) {
             absorbQueuedPointerEvents();
             waitForKeyOrClick();
             // A press that ended the wait is still held: the standings menu lets it go first.
-            pollPointer(state);
+            pollMenuPointer(state);
             return Entry::showStandings;
         }
         // One key per pass: Esc breaks the race off, every other key is dropped. The race reads

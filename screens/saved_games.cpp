@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "core/game_folder.h"

@@ -12,6 +12,7 @@
 #include "core/flow.h"
 #include "core/payout.h"
 #include "screens/main_menu.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -24,9 +25,6 @@ constexpr int kWinnerColumn = 25;
 constexpr int kWinnerBackground = 0;
 constexpr const char* kWinsText = " Wins!";
 
-constexpr int kValueColumn = 13;
-constexpr int kValueForeground = 7;  // white on red
-constexpr int kValueBackground = 4;
 constexpr int kOddsAccuracyRow = 6;
 constexpr int kPaceExponentRow = 8;
 
@@ -93,7 +91,6 @@ constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
 Entry drawStandings(GameState& state, bool pay);
 void drawBetResults(const GameState& state);
 Entry announceBrokePlayer(GameState& state, int slot);
-void writeValue(int row, int value);
 
 // After a race, a new game or a load: settles the bets of the last race.
 Entry showStandings(GameState& state) { return drawStandings(state, true); }
@@ -104,8 +101,8 @@ Entry redrawStandings(GameState& state) { return drawStandings(state, false); }
 Entry drawStandings(GameState& state, bool pay) {
     clearScreen();
     loadScreenImage(kImageFile);
-    writeValue(kOddsAccuracyRow, state.options.oddsAccuracy);
-    writeValue(kPaceExponentRow, state.options.paceExponent);
+    writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
+    writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     const Horse& winner = state.horses[state.winnerIndex];
     moveCursor(kWinnerRow, kWinnerColumn);
     setColor(winner.color, kWinnerBackground);
@@ -143,7 +140,7 @@ Entry announceBrokePlayer(GameState& state, int slot) {
     writeText(kBrokeTail);
     waitForKeyOrClick();
     // A press that ended the wait is still held: the main menu lets it go first.
-    pollPointer(state);
+    pollMenuPointer(state);
     return Entry::showMainMenu;
 }
 
@@ -152,12 +149,6 @@ Entry runStandingsMenu(GameState& state) {
     for (;;) {
         if (std::optional<Entry> next = runMenuPass(state, kMenu)) return *next;
     }
-}
-
-void writeValue(int row, int value) {
-    moveCursor(row, kValueColumn);
-    setColor(kValueForeground, kValueBackground);
-    writeNumberLine(value);
 }
 
 // Each taking player's mark, + for a winner, - for a loser, and the amount won or lost.

@@ -7,6 +7,7 @@
 
 #include "console/input.h"
 #include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/waits.h"

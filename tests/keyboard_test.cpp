@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/input.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "platform/headless/headless.h"

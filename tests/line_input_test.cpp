@@ -1,7 +1,7 @@
 // Line input: the prompt and the echo on the screen, every editing key, the 255-character
 // limit, the reading rules with "Redo from start", scrolling on the viewport's bottom row, and
 // Ctrl+C ending the program.
-#include "console/keyboard.h"
+#include "console/line_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/input.h"
+#include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/program_end.h"
 #include "console/screen.h"

@@ -91,6 +91,20 @@ TEST(PsfFont, ATableSaysWhichGlyphDrawsEachCodePageCharacter) {
     EXPECT_EQ(glyphOf(*partial, 'C'), 'C');
 }
 
+// What in a PSF2 table is not UTF-8 names no character, and the glyphs after it are counted as
+// they come: a stray byte, an overlong A (which must not take A's place), a character that its
+// glyph's end cuts short, an overlong four-byte B, a lead broken off by the D after it.
+TEST(PsfFont, BrokenUtf8InATableNamesNothing) {
+    const std::string table = std::string("\x80\xC1\x81\xFF") + "\xE2\x95\xFF" + "A\xFF" +
+                              "\xF0\x80\x81\x82\xC3" "D\xFF";
+    auto font = platform::parsePsfFont(psf2(1, 256, 16, 8, glyphs(256) + table));
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(glyphOf(*font, 'A'), 2);
+    EXPECT_EQ(glyphOf(*font, 'B'), 'B');
+    EXPECT_EQ(glyphOf(*font, 'D'), 3);
+    EXPECT_EQ(glyphOf(*font, 0xC9), 0xC9);
+}
+
 TEST(PsfFont, FilesThatAreNotAUsable8x16FontAreRefusedWithTheReason) {
     const struct {
         const char* what;

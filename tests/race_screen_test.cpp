@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "console/clock.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "core/race.h"

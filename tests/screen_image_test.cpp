@@ -396,6 +396,8 @@ TEST(ImageSources, BadSourcesAreNamedByLineAndColumn) {
         {"a tab", withLine(g, 9, "\t" + std::string(79, ' ')), c, "g.txt:9:1"},
         {"bad UTF-8", withLine(g, 2, std::string(5, ' ') + "\xC3" + std::string(74, ' ')), c,
          "g.txt:2:6"},
+        {"overlong UTF-8 of A", withLine(g, 2, std::string(5, ' ') + "\xC1\x81" + std::string(74, ' ')),
+         c, "g.txt:2:6"},
         {"too few glyph lines", g.substr(0, 81 * 24), c, "g.txt:25:1"},
         {"too many glyph lines", g + blanks + "\n", c, "g.txt:26:1"},
         {"bad colour digit", g, withLine(c, firstCellLine + 4, std::string(33, '0') + "G" +

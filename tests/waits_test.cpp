@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "core/game_state.h"
 #include "platform/headless/headless.h"
+#include "screens/menu_pointer.h"
 #include "tests/script_steps.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(WaitsTest, WithoutAPointerOnlyAKeyEndsTheWait) {
 TEST_F(WaitsTest, GameStatePointerIsLeftAsTheLastMenuPollSawIt) {
     GameState state;
     headless::setScript({pointerStep(false, true, 5, 9)});
-    pollPointer(state);
+    pollMenuPointer(state);
     ASSERT_TRUE(state.pointer.right);
     EXPECT_TRUE(waitEnds({}, {pointerStep(false, false, 2, 2), pointerStep(true, false, 20, 60), pointerStep(false, false, 20, 60)}));
     EXPECT_FALSE(state.pointer.left);
