@@ -189,6 +189,7 @@ TEST_F(WindowTest, KeyEventsAndTypedTextReachTheGameAsTheTerminalsKeyTexts) {
         {"a capital", SDLK_a, KMOD_LSHIFT, "A", {"A"}},
         {"é as its code-page byte", SDLK_UNKNOWN, 0, "\xc3\xa9", {"\x82"}},
         {"a character the code page lacks", SDLK_UNKNOWN, 0, "\xe2\x82\xac", {}},
+        {"an overlong form of A is no character", SDLK_UNKNOWN, 0, "\xe0\x81\x81", {}},
         {"Enter", SDLK_RETURN, 0, nullptr, {"\r"}},
         {"keypad Enter", SDLK_KP_ENTER, num, nullptr, {"\r"}},
         {"Backspace", SDLK_BACKSPACE, 0, nullptr, {"\b"}},
