@@ -189,6 +189,7 @@ TEST_F(WindowTest, KeyEventsAndTypedTextReachTheGameAsTheTerminalsKeyTexts) {
         {"a capital", SDLK_a, KMOD_LSHIFT, "A", {"A"}},
         {"é as its code-page byte", SDLK_UNKNOWN, 0, "\xc3\xa9", {"\x82"}},
         {"a character the code page lacks", SDLK_UNKNOWN, 0, "\xe2\x82\xac", {}},
+        {"an overlong form of A is no character", SDLK_UNKNOWN, 0, "\xe0\x81\x81", {}},
         {"Enter", SDLK_RETURN, 0, nullptr, {"\r"}},
         {"keypad Enter", SDLK_KP_ENTER, num, nullptr, {"\r"}},
         {"Backspace", SDLK_BACKSPACE, 0, nullptr, {"\b"}},
@@ -825,6 +826,20 @@ TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
     EXPECT_EQ(slurp(shots[1]), slurp(shots[0]));
 
     keyDown(SDLK_a, 0);  // the next key gives the title back
+    drain();
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
+}
+
+// Ctrl+F6 says the scaling it went to in the title, until the next key.
+TEST_F(WindowTest, CtrlF6SaysTheNewScalingInTheTitle) {
+    present();
+    for (const char* title : {"Mud Glider - scaling: whole pixels", "Mud Glider - scaling: smooth",
+                              "Mud Glider - scaling: filling the window at 4:3"}) {
+        keyDown(SDLK_F6, KMOD_LCTRL);
+        EXPECT_TRUE(drain().empty());
+        EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), title);
+    }
+    keyDown(SDLK_DOWN, 0);
     drain();
     EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
 }
