@@ -21,6 +21,8 @@
 
 #include "console/keyboard.h"
 #include "console/safe_write.h"
+#include "console/screen_image.h"
+#include "core/game_folder.h"
 #include "tests/scenario.h"
 
 namespace fs = std::filesystem;
@@ -600,9 +602,23 @@ struct ImageRun {
     std::vector<std::string> screen;
 };
 
-ImageRun runRoute(const ImageRoute& route, ImageFault fault) {
+// The game folder's images taken out of the way an installed game chooses them at start-up:
+// the folder holds all five, the installed images (the build's run folder) stand beside.
+struct InstalledImages {
+    explicit InstalledImages(const std::string& gameFolder) {
+        const GameFolder chosen = chooseGameFolder({gameFolder, "", {MG_RUN_DIR}}, gameFolder).gameFolder;
+        setImageFolders(chosen.imageFallback, chosen.searched);
+    }
+    ~InstalledImages() { setImageFolders("", {}); }
+    InstalledImages(const InstalledImages&) = delete;
+    InstalledImages& operator=(const InstalledImages&) = delete;
+};
+
+ImageRun runRoute(const ImageRoute& route, ImageFault fault, bool installed = false) {
     ImageRun run;
     Scenario game;
+    std::optional<InstalledImages> images;
+    if (installed) images.emplace(game.folder());
     game.withFile("GLID.CFG", "1,50,0\r\n");
     route.toIt(game);
     game.check([&] {
@@ -675,6 +691,14 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
             blank[0] = kMissingFile + std::string(80 - kMissingFile.size(), ' ');
             EXPECT_EQ(run.screen, blank);
         }
+        // Where the game is installed, an image taken out of the game folder is read from the
+        // installed ones, as at start-up; a bad one in the folder still comes first.
+        SCOPED_TRACE(std::string(route.file) + " missing, with the installed images");
+        const ImageRun installed = runRoute(route, ImageFault::Missing, true);
+        EXPECT_FALSE(installed.result.ended) << installed.result.finalText;
+        EXPECT_TRUE(installed.drawn);
+        EXPECT_EQ(installed.screen, reference.screen);
+        EXPECT_TRUE(runRoute(route, ImageFault::Truncated, true).result.ended);
     }
 }
 
