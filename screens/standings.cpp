@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/number_text.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
@@ -43,6 +44,9 @@ constexpr int kMoneyColumn = 58;
 constexpr const char* kWonMark = "+";
 constexpr const char* kLostMark = "-";
 constexpr const char* kDollar = "$";
+// The frame's right side stands in column 80: a figure after the dollar sign has the columns
+// up to it.
+constexpr int kFrameColumn = 80;
 
 constexpr int kBrokeRow = 11;
 constexpr int kBrokeTextColumn = 17;
@@ -93,6 +97,7 @@ constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
 Entry drawStandings(GameState& state, bool pay);
 void drawBetResults(const GameState& state);
 Entry announceBrokePlayer(GameState& state, int slot);
+void writeFigureLine(double value, int column);
 void writeValue(int row, int value);
 
 // After a race, a new game or a load: settles the bets of the last race.
@@ -122,7 +127,7 @@ Entry drawStandings(GameState& state, bool pay) {
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         moveCursor(kMoneyFirstRow + slot, kMoneyColumn);
         writeText(kDollar);
-        writeNumberLine(state.players[slot].money);
+        writeFigureLine(state.players[slot].money, kMoneyColumn + 1);
         // The later slots' money and the menu are never drawn then.
         if (isBroke(state.players[slot])) return announceBrokePlayer(state, slot);
     }
@@ -160,6 +165,11 @@ void writeValue(int row, int value) {
     writeNumberLine(value);
 }
 
+// A figure from its column to the frame, however many digits it has.
+void writeFigureLine(double value, int column) {
+    writeLine(numberScreenFormWithin(value, kFrameColumn - column));
+}
+
 // Each taking player's mark, + for a winner, - for a loser, and the amount won or lost.
 void drawBetResults(const GameState& state) {
     setColor(kTextForeground, kTextBackground);
@@ -169,7 +179,7 @@ void drawBetResults(const GameState& state) {
         writeText(result.won ? kWonMark : kLostMark);
         moveCursor(kResultFirstRow + slot, kResultAmountColumn);
         writeText(kDollar);
-        writeNumberLine(result.amount);
+        writeFigureLine(result.amount, kResultAmountColumn + 1);
     }
 }
 
