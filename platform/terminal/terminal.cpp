@@ -153,9 +153,11 @@ void hideCursor(std::string& out) {
 }
 
 // A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
-// and how to leave without enlarging it.
+// and how to leave without enlarging it, in the terminal's own colours: a black background
+// under the terminal's own text colour is black on black on a light terminal.
 void showTooSmall(std::string& out) {
-    terminal::clearTerminal(out, layout(), terminalState.view);
+    out += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.clearScreen;
+    terminal::forgetView(terminalState.view);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
     // from a line being typed would sit at the end of the message.
     out += terminalState.caps.hideCursor;
