@@ -49,11 +49,17 @@ constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
 // Button-event tracking with SGR reports: presses, releases and drags, at any column.
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// GNU screen holds a lone Esc for as long as its window asks for mouse reports, in any mode,
+// and lets it go only with the next key: a race could not be called off. Where the terminal
+// says it is screen, the reports are asked for only while the pointer is shown (the race
+// hides it), and Esc then comes after screen's own wait for a key's sequence (maptimeout).
 
 struct Terminal {
     terminal::Capabilities caps;
     bool utf8 = true;              // the locale encodes characters as UTF-8
     bool pointerAvailable = false; // the terminal is asked for mouse reports
+    bool mouseWhileShown = false;  // only while the pointer is shown (the terminal is GNU screen)
+    bool mouseReporting = false;   // the terminal has been asked for them and not told to stop
 
     int rows = 25;                 // terminal size
     int columns = 80;
@@ -366,6 +372,24 @@ std::int64_t escapeDeadline() {
     return terminalState.pendingSince + wait;
 }
 
+// Mouse reports on or off as the pointer is shown, where the terminal holds Esc while they are
+// on. A button held when they stop is let go, as no release would come.
+void followPointerShown() {
+    if (!terminalState.mouseWhileShown || !terminalState.pointerAvailable) return;
+    const bool wanted = terminalState.pointerShown;
+    if (wanted == terminalState.mouseReporting) return;
+    terminalState.mouseReporting = wanted;
+    send(wanted ? kMouseOn : kMouseOff);
+    terminal::PointerTracker& tracker = terminalState.tracker;
+    if (wanted || (!tracker.heldLeft && !tracker.heldRight)) return;
+    tracker.heldLeft = tracker.heldRight = false;
+    InputEvent release;
+    release.kind = platform::EventKind::Pointer;
+    release.row = tracker.row;
+    release.column = tracker.column;
+    terminalState.ready.push_back(release);
+}
+
 // Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
 const std::string kSuspendKey = "\x1a";
 
@@ -377,6 +401,13 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
             renderIfWaiting();
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Identity) {
+            if (item.identity == terminal::kGnuScreenIdentity && !terminalState.mouseWhileShown) {
+                terminalState.mouseWhileShown = true;
+                followPointerShown();
+            }
             continue;
         }
         if (item.kind == terminal::Decoded::Kind::Key && item.key == kSuspendKey) {
@@ -463,7 +494,10 @@ void handleSuspend() {
     terminalState.flow.requests.clear();
     terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
     terminalState.flow.firstUncovered = -1;
+    // Taken anew, the terminal was asked for mouse reports again.
+    terminalState.mouseReporting = terminalState.pointerAvailable;
     redrawWhole();
+    followPointerShown();
 }
 
 // Before the terminal is given back: what waits to be written goes, and the answers to status
@@ -544,6 +578,10 @@ void start() {
     session.raw.c_cc[VTIME] = 0;
     session.enterText = terminalState.caps.enterScreen + terminalState.caps.keypadOn + terminalState.caps.hideCursor;
     if (terminalState.pointerAvailable) session.enterText += kMouseOn;
+    terminalState.mouseReporting = terminalState.pointerAvailable;
+    terminalState.mouseWhileShown = false;
+    // A terminal named screen may be GNU screen or tmux: it says which.
+    if (terminalState.pointerAvailable && termName.rfind("screen", 0) == 0) session.enterText += terminal::kIdentityRequest;
     terminalState.shownShape = CursorShape::Hidden;
     terminalState.flow = terminal::OutputFlow{};
     terminalState.unsent.clear();
@@ -583,6 +621,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
     terminalState.cellsAnswer = terminalState.cellsAnswer || terminalState.inputHandedOut;
     terminalState.inputHandedOut = false;
     render();
+    followPointerShown();
 }
 
 InputEvent nextEvent(int waitMilliseconds) {
