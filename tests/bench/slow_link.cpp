@@ -22,7 +22,8 @@
 //   slow_link_bench --short               one race at 960 bytes/s, pace 10, loose bounds (a test)
 //   slow_link_bench --check CASE          a test of one case: round-trip, split-answers,
 //                                         no-answers, strict-terminal, news-first
-//   slow_link_bench RATE PACE [RTT]       one race to the finish and one broken off
+//   slow_link_bench RATE PACE [RTT [none]] one race to the finish and one broken off (none:
+//                                         a terminal that never answers)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -576,6 +577,7 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         LinkModel link = rateOnly(std::atof(argv[1]));
         if (argc > 3) link.roundTrip = static_cast<std::int64_t>(std::atof(argv[3]) * 1e6);
+        if (argc > 4 && std::strcmp(argv[4], "none") == 0) link.answers = Answers::None;
         measure(folder, link, std::atoi(argv[2]), true, seed);
         return 0;
     }
