@@ -303,12 +303,36 @@ void holdFrame(std::int64_t now) {
     }
 }
 
+// The line's speed as the tty reports it, in baud (0 when it has none).
+long lineBaud(const termios& modes) {
+    static const std::pair<speed_t, long> kSpeeds[] = {
+        {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+        {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+    };
+    const speed_t speed = ::cfgetospeed(&modes);
+    for (const auto& [constant, baud] : kSpeeds) {
+        if (constant == speed) return baud;
+    }
+    return 0;
+}
+
+// Where the terminal gives no answers, how far the line has read, from its rate and from the
+// bytes its driver says it still holds (a serial line's; a pseudo-terminal says none).
+void followLine(std::int64_t now) {
+    if (!terminal::pacedByLine(terminalState.flow)) return;
+    int queued = 0;
+    if (::ioctl(session.fd, TIOCOUTQ, &queued) != 0) queued = 0;
+    terminal::followLine(terminalState.flow, now, static_cast<long long>(queued) + static_cast<long long>(terminalState.unsent.size()));
+}
+
 // Sends what differs between the newest frame and what the terminal shows, as one frame, when
 // the terminal has read enough of what went before (or the frame is small and the link should
 // have read everything before it by now); otherwise the frame waits.
 void render() {
     if (session.fd < 0) return;
     std::int64_t now = monotonicMicroseconds();
+    followLine(now);
     terminal::OutputFlow& flow = terminalState.flow;
     const bool writable = terminalState.unsent.empty();
     const bool byWindow = writable && terminal::mayDraw(flow);
@@ -584,6 +608,7 @@ void start() {
     if (terminalState.pointerAvailable && termName.rfind("screen", 0) == 0) session.enterText += terminal::kIdentityRequest;
     terminalState.shownShape = CursorShape::Hidden;
     terminalState.flow = terminal::OutputFlow{};
+    terminalState.flow.lineRate = terminal::lineRateOfBaud(lineBaud(session.original));
     terminalState.unsent.clear();
     terminalState.frameWaiting = false;
     terminal::forgetView(terminalState.view);
@@ -654,6 +679,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         // A terminal that stopped answering is sent every frame from now on.
         std::int64_t answerDeadline = terminal::checkAnswers(terminalState.flow, now);
+        followLine(now);
         renderIfWaiting();
         // The longest sleep that misses nothing: the caller's bound, the end of the escape
         // delay, the next blink phase. A terminal too small holds the game until it grows.
@@ -670,6 +696,11 @@ InputEvent nextEvent(int waitMilliseconds) {
             sooner(platform::nextBlinkPhase(now));
         }
         if (answerDeadline >= 0 && terminalState.frameWaiting) sooner(answerDeadline);
+        // A frame the line's rate holds may go once the line should have read enough.
+        if (terminalState.frameWaiting) {
+            std::int64_t lineAt = terminal::lineDrawTime(terminalState.flow);
+            if (lineAt >= 0) sooner(std::max(lineAt, now + 1000));
+        }
         // A small frame that waits may go once the link should have read what went before.
         if (terminalState.frameWaiting && terminalState.unsent.empty()) {
             std::int64_t smallAt = terminal::smallFrameTime(terminalState.flow);
