@@ -88,14 +88,17 @@ void addOnce(std::vector<std::string>& folders, const std::string& folder) {
 
 // The game folder with the first data folder that holds every image it lacks; when none does,
 // the missing-file error naming the folder and every data folder. The folders searched are
-// those the images are then looked for in: the game folder, and the data folder taken.
+// those the images are then looked for in: the game folder, and the data folder taken. A
+// folder that lacks none still takes the first data folder with all five, for an image taken
+// out of it while a game is on.
 FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& dataFolders) {
     gameFolder.searched = {gameFolder.folder};
     std::vector<const char*> lacking;
     for (const char* name : kImageNames) {
         if (!holds(gameFolder.folder, name)) lacking.push_back(name);
     }
-    if (lacking.empty()) return {gameFolder, "", false};
+    const bool lacksNone = lacking.empty();
+    if (lacksNone) lacking.assign(std::begin(kImageNames), std::end(kImageNames));
     for (const std::string& data : dataFolders) {
         if (sameFolder(data, gameFolder.folder)) continue;
         if (std::all_of(lacking.begin(), lacking.end(),
@@ -105,6 +108,7 @@ FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& d
             return {gameFolder, "", false};
         }
     }
+    if (lacksNone) return {gameFolder, "", false};
     for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
     return {gameFolder, missingFileText(gameFolder.searched), true};
 }

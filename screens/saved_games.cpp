@@ -61,9 +61,9 @@ void saveSettings(const GameState& state, int row, int column) {
     const FileResult result = saveConfig(state);
     if (result != FileResult::Ok) {
         writeMessage(row, column, settingsFailure(result));
-    } else if (rowText(row, column, static_cast<int>(kCannotSaveSettings.size())) ==
-               kCannotSaveSettings) {
-        // A failure shown before would tell the players the settings are still not saved.
+    } else if (rowText(row, column, static_cast<int>(kMessageWidth)) != std::string(kMessageWidth, ' ')) {
+        // Any message left there (the settings' own failure, a game that could not be saved)
+        // would tell the players the settings are not saved.
         writeMessage(row, column, std::string(kMessageWidth, ' '));
     }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/number_text.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
@@ -41,6 +42,9 @@ constexpr int kMoneyColumn = 58;
 constexpr const char* kWonMark = "+";
 constexpr const char* kLostMark = "-";
 constexpr const char* kDollar = "$";
+// The frame's right side stands in column 80: a figure after the dollar sign has the columns
+// up to it.
+constexpr int kFrameColumn = 80;
 
 constexpr int kBrokeRow = 11;
 constexpr int kBrokeTextColumn = 17;
@@ -91,6 +95,7 @@ constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
 Entry drawStandings(GameState& state, bool pay);
 void drawBetResults(const GameState& state);
 Entry announceBrokePlayer(GameState& state, int slot);
+void writeFigureLine(double value, int column);
 
 // After a race, a new game or a load: settles the bets of the last race.
 Entry showStandings(GameState& state) { return drawStandings(state, true); }
@@ -119,7 +124,7 @@ Entry drawStandings(GameState& state, bool pay) {
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         moveCursor(kMoneyFirstRow + slot, kMoneyColumn);
         writeText(kDollar);
-        writeNumberLine(state.players[slot].money);
+        writeFigureLine(state.players[slot].money, kMoneyColumn + 1);
         // The later slots' money and the menu are never drawn then.
         if (isBroke(state.players[slot])) return announceBrokePlayer(state, slot);
     }
@@ -151,6 +156,11 @@ Entry runStandingsMenu(GameState& state) {
     }
 }
 
+// A figure from its column to the frame, however many digits it has.
+void writeFigureLine(double value, int column) {
+    writeLine(numberScreenFormWithin(value, kFrameColumn - column));
+}
+
 // Each taking player's mark, + for a winner, - for a loser, and the amount won or lost.
 void drawBetResults(const GameState& state) {
     setColor(kTextForeground, kTextBackground);
@@ -160,7 +170,7 @@ void drawBetResults(const GameState& state) {
         writeText(result.won ? kWonMark : kLostMark);
         moveCursor(kResultFirstRow + slot, kResultAmountColumn);
         writeText(kDollar);
-        writeNumberLine(result.amount);
+        writeFigureLine(result.amount, kResultAmountColumn + 1);
     }
 }
 

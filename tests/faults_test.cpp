@@ -2,6 +2,7 @@
 // saved games of every odd kind, screen images that go missing, short or long after start-up,
 // and configuration files that are not the plain readable file the game wrote.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,12 +13,16 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/safe_write.h"
+#include "console/screen_image.h"
+#include "core/game_folder.h"
 #include "tests/scenario.h"
 
 namespace fs = std::filesystem;
@@ -342,6 +347,74 @@ TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
     EXPECT_FALSE(game.run().ended);
 }
 
+// What tells a leftover from a write still going on is the lock its writer holds, not the
+// number in its name: a killed game's number may belong to another process by now (a reused
+// PID), and a game in another PID namespace sharing the folder has a number no process here
+// has. A file its writer may only just have made (young, its number running) stays too.
+TEST(LeftBehindTemporaryFiles, AreToldByTheWritersLockNotByTheNumberInTheirName) {
+    std::string pattern = (fs::temp_directory_path() / "mudglider-leftovers-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    auto temporary = [](long pid, const char* tail) { return ".mudglider-" + std::to_string(pid) + tail; };
+    const std::string reused = temporary(::getppid(), "-1-aa.tmp");   // a running process's number
+    const std::string young = temporary(::getppid(), "-2-bb.tmp");    // ... on a file just made
+    const std::string writing = temporary(child, "-3-cc.tmp");        // a gone number, locked
+    for (const std::string& name : {reused, young, writing}) {
+        std::FILE* file = std::fopen((folder / name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("1\r\n", file);
+        std::fclose(file);
+    }
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / reused).c_str(), anHourAgo, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / writing).c_str(), anHourAgo, 0), 0);
+    const int writer = ::open((folder / writing).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    removeAbandonedTemporaryFiles(folder.string());
+    EXPECT_FALSE(fs::exists(folder / reused)) << "a leftover under a running process's number";
+    EXPECT_TRUE(fs::exists(folder / young)) << "a file its running writer may not have locked yet";
+    EXPECT_TRUE(fs::exists(folder / writing)) << "a file its writer holds";
+
+    ::close(writer);  // the writer is gone
+    removeAbandonedTemporaryFiles(folder.string());
+    EXPECT_FALSE(fs::exists(folder / writing));
+    fs::remove_all(folder);
+}
+
+// A save holds its temporary file's lock until the file has its name: a clearing meanwhile
+// (another game starting in the folder) leaves it alone.
+TEST(LeftBehindTemporaryFiles, ASaveUnderWayHoldsItsFile) {
+    std::string pattern = (fs::temp_directory_path() / "mudglider-leftovers-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    {
+        SafeWrite write;
+        ASSERT_EQ(write.open((folder / "GAME.GL!").string()), FileResult::Ok);
+        ASSERT_EQ(write.write("1\r\n"), FileResult::Ok);
+        std::vector<fs::path> made;
+        for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+        ASSERT_EQ(made.size(), 1u);
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, made[0].c_str(), anHourAgo, 0), 0);
+        const int other = ::open(made[0].c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the writer holds no lock";
+        ::close(other);
+        removeAbandonedTemporaryFiles(folder.string());
+        EXPECT_TRUE(fs::exists(made[0]));
+        EXPECT_EQ(write.commit(), FileResult::Ok);
+    }
+    std::ifstream saved(folder / "GAME.GL!", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "1\r\n");
+    fs::remove_all(folder);
+}
+
 // Runs `body` in a child process as the user nobody when this one is root, since root reads a
 // file whatever its permissions say. The build tree may lie where only root can go (a
 // checkout under /root), so root first copies the screen images into a folder of their own
@@ -529,9 +602,23 @@ struct ImageRun {
     std::vector<std::string> screen;
 };
 
-ImageRun runRoute(const ImageRoute& route, ImageFault fault) {
+// The game folder's images taken out of the way an installed game chooses them at start-up:
+// the folder holds all five, the installed images (the build's run folder) stand beside.
+struct InstalledImages {
+    explicit InstalledImages(const std::string& gameFolder) {
+        const GameFolder chosen = chooseGameFolder({gameFolder, "", {MG_RUN_DIR}}, gameFolder).gameFolder;
+        setImageFolders(chosen.imageFallback, chosen.searched);
+    }
+    ~InstalledImages() { setImageFolders("", {}); }
+    InstalledImages(const InstalledImages&) = delete;
+    InstalledImages& operator=(const InstalledImages&) = delete;
+};
+
+ImageRun runRoute(const ImageRoute& route, ImageFault fault, bool installed = false) {
     ImageRun run;
     Scenario game;
+    std::optional<InstalledImages> images;
+    if (installed) images.emplace(game.folder());
     game.withFile("GLID.CFG", "1,50,0\r\n");
     route.toIt(game);
     game.check([&] {
@@ -604,6 +691,14 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
             blank[0] = kMissingFile + std::string(80 - kMissingFile.size(), ' ');
             EXPECT_EQ(run.screen, blank);
         }
+        // Where the game is installed, an image taken out of the game folder is read from the
+        // installed ones, as at start-up; a bad one in the folder still comes first.
+        SCOPED_TRACE(std::string(route.file) + " missing, with the installed images");
+        const ImageRun installed = runRoute(route, ImageFault::Missing, true);
+        EXPECT_FALSE(installed.result.ended) << installed.result.finalText;
+        EXPECT_TRUE(installed.drawn);
+        EXPECT_EQ(installed.screen, reference.screen);
+        EXPECT_TRUE(runRoute(route, ImageFault::Truncated, true).result.ended);
     }
 }
 

@@ -65,8 +65,10 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
     const std::vector<std::string> first = {"GLID1.SCN"};
     const std::vector<std::string> second = {"GLID2.SCN"};
     const Case cases[] = {
+        // A folder holding every image still takes the installed ones, for an image taken out
+        // of it while a game is on.
         {"--dir holding every image", {{"saves", kAllImages}, {"data1", kAllImages}},
-         at("saves"), "saves", "", false},
+         at("saves"), "saves", "data1", false},
         {"--dir relative to the current folder", {{"saves", kAllImages}}, "../saves/", "saves", "",
          false},
         {"--dir lacking images", {{"saves", second}, {"data1", kAllImages}}, at("saves"), "saves",
@@ -74,7 +76,7 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
         {"--dir wins over the current folder", {{"cwd", kAllImages}, {"data2", kAllImages}},
          at("saves"), "saves", "data2", false},
         {"the current folder holding every image: the old way", {{"cwd", kAllImages}, {"data1", kAllImages}},
-         "", "cwd", "", false},
+         "", "cwd", "data1", false},
         {"the old way short of images", {{"cwd", first}, {"data1", second}, {"data2", kAllImages}},
          "", "cwd", "data2", false},
         {"the per-user folder, made on first use", {{"data1", kAllImages}}, "", "user/mudglider",

@@ -92,6 +92,27 @@ TEST(NumberText, IntegerScreenForm) {
     for (const auto& c : cases) EXPECT_EQ(integerScreenForm(c.value), c.form) << c.value;
 }
 
+// A figure wider than its field keeps as many significant digits as the field has room for,
+// rounded, in exponent form; one that fits is left as it is.
+TEST(NumberText, ScreenFormWithinAField) {
+    const struct {
+        double value;
+        int width;
+        const char* form;
+    } cases[] = {
+        {1000, 21, " 1000 "},
+        {1.797693134862315e308, 24, " 1.797693134862315D+308 "},
+        {1.797693134862315e308, 21, " 1.797693134862D+308 "},
+        {1.797693134862315e308, 17, " 1.79769313D+308 "},
+        {-1.797693134862315e308, 17, "-1.79769313D+308 "},
+        {1234567890123456, 18, " 1234567890123456 "},
+        {1234567890123456, 17, " 1.23456789D+15 "},
+        {9999999999999999e10, 12, " 1D+26 "},  // the rounding carries into the exponent
+        {1e300, 4, " 1D+300 "},                // no narrower form: the shortest is given
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberScreenFormWithin(c.value, c.width), c.form) << c.value << " in " << c.width;
+}
+
 TEST(RoundHalfEven, ExactHalvesGoToTheEvenNeighbour) {
     const struct {
         double value;

@@ -286,7 +286,13 @@ TEST(SaveGame, AFullDiskKeepsTheOlderSaveSaysSoAndTheGameGoesOn) {
             EXPECT_EQ(game.fileBytes("KEEP.GL!"), kTwoPlayerFile);
         })
         .key("S")
-        .check([&] { EXPECT_EQ(game.state().options.paceExponent, 15); });
+        .check([&] { EXPECT_EQ(game.state().options.paceExponent, 15); })
+        // The settings saved after it: the game's failure must not stand as if they had failed.
+        .key("C")
+        .check([&] {
+            EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,50,15\r\n");
+            EXPECT_EQ(game.text(11, 30, 48), std::string(48, ' '));
+        });
     const ScenarioResult result = game.runFrom(Entry::showStandings);
     disk.reset();
     EXPECT_FALSE(result.ended);

@@ -2,6 +2,7 @@
 // who went broke, and the menu's keys, arrows, clicks and transfers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,43 @@ TEST(Standings, NameTheWinnerAndSettleEachBetOnce) {
         });
         EXPECT_FALSE(game.runFrom(Entry::showStandings).ended) << c.label;
     }
+}
+
+// A fortune past a double's range (a crafted save, then a win) stays a figure the saved game
+// reads back, and its money and the amount won stay inside the frame.
+TEST(Standings, MoneyBeyondRangeStaysFiniteReadsBackAndFitsTheFrame) {
+    Scenario game;
+    afterRace(game, {2, 9, {{"RICH", 1e308, 3, 1e308}}});
+    // The standings' artwork as its image holds it, row by row.
+    std::vector<std::string> art(25, std::string(80, ' '));
+    const std::string image = game.fileBytes("GLID1.SCN");
+    for (int cell = 0; cell < 25 * 80 && 7 + 2 * cell < static_cast<int>(image.size()); ++cell) {
+        art[cell / 80][cell % 80] = image[7 + 2 * cell];
+    }
+    double money = 0;
+    game.check([&] {
+            money = game.state().players[0].money;
+            EXPECT_TRUE(std::isfinite(money)) << money;
+            EXPECT_GT(money, 1e308);
+            const std::vector<std::string> shown = game.screenLines();
+            for (int row : {3, 13}) {
+                const std::string line = shown[row - 1];
+                EXPECT_EQ(line.substr(79), art[row - 1].substr(79)) << "the frame on row " << row << ": " << line;
+                EXPECT_EQ(line.find("Inf"), std::string::npos) << line;
+            }
+            EXPECT_EQ(shown[13], art[13]) << "the row below the money";
+            EXPECT_EQ(game.text(13, 58, 3), "$ 1");
+            EXPECT_EQ(game.text(3, 62, 3), "$ 1");
+        })
+        .key("V").type("RICH").enter()
+        .check([&] { EXPECT_EQ(game.text(11, 30, 10), "FILE SAVED"); })
+        .key("M").check([] {})
+        .key("L").type("RICH").enter()
+        .check([&] {
+            EXPECT_EQ(game.state().players[0].money, money);
+            EXPECT_EQ(game.text(4, 24, 3), kArrow) << "the game goes on";
+        });
+    EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
 }
 
 TEST(Standings, APlayerWithExactlyTheSmallestWagerStaysIn) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib, the console font, and for the network table Boost (Beast,
-# Asio) and libqrencode; with --test also tmux and the terminal
+# Asio) and libqrencode; with --test also tmux, GNU screen and the terminal
 # descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick, XTest and a window
 # manager (openbox) for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
@@ -37,6 +37,8 @@ if [ "${1:-}" = "--test" ]; then
   [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
     [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
   [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+  # GNU screen itself, which the game is played inside in one of them.
+  command -v screen >/dev/null || need+=(screen)
   # The window's end-to-end tests: a virtual X display, keys and clicks sent to it, screenshots.
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)

@@ -27,6 +27,9 @@ struct Output {
     }
     // Still counted when skipping: output waits on it, and it was never the player's.
     void status() const { events->push_back(Decoded{Decoded::Kind::Status, {}, {}}); }
+    void identity(int type) const {
+        if (!skipping) events->push_back(Decoded{Decoded::Kind::Identity, {}, {}, type});
+    }
 };
 
 // The numeric parameters of a sequence; an empty one is -1.
@@ -107,6 +110,11 @@ void csiSequence(std::string_view params, char final, const Output& out) {
         report.x = v[1];
         report.y = v[2];
         out.mouse(report);
+        return;
+    }
+    if (!params.empty() && params.front() == '>' && final == 'c') {  // secondary device attributes
+        std::vector<int> v = numbers(params.substr(1));
+        if (v[0] >= 0) out.identity(v[0]);
         return;
     }
     if (!params.empty() && (params.front() < '0' || params.front() > ';')) return;  // private
