@@ -257,6 +257,10 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
         {"money with words after it", holding("1\r\n" + record("A", "250 DOLLARS")), Loaded{{{"A", 250}}}},
         {"the largest money", holding("1\r\n" + record("A", "1.79769313486231D+308")),
          Loaded{{{"A", 1.79769313486231e308}}}},
+        // Past the most a save writes back (the largest double's 16 digits read as beyond it):
+        // held at that most, so that the next save reads back.
+        {"money past what a save writes back", holding("1\r\n" + record("A", "1.7976931348623157D+308")),
+         Loaded{{{"A", 1.797693134862315e308}}}},
         {"extra records and a megabyte of junk after them",
          holding("1\r\n" + record("A", "100") + record("B", "200") + junk), Loaded{{{"A", 100}}}},
         {"a name of 255 bytes", holding("1\r\n" + record(std::string(255, 'N'), "100")),

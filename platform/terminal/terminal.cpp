@@ -604,8 +604,10 @@ void start() {
     if (terminalState.pointerAvailable) session.enterText += kMouseOn;
     terminalState.mouseReporting = terminalState.pointerAvailable;
     terminalState.mouseWhileShown = false;
-    // A terminal named screen may be GNU screen or tmux: it says which.
-    if (terminalState.pointerAvailable && termName.rfind("screen", 0) == 0) session.enterText += terminal::kIdentityRequest;
+    // A terminal named screen may be GNU screen or tmux, and screen may be told to name itself
+    // otherwise (its windows still have STY set): it says which it is.
+    const bool maybeScreen = termName.rfind("screen", 0) == 0 || std::getenv("STY") != nullptr;
+    if (terminalState.pointerAvailable && maybeScreen) session.enterText += terminal::kIdentityRequest;
     terminalState.shownShape = CursorShape::Hidden;
     terminalState.flow = terminal::OutputFlow{};
     terminalState.flow.lineRate = terminal::lineRateOfBaud(lineBaud(session.original));

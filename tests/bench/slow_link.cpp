@@ -2,7 +2,8 @@
 // on a pty that this program drains at a fixed rate (960 bytes/s is a 9600-baud serial line),
 // answering status requests as a terminal does when it reaches them in the stream, a round trip
 // later (what ssh across continents or a satellite link adds), whole, split (Esc, then "[0n"
-// 40 to 60 ms later: a jittery link) or never (st). Beside the xterm-like screen model runs a
+// 40 to 60 ms later: a jittery link) or never (st). At 960 bytes/s the pty reports 9600 baud,
+// as the serial line it stands for does. Beside the xterm-like screen model runs a
 // stricter one (mosh: a character-set choice forgets a pending wrap). Measured:
 //   lag         for every write the game makes during the race but the first (the track drawn
 //               whole), from the moment the kernel counts it (sampled from /proc every
@@ -13,7 +14,8 @@
 //   finish      from the start until the finish is readable here, against 1.5 x (the race's
 //               time + the fewest bytes the finished screen needs / the rate)
 //   Esc         Esc typed 3 s into a race (a fifth into a shorter one), until the standings
-//               (the winner, the player's result and money) are readable here
+//               (the winner, the player's result and money) are readable here; also on a
+//               terminal that never answers, after the game has stopped waiting for answers
 //   frames/s    the game's writes during a race over a link with bandwidth to spare, with a
 //               round trip of 0.3 s and 0.6 s against none
 //   first keys  the real game on a terminal that never answers: Down typed four times in the
