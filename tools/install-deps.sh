@@ -2,7 +2,8 @@
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib, the console font, and for the network table Boost (Beast,
 # Asio) and libqrencode; with --test also tmux and the terminal
-# descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick and XTest for the window's,
+# descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick, XTest and a window
+# manager (openbox) for the window's,
 # and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
 # the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
 # packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web
@@ -43,6 +44,8 @@ if [ "${1:-}" = "--test" ]; then
   # The window's icon read back, and a high-DPI desktop's resources set.
   command -v xprop >/dev/null || need+=(x11-utils)
   command -v xrdb >/dev/null || need+=(x11-xserver-utils)
+  # A window manager, which frames the window: its place is kept under one.
+  command -v openbox >/dev/null || need+=(openbox)
   # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.

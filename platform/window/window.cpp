@@ -49,6 +49,18 @@ void clearNote() {
     windowState.titleHasNote = false;
 }
 
+// SDL tells where the window's inside is; a window opened at x, y has its frame's corner there
+// and its inside lower and to the right by the frame (the title bar, the borders).
+void framePlace(SDL_Window* shown, int& x, int& y) {
+    SDL_GetWindowPosition(shown, &x, &y);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(shown, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+}
+
 namespace {
 
 // The size the window opens at when the desktop has room (4:3, as the monitor showed it).
@@ -243,9 +255,11 @@ void start() {
     windowState.windowedPlaced = false;
     windowState.titleHasNote = false;
     if (remembered.fullScreen) {
+        // The window comes back from full screen to the size and place it was opened at.
         SDL_GetWindowSize(windowState.window.get(), &windowState.windowedWidth, &windowState.windowedHeight);
-        SDL_GetWindowPosition(windowState.window.get(), &windowState.windowedX, &windowState.windowedY);
-        windowState.windowedPlaced = true;
+        windowState.windowedX = x;
+        windowState.windowedY = y;
+        windowState.windowedPlaced = x != SDL_WINDOWPOS_CENTERED;
         SDL_SetWindowFullscreen(windowState.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     takeSurface();

@@ -80,7 +80,7 @@ void toggleFullScreen() {
     const Uint32 flags = SDL_GetWindowFlags(shown);
     if ((flags & SDL_WINDOW_FULLSCREEN) == 0) {
         SDL_GetWindowSize(shown, &windowState.windowedWidth, &windowState.windowedHeight);
-        SDL_GetWindowPosition(shown, &windowState.windowedX, &windowState.windowedY);
+        framePlace(shown, windowState.windowedX, windowState.windowedY);
         windowState.windowedPlaced = true;
         if ((flags & SDL_WINDOW_MAXIMIZED) != 0) windowState.windowedWidth = 0;  // the window system restores that
         SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);

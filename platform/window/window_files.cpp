@@ -114,7 +114,7 @@ void saveSettings() {
     settings.scaling = windowState.scaling;
     if (!settings.fullScreen) {
         SDL_GetWindowSize(shown, &settings.width, &settings.height);
-        SDL_GetWindowPosition(shown, &settings.x, &settings.y);
+        framePlace(shown, settings.x, settings.y);
         settings.placed = true;
     } else {
         if (windowState.windowedWidth > 0) {

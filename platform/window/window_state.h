@@ -97,6 +97,10 @@ struct Window {
 
 extern Window windowState;  // the window, its picture and its input
 
+// Where the window stands: the top left corner of the window manager's frame around it, where
+// a window asked to open at a place is put (the window itself when there is no frame).
+void framePlace(SDL_Window* shown, int& x, int& y);
+
 // The title.
 void showNote(const std::string& note);  // "Mud Glider - note" until clearNote
 void clearNote();
