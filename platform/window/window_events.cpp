@@ -95,16 +95,22 @@ void toggleFullScreen() {
     }
 }
 
-// Filling the window, whole pixels, filling it smoothly, in turn.
+// Filling the window, whole pixels, filling it smoothly, in turn; the title says which until
+// the next key, as the change can be slight to see.
 void toggleScaling() {
     switch (windowState.scaling) {
-    case window::Scaling::Fill: windowState.scaling = window::Scaling::WholePixels; break;
-    case window::Scaling::WholePixels: windowState.scaling = window::Scaling::Smooth; break;
-    case window::Scaling::Smooth: windowState.scaling = window::Scaling::Fill; break;
+    case Scaling::Fill: windowState.scaling = Scaling::WholePixels; break;
+    case Scaling::WholePixels: windowState.scaling = Scaling::Smooth; break;
+    case Scaling::Smooth: windowState.scaling = Scaling::Fill; break;
     }
     layOut();
     windowState.needFullRedraw = true;
     render();
+    switch (windowState.scaling) {
+    case Scaling::Fill: showNote("scaling: filling the window at 4:3"); break;
+    case Scaling::WholePixels: showNote("scaling: whole pixels"); break;
+    case Scaling::Smooth: showNote("scaling: smooth"); break;
+    }
 }
 
 void windowChanged(const SDL_WindowEvent& event) {

@@ -90,7 +90,7 @@ struct Window {
 
     Scaling scaling = Scaling::Fill;
     bool scalingGiven = false;  // --whole-pixels, --fill or --smooth: it wins over the remembered one
-    bool titleHasNote = false;  // the title says where a screenshot went, until the next key
+    bool titleHasNote = false;  // the title says where a screenshot went or the new scaling, until the next key
 
     FrameStats stats;
 };

@@ -830,6 +830,20 @@ TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
     EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
 }
 
+// Ctrl+F6 says the scaling it went to in the title, until the next key.
+TEST_F(WindowTest, CtrlF6SaysTheNewScalingInTheTitle) {
+    present();
+    for (const char* title : {"Mud Glider - scaling: whole pixels", "Mud Glider - scaling: smooth",
+                              "Mud Glider - scaling: filling the window at 4:3"}) {
+        keyDown(SDLK_F6, KMOD_LCTRL);
+        EXPECT_TRUE(drain().empty());
+        EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), title);
+    }
+    keyDown(SDLK_DOWN, 0);
+    drain();
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
+}
+
 }  // namespace
 
 namespace {
