@@ -6,7 +6,7 @@
 # unpacked together and started from an empty folder in tmux: the main menu, the settings saved
 # in the per-user folder, a quit. Then lintian on each package (no error or warning) and the
 # AppStream metainfo, when those tools are there. Last, when DEB_DIR is the packages' build
-# tree, the packages built again there from clean: the same bytes.
+# tree, the packages built again there from clean under umask 077: the same bytes.
 #   deb_check.sh BUILD_DIR DEB_DIR   (BUILD_DIR: a build with the end-to-end test tools)
 source "$(dirname "$0")/e2e/lib.sh" "$1"
 DEBS=$(cd "${2:?usage: $0 BUILD_DIR DEB_DIR}" && pwd)
@@ -94,6 +94,7 @@ check_package() {  # DEB NAME ARCHITECTURE PROGRAMS EXTRA_DEPENDS FILES...
     for page in "$root"/usr/share/man/man6/*.6.gz "$root"/usr/share/doc/"$name"/*.gz; do
         [ -e "$page" ] && expect_gzip_n "$page"
     done
+    expect_eq "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $6 }')" "" "folders not 755"
     CURRENT="$name: its dates"
     for page in "$root"/usr/share/man/man6/*.6.gz; do
         [ -e "$page" ] || continue
@@ -230,7 +231,8 @@ else
     echo "SKIP: appstreamcli is not installed"
 fi
 
-# ---- the same packages again: built from clean in the same tree, later, the same bytes ------
+# ---- the same packages again: built from clean in the same tree, later and under another
+# umask: the same bytes
 if [ -f "$DEBS/CMakeCache.txt" ] && [ -f "$DEBS/CPackConfig.cmake" ]; then
     CURRENT="the packages built again from clean"
     echo "$CURRENT"
@@ -238,8 +240,9 @@ if [ -f "$DEBS/CMakeCache.txt" ] && [ -f "$DEBS/CPackConfig.cmake" ]; then
     cp "$DEBS"/*.deb "$WORK/first/"
     sleep 1  # a second later: any time of the build's own would differ
     if cmake --build "$DEBS" --target clean >"$WORK/again.log" 2>&1 &&
-        cmake --build "$DEBS" -j "$(nproc)" >>"$WORK/again.log" 2>&1 &&
-        rm -f "$DEBS"/*.deb && (cd "$DEBS" && cpack -G DEB) >>"$WORK/again.log" 2>&1; then
+        (umask 077 && cmake --build "$DEBS" -j "$(nproc)" && rm -f "$DEBS"/*.deb &&
+            cd "$DEBS" && cpack -G DEB) >>"$WORK/again.log" 2>&1; then
+        chmod a+r "$DEBS"/*.deb
         for first in "$WORK"/first/*.deb; do
             again="$DEBS/$(basename "$first")"
             if [ ! -e "$again" ]; then

@@ -4,6 +4,7 @@
 # - Installed-Size as dpkg-gencontrol counts it: each regular file and symbolic link in whole
 #   KiB rounded up, and 1 for each folder (the top one too); CPack rounds the sum only once.
 # - Fields CPack does not know (Multi-Arch), from CPACK_MG_DEB_FIELDS_<package>.
+# - Every folder 755: CPack's staging makes them under the builder's umask.
 # - Every file time at most the release's (SOURCE_DATE_EPOCH, from the changelog), owner and
 #   group root, the files in the order of their names: dpkg-deb's own way of building.
 find_program(MG_DPKG_DEB dpkg-deb REQUIRED)
@@ -44,11 +45,9 @@ foreach(deb ${CPACK_PACKAGE_FILES})
     string(APPEND control "${field}\n")
   endforeach()
   file(WRITE "${tree}/DEBIAN/control" "${control}")
-  file(CHMOD "${tree}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-       WORLD_READ WORLD_EXECUTE)
-  file(CHMOD_RECURSE "${tree}/DEBIAN" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  set(folder_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(CHMOD_RECURSE "${tree}" DIRECTORY_PERMISSIONS ${folder_mode})
+  file(CHMOD_RECURSE "${tree}/DEBIAN" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
   file(REMOVE "${deb}")
   execute_process(
