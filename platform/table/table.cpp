@@ -37,7 +37,7 @@
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 #include "platform/table/table_limits.h"
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 namespace {
 
@@ -109,14 +109,17 @@ struct PageFile {
     const char* type;
 };
 
-// The fixed list of files the table serves. The page is the browser build's; its program
-// (mudglider.js) is the table's client, which draws the cells the table sends.
-constexpr std::array<PageFile, 7> kPageFiles = {{
-    {"/", "index.html", "text/html; charset=utf-8"},
-    {"/index.html", "index.html", "text/html; charset=utf-8"},
+// The fixed list of files the table serves: the browser's page shell told to load the table's
+// client (table.html, from the browser build), which draws the cells the table sends.
+constexpr std::array<PageFile, 10> kPageFiles = {{
+    {"/", "table.html", "text/html; charset=utf-8"},
+    {"/index.html", "table.html", "text/html; charset=utf-8"},
     {"/page.js", "page.js", "text/javascript; charset=utf-8"},
-    {"/mudglider.data", "mudglider.data", "application/octet-stream"},
-    {"/mudglider.js", "table.js", "text/javascript; charset=utf-8"},
+    {"/page_input.js", "page_input.js", "text/javascript; charset=utf-8"},
+    {"/page_text.js", "page_text.js", "text/javascript; charset=utf-8"},
+    {"/page_files.js", "page_files.js", "text/javascript; charset=utf-8"},
+    {"/page_folder.js", "page_folder.js", "text/javascript; charset=utf-8"},
+    {"/table.js", "table.js", "text/javascript; charset=utf-8"},
     {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
     {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
 }};
@@ -736,8 +739,8 @@ namespace platform {
 const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
-           "  --page DIR          the browser build's page files (index.html, page.js,\n"
-           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
+           "  --page DIR          the browser build's page files (table.html, page.js and\n"
+           "                      its page_*.js, table.js, table_raster.js and .wasm)\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {

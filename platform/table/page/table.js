@@ -1,7 +1,7 @@
-// The page at a network table: the game's own page (index.html, page.js) with this in place of
-// the game's program. It joins the table with its code, takes a seat or watches, draws the
-// cells the table sends with the game's rasteriser and font (table_raster.wasm), and sends the
-// keys, clicks and taps page.js queues. Served by mudglider-table as the page's mudglider.js.
+// The page at a network table: the browser's page shell (table.html, page.js and its modules)
+// told to load this in place of the game's program. It joins the table with its code, takes a
+// seat or watches, draws the cells the table sends with the game's rasteriser and font
+// (table_raster.wasm), and sends the keys, clicks and taps page.js queues.
 "use strict";
 
 (function () {
