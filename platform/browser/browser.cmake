@@ -13,6 +13,8 @@ if(NOT EMSCRIPTEN)
   return()
 endif()
 
+# Node.js runs the build's tools and the browser tests of both pages.
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 set(BROWSER_PAGE_DIR ${CMAKE_SOURCE_DIR}/platform/browser/page)
 set(BROWSER_INPUT_SOURCES ${CMAKE_SOURCE_DIR}/platform/browser/web_input.cpp)
 

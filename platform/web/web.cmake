@@ -9,7 +9,6 @@
 # through the page's JavaScript, the game's blocking waits suspend the program (ASYNCIFY), and
 # exceptions are emscripten's own (-fexceptions: they cross the suspended frames).
 
-find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 # Node of 18 and later fetch the .wasm with fetch(), which cannot read a file.
 set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
 
