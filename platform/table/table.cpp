@@ -74,6 +74,8 @@ struct Connection {
     bool turnDue = false;
     bool lineKindDue = false;
     int beepsDue = 0;
+    // Announcements not yet sent; a page that falls behind gets the newest (announceToPages).
+    std::deque<std::pair<platform::AnnouncementKind, std::string>> announcementsDue;
     std::optional<std::uint32_t> pingDue;
     std::uint32_t pingStamp = 0;
     std::int64_t pingSentAt = 0;
@@ -286,6 +288,8 @@ void pump(const ConnectionPtr& c) {
             c->sentFrame = t.frame;
         }
         for (; c->beepsDue > 0; --c->beepsDue) appendBeep(out);
+        for (const auto& [kind, text] : c->announcementsDue) appendAnnouncement(out, kind, text);
+        c->announcementsDue.clear();
         if (c->pingDue) {
             appendPing(out, *c->pingDue);
             c->pingSentAt = nowMicroseconds();
@@ -866,6 +870,18 @@ bool pointerPresent() { return true; }
 void beep() {
     for (const ConnectionPtr& c : t.connections) {
         if (c->seat != 0 && c->beepsDue < 3) ++c->beepsDue;
+    }
+    pumpAll();
+}
+
+// Every page hears what the game announces, seated or watching; at most the newest
+// kAnnouncementsQueued wait for a page that has not taken them yet.
+void announce(const Announcement& announcement) {
+    constexpr std::size_t kAnnouncementsQueued = 16;
+    for (const ConnectionPtr& c : t.connections) {
+        if (c->seat == 0) continue;
+        if (c->announcementsDue.size() == kAnnouncementsQueued) c->announcementsDue.pop_front();
+        c->announcementsDue.emplace_back(announcement.kind, std::string(announcement.text));
     }
     pumpAll();
 }
