@@ -4,7 +4,8 @@
 # page's modules, platform/browser/page/) and the console font both pages draw with.
 
 # The page's modules, which both pages serve as they are.
-set(BROWSER_PAGE_MODULES page.js page_input.js page_text.js page_files.js page_folder.js)
+set(BROWSER_PAGE_MODULES page.js page_input.js page_taps.js page_text.js page_caller.js page_files.js
+                         page_folder.js)
 
 if(NOT EMSCRIPTEN)
   # The native build: the input translation for the network table and its tests.

@@ -166,8 +166,10 @@ list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
 add_test(NAME web_unit_and_scenario
   COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1
           --gtest_filter=-${WEB_TESTS_FILTER})
+# Where a tap lands on the page (page_taps.js), under node alone.
+add_test(NAME web_taps_node COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/taps_test.mjs)
 # The page in headless Chromium, one test program per file: page_e2e.mjs is web_page_chromium.
-foreach(name page folder touch app)
+foreach(name page folder touch app reader)
   set(test_name web_${name}_chromium)
   if(name STREQUAL "page")
     set(test_name web_page_chromium)

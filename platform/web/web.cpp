@@ -74,6 +74,8 @@ EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 // tab can tell a save in progress from one a closed tab left behind.
 EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
 EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
+// What the game announces (platform::AnnouncementKind and UTF-8 text).
+EM_JS(void, web_announce, (int kind, const char* text), { Module.web.announce(kind, UTF8ToString(text)); });
 // NOLINTEND
 
 namespace web {
@@ -271,6 +273,10 @@ void beep() { web_beep(); }
 void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
 // One screen, one keyboard: every player plays at it.
 void setTurn(int) {}
+void announce(const Announcement& announcement) {
+    const std::string text(announcement.text);
+    web_announce(static_cast<int>(announcement.kind), text.c_str());
+}
 
 }  // namespace platform
 

@@ -150,7 +150,8 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     };
     const std::vector<std::pair<std::string, std::string>> served = {
         {"/", "table.html"}, {"/index.html?seat=2", "table.html"}, {"/page.js", "page.js"},
-        {"/page_input.js", "page_input.js"}, {"/page_text.js", "page_text.js"}, {"/page_files.js", "page_files.js"},
+        {"/page_input.js", "page_input.js"}, {"/page_taps.js", "page_taps.js"}, {"/page_caller.js", "page_caller.js"},
+        {"/page_text.js", "page_text.js"}, {"/page_files.js", "page_files.js"},
         {"/page_folder.js", "page_folder.js"}, {"/table.js", "table.js"}, {"/table_raster.js", "table_raster.js"},
         {"/table_raster.wasm", "table_raster.wasm"},
     };

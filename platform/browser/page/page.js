@@ -3,14 +3,17 @@
 // load (its meta mudglider-program, with the data named by mudglider-data fetched first when
 // there is one). The program (the game's mudglider.js and .wasm, or a network table's client)
 // calls Module.web. Its parts: page_input.js (keys, taps, the key pad and the phone's
-// keyboard), page_text.js (the screen's text for screen readers), page_files.js (the files and
-// licences dialogs) and page_folder.js (the game folder kept in IndexedDB).
+// keyboard; page_taps.js where a tap lands), page_text.js (the screen's text and the game's
+// announcements for screen readers), page_caller.js (the race caller's line and voice),
+// page_files.js (the files and licences dialogs) and page_folder.js (the game folder kept in
+// IndexedDB).
 import { kFolder, mountFolder, storeFolder } from "./page_folder.js";
 import { startFilesDialogs } from "./page_files.js";
 import {
   followLine, gameFocus, listen, startInput, takeKeyAwaitingDraw, touchDevice, waitForInput,
 } from "./page_input.js";
-import { promptComing, screenTextChanged, startScreenText } from "./page_text.js";
+import { startCaller } from "./page_caller.js";
+import { announce, screenTextChanged, startScreenText } from "./page_text.js";
 
 const kFrameWidth = 720;
 const kFrameHeight = 400;
@@ -20,7 +23,6 @@ const canvas = document.getElementById("screen");
 const message = document.getElementById("message");
 const footer = document.querySelector("footer");
 const context = canvas.getContext("2d", { alpha: false });
-const keyRow = document.getElementById("keys");
 
 let image = null;       // an ImageData over the game's frame, while its memory stays put
 let audio = null;
@@ -43,7 +45,7 @@ const web = {
   memoryOnly: false,   // the game folder is kept in memory only, for this visit
   tabId: 0,
   waiting: false,      // the game is in a wait for input (not inside a save)
-  announced: [],       // what was read out to screen readers, for tests
+  announced: [],       // what the game announced to screen readers, for tests
   persisted: null,     // whether the browser keeps the site's storage for good
 
   open() {
@@ -78,12 +80,21 @@ const web = {
   readingLine(kind) {
     web.lineKind = kind;
     followLine(kind);
-    if (kind !== 0) promptComing();
   },
 
   // The screen's text changed (a pointer to its UTF-8 in the game's memory, valid until the
-  // next change): the text element and the read-out follow once the screen settles.
-  screenText: screenTextChanged,
+  // next change): the text element follows.
+  screenText(pointer) {
+    screenTextChanged(() => UTF8ToString(pointer));
+  },
+
+  // What the game announces: its kind (platform::AnnouncementKind) and words.
+  announce: announce,
+
+  // The cells the canvas shows now (2 bytes a cell, row by row), or null before the first.
+  cells() {
+    return web.scene ? HEAPU8.subarray(web.scene.cells, web.scene.cells + 4000) : null;
+  },
 
   // Keeps the game folder's changes: 0 when they are kept, 1 when refused.
   async sync() {
@@ -116,29 +127,52 @@ const web = {
 
 startInput(web);
 startScreenText(web);
+startCaller(web);
 startFilesDialogs(web, gameFocus);
 
-// The largest 4:3 box the window has room for above the footer (and beside or above the key
-// row on a touch device: beside it when the window is wider than tall), in whole device pixels.
+// The screen's box is the page's CSS (the largest 4:3 box beside the caller's line, the key pad
+// and the footer); here it is brought to whole device pixels, a multiple of four wide.
 function fit() {
+  canvas.style.width = "";
+  canvas.style.height = "";
   const ratio = window.devicePixelRatio || 1;
-  const landscape = window.innerWidth > window.innerHeight;
-  body.classList.toggle("landscape", landscape);
-  const keysWidth = touchDevice && landscape ? keyRow.offsetWidth : 0;
-  const keysHeight = touchDevice && !landscape ? keyRow.offsetHeight : 0;
-  const roomWidth = Math.max(0, window.innerWidth - keysWidth);
-  const roomHeight = Math.max(0, window.innerHeight - footer.offsetHeight - keysHeight);
-  let width = Math.min(roomWidth, roomHeight * 4 / 3);
-  width = Math.floor(width * ratio / 4) * 4 / ratio;
+  const width = Math.floor(canvas.getBoundingClientRect().width * ratio / 4) * 4 / ratio;
   canvas.style.width = width + "px";
   canvas.style.height = (width * 3 / 4) + "px";
 }
+
+// The phone's keyboard covers the bottom of the window where the browser does not make the page
+// smaller for it: the page takes the part it leaves, so the prompt stays in sight. A page the
+// player has zoomed stays as it is.
+function followViewport() {
+  const viewport = window.visualViewport;
+  if (!viewport || viewport.scale > 1.01) return;
+  const covered = window.innerHeight - viewport.height;
+  body.style.height = covered > 60 ? viewport.height + "px" : "";
+  if (covered > 60) window.scrollTo(0, 0);
+  fit();
+}
 if (touchDevice) body.classList.add("touch");
 window.addEventListener("resize", fit);
+window.visualViewport?.addEventListener("resize", followViewport);
 fit();
-// iOS zooms on a pinch whatever the viewport says.
-document.addEventListener("gesturestart", (event) => event.preventDefault());
 document.addEventListener("dblclick", (event) => event.preventDefault());
+
+// The footer as a short menu on a small screen.
+const footerMenu = document.getElementById("footer-menu");
+footerMenu.addEventListener("click", () => {
+  const open = !footer.classList.contains("open");
+  footer.classList.toggle("open", open);
+  footerMenu.setAttribute("aria-expanded", open ? "true" : "false");
+  footerMenu.textContent = open ? "Close" : "Menu";
+});
+footer.addEventListener("click", (event) => {
+  if (event.target.closest("#files, #licences")) {
+    footer.classList.remove("open");
+    footerMenu.setAttribute("aria-expanded", "false");
+    footerMenu.textContent = "Menu";
+  }
+});
 
 // The lines the game writes (the farewell, the missing-file message, errors) go on the page.
 function show(text) {
@@ -177,6 +211,11 @@ function end(text) {
   if (text) show(text);
   body.classList.add("ended");
   document.getElementById("hint").textContent = "Reload the page to play again";
+  // After the farewell, a way back in, an installed app's too (it has no reload button).
+  const again = document.getElementById("play-again");
+  again.hidden = false;
+  again.onclick = () => location.reload();
+  again.focus();
 }
 
 // The game's main() runs until the game ends, suspended at every wait; its status comes back

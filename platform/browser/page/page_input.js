@@ -1,6 +1,8 @@
 // The game's input on the page: the keys, mouse reports and taps queued for the game, the key
 // pad a phone lacks keys without, the phone's keyboard typing into an unseen field while the
 // game reads a line, and the game's waits for all of these.
+import { tapPoint } from "./page_taps.js";
+
 const kFrameWidth = 720;
 const kFrameHeight = 400;
 // Modifier bits as the game reads them.
@@ -128,7 +130,7 @@ function onKeyDown(event) {
   if (browserKeeps(event) || !keysAreTheGames(event)) return;
   event.preventDefault();
   if (event.ctrlKey && event.key === "F6") {
-    footer.querySelector("button, a")?.focus();
+    [...footer.querySelectorAll("button, a")].find((item) => item.getClientRects().length > 0)?.focus();
     return;
   }
   if (event.target === typing && (event.key === "Enter" || event.key === "Escape")) {
@@ -174,7 +176,11 @@ function onContextMenu(event) { event.preventDefault(); }
 // does nothing. Their mouse events that would follow are not sent (the press is cancelled).
 let press = null;  // the touch held on the screen: {id, x, y, timer, right}
 function touchReport(kind, button, point) {
-  mouse(kind, { clientX: point.x, clientY: point.y, button: button, buttons: 0 });
+  // The tap in picture pixels, moved to the text it stands for, and back to the page's points.
+  const box = canvas.getBoundingClientRect();
+  const scaleX = kFrameWidth / box.width, scaleY = kFrameHeight / box.height;
+  const landed = tapPoint(web.cells?.(), (point.x - box.left) * scaleX, (point.y - box.top) * scaleY);
+  mouse(kind, { clientX: box.left + landed.x / scaleX, clientY: box.top + landed.y / scaleY, button: button, buttons: 0 });
 }
 function onPointerDown(event) {
   if (event.pointerType === "mouse") return;
@@ -210,8 +216,12 @@ function onPointerUp(event) {
   press = null;
 }
 
-// The key row: each button gives its key; the focus stays where it was (the typing field,
-// with the phone's keyboard up).
+// The key pad: each button gives its key when it is activated, by a tap, a click, Enter or
+// Space (as assistive tools activate buttons). A touch or a press of the mouse on it leaves the
+// focus where it was (the typing field, with the phone's keyboard up).
+function onKeyButtonPressed(event) {
+  if (event.target.closest("button")) event.preventDefault();
+}
 function onKeyButton(event) {
   const button = event.target.closest("button");
   if (!button) return;
@@ -263,7 +273,8 @@ export function listen(on) {
   window[change]("pointermove", onPointerMove);
   window[change]("pointerup", onPointerUp);
   window[change]("pointercancel", onPointerUp);
-  keyRow[change]("pointerdown", onKeyButton);
+  keyRow[change]("pointerdown", onKeyButtonPressed);
+  keyRow[change]("click", onKeyButton);
   typing[change]("input", onTyped);
   typing[change]("beforeinput", onBeforeInput);
   canvas[change]("mousedown", onMouseDown);

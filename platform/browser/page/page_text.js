@@ -1,64 +1,69 @@
-// The screen's text for screen readers, and what changed read out once the screen settles
-// (a prompt, a message box, whose turn it is, the winner), never the frames of a race.
-// The screen has settled when nothing was drawn for this long: then it is read out.
-const kSettleMs = 400;
+// What screen readers get: the screen's text, kept up to date as the screen changes (the
+// frames' and blocks' glyphs left out: only words), and what the game announces (a prompt,
+// where a cursor is, a bet, the race, the results, a message), each once, in a live log. The
+// race's announcements are the race caller's too (page_caller.js).
+import { call, clearCalls } from "./page_caller.js";
+
+// The screen's text follows the screen at most this often (a race draws 250 times a second).
+const kTextEveryMs = 300;
+// The live log keeps this many announcements: the last ones said, for a reader to look back on.
+const kLogLength = 20;
+
+// The kinds of platform::AnnouncementKind.
+export const Kind = {
+  Screen: 0, Prompt: 1, Cursor: 2, Bet: 3, Message: 4, RaceStart: 5, RaceCall: 6, RaceFinish: 7, Result: 8,
+};
+
+// Box drawing, blocks and geometric shapes (the frames, the title's letters, the horses, the
+// shades) are pictures, not words.
+const kPictureGlyphs = /[\u2500-\u25ff]+/g;
 
 const screenTextBox = document.getElementById("screen-text");
 const announcer = document.getElementById("announce");
 
 let web = null;
-let textPointer = 0;
-let settleTimer = 0;
-let promptPending = false;
-let rowsShown = [];
-function screenSettled() {
-  if (!textPointer) return;
-  const rows = UTF8ToString(textPointer).split("\n").slice(0, 25);
+let readText = null;  // reads the latest screen text
+let textTimer = 0;
+
+export function startScreenText(page) {
+  web = page;
+}
+
+// A row of the screen as a reader hears it.
+export function spokenRow(row) {
+  return row.replace(kPictureGlyphs, " ").replace(/\s+/g, " ").trim();
+}
+
+function showScreenText() {
+  textTimer = 0;
+  if (!readText) return;
+  const rows = readText().split("\n").slice(0, 25);
   if (screenTextBox.childElementCount !== 25) {
     screenTextBox.textContent = "";
     for (let i = 0; i < 25; i++) screenTextBox.appendChild(document.createElement("div"));
   }
   rows.forEach((row, i) => {
     const line = screenTextBox.children[i];
-    if (line.textContent !== row) line.textContent = row;
+    const words = spokenRow(row);
+    if (line.textContent !== words) line.textContent = words;
   });
-  const changed = rows.map((row, i) => i).filter((i) => rows[i] !== rowsShown[i]);
-  const scene = web.scene;
-  const cursorRow = scene && scene.cursorShape !== 0 ? scene.cursorRow - 1 : -1;
-  let news;
-  if (changed.length === 0 && !promptPending) return;
-  if (changed.length > 12) {
-    // A new screen: its title, and the rows that ask or tell something now.
-    news = [0, ...changed.filter((i) => i === cursorRow || /TURN|Wins|\?/.test(rows[i]) && i > 0)];
-  } else {
-    news = changed;
-  }
-  if (promptPending && cursorRow >= 0 && !news.includes(cursorRow)) news.push(cursorRow);
-  promptPending = false;
-  rowsShown = rows;
-  const words = news.map((i) => rows[i].replace(/[\u2500-\u259f\u25a0-\u25ff]+/g, " ")
-                                      .replace(/\s+/g, " ").trim())
-                    .filter((text) => /[A-Za-z0-9]/.test(text));
-  if (words.length === 0) return;
-  const said = words.slice(0, 8).join(". ");
-  announcer.textContent = said;
-  web.announced.push(said);
-  if (web.announced.length > 50) web.announced.shift();
 }
 
-export function startScreenText(page) {
-  web = page;
+// The screen's text changed: read gives it (25 lines) when the page next shows it.
+export function screenTextChanged(read) {
+  readText = read;
+  if (!textTimer) textTimer = setTimeout(showScreenText, kTextEveryMs);
 }
 
-// The screen's text changed (a pointer to its UTF-8 in the game's memory, valid until the
-// next change): the text element and the read-out follow once the screen settles.
-export function screenTextChanged(pointer) {
-  textPointer = pointer;
-  clearTimeout(settleTimer);
-  settleTimer = setTimeout(screenSettled, kSettleMs);
-}
-
-// The game asks for a typed line: its prompt is read out with the next settled screen.
-export function promptComing() {
-  promptPending = true;
+// One announcement of the game: into the live log, and to the race caller for the race's.
+export function announce(kind, text) {
+  if (!text) return;
+  const entry = document.createElement("p");
+  entry.textContent = text;
+  announcer.appendChild(entry);
+  while (announcer.childElementCount > kLogLength) announcer.firstElementChild.remove();
+  web.announced.push(text);
+  if (web.announced.length > 100) web.announced.shift();
+  if (kind === Kind.RaceStart) clearCalls();
+  if (kind >= Kind.RaceStart) call(text, kind === Kind.RaceStart || kind === Kind.RaceCall);
 }
