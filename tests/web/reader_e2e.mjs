@@ -158,7 +158,7 @@ test("after the farewell a button plays again", async () => {
     await page.keyboard.press("y");
     const again = page.locator("#play-again");
     await waitFor("the button", () => again.isVisible());
-    await again.click();
+    await Promise.all([page.waitForEvent("load"), again.click()]);
     await waitForText(page, 1, 58, "MAIN MENU");
   });
 });
