@@ -149,6 +149,23 @@ test("on a phone the key pad answers clicks, Enter and Space, and a tap between 
   }, { ...devices["Pixel 5"] });
 });
 
+test("on a phone the page does not move as it loads: the screen's box is the page's CSS", async () => {
+  await withContext(shared.browser, async (context) => {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      window.layoutShift = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.layoutShift += entry.value;
+      }).observe({ type: "layout-shift", buffered: true });
+    });
+    await page.goto(shared.server.url);
+    await waitForText(page, 1, 58, "MAIN MENU");
+    await new Promise((done) => setTimeout(done, 500));
+    const shift = await page.evaluate(() => window.layoutShift);
+    assert.ok(shift < 0.1, `a layout shift of ${shift}`);
+  }, { ...devices["Pixel 5"] });
+});
+
 test("after the farewell a button plays again", async () => {
   await withContext(shared.browser, async (context) => {
     const page = await openGame(context, shared.server.url);
