@@ -16,7 +16,7 @@ target_include_directories(mg_table_rules PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_table STATIC platform/table/table.cpp platform/table/table_http.cpp
             platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/host_display.cpp)
 target_include_directories(mg_table PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(mg_table PUBLIC mg_table_rules mg_web_input Boost::headers Threads::Threads
+target_link_libraries(mg_table PUBLIC mg_table_rules mg_browser_input Boost::headers Threads::Threads
                       PkgConfig::QRENCODE)
 target_compile_definitions(mg_table PRIVATE
   MG_TABLE_PAGE_DIR="${MG_DATA_DIR}/page"
@@ -25,8 +25,8 @@ add_executable(mudglider-table main.cpp)
 target_link_libraries(mudglider-table PRIVATE mg_screens mg_core mg_console mg_table)
 set(MG_TABLE_PAGE_FROM "" CACHE PATH "A browser build (build-web) whose page the installed table serves")
 if(MG_TABLE_PAGE_FROM)
-  install(FILES ${MG_TABLE_PAGE_FROM}/index.html ${MG_TABLE_PAGE_FROM}/page.js
-                ${MG_TABLE_PAGE_FROM}/mudglider.data
+  list(TRANSFORM BROWSER_PAGE_MODULES PREPEND ${MG_TABLE_PAGE_FROM}/ OUTPUT_VARIABLE table_page_modules)
+  install(FILES ${MG_TABLE_PAGE_FROM}/table.html ${table_page_modules}
                 ${MG_TABLE_PAGE_FROM}/table.js ${MG_TABLE_PAGE_FROM}/table_raster.js
                 ${MG_TABLE_PAGE_FROM}/table_raster.wasm
           DESTINATION ${MG_TABLE_PAGE_INSTALL_DIR} COMPONENT table)

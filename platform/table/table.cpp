@@ -105,8 +105,8 @@ namespace platform {
 const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
-           "  --page DIR          the browser build's page files (index.html, page.js,\n"
-           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
+           "  --page DIR          the browser build's page files (table.html, page.js and\n"
+           "                      its page_*.js, table.js, table_raster.js and .wasm)\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
@@ -203,6 +203,18 @@ bool pointerPresent() { return true; }
 void beep() {
     for (const ConnectionPtr& c : tableState.connections) {
         if (c->seat != 0 && c->beepsDue < 3) ++c->beepsDue;
+    }
+    pumpAll();
+}
+
+// Every page hears what the game announces, seated or watching; at most the newest
+// kAnnouncementsQueued wait for a page that has not taken them yet.
+void announce(const Announcement& announcement) {
+    constexpr std::size_t kAnnouncementsQueued = 16;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0) continue;
+        if (c->announcementsDue.size() == kAnnouncementsQueued) c->announcementsDue.pop_front();
+        c->announcementsDue.emplace_back(announcement.kind, std::string(announcement.text));
     }
     pumpAll();
 }

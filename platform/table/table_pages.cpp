@@ -96,6 +96,8 @@ void pump(const ConnectionPtr& c) {
             c->sentFrame = tableState.frame;
         }
         for (; c->beepsDue > 0; --c->beepsDue) appendBeep(out);
+        for (const auto& [kind, text] : c->announcementsDue) appendAnnouncement(out, kind, text);
+        c->announcementsDue.clear();
         if (c->pingDue) {
             appendPing(out, *c->pingDue);
             c->pingSentAt = platform::monotonicMicroseconds();

@@ -28,7 +28,7 @@
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 #include "platform/table/table_limits.h"
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 namespace table {
 
@@ -58,6 +58,8 @@ struct Connection {
     bool turnDue = false;
     bool lineKindDue = false;
     int beepsDue = 0;
+    // Announcements not yet sent; a page that falls behind gets the newest (announce).
+    std::deque<std::pair<platform::AnnouncementKind, std::string>> announcementsDue;
     std::optional<std::uint32_t> pingDue;
     std::uint32_t pingStamp = 0;
     std::int64_t pingSentAt = 0;

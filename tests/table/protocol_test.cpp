@@ -196,6 +196,36 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_FALSE(applyTableMessage(cut, out));
 }
 
+// Announcements reach the page whole and in order; a long one is cut at a character's end; a
+// record of an unknown kind, past its bound, cut short or not UTF-8 is refused.
+TEST(TableMessages, AnnouncementsReadBackInOrderBoundedAndChecked) {
+    using platform::AnnouncementKind;
+    std::vector<std::uint8_t> out;
+    appendAnnouncement(out, AnnouncementKind::RaceStart, "And they're off!");
+    appendAnnouncement(out, AnnouncementKind::Result, "\xC3\x91U wins $900 and has $1,900");
+    std::string longText(kMaxAnnouncement - 1, 'a');
+    longText += "\xC3\xA9tc";  // the bound falls inside the two bytes of the e acute
+    appendAnnouncement(out, AnnouncementKind::Message, longText);
+    PageView view;
+    ASSERT_TRUE(applyTableMessage(view, out));
+    ASSERT_EQ(view.announcements.size(), 3U);
+    EXPECT_EQ(view.announcements[0], std::pair(AnnouncementKind::RaceStart, std::string("And they're off!")));
+    EXPECT_EQ(view.announcements[1].second, "\xC3\x91U wins $900 and has $1,900");
+    EXPECT_EQ(view.announcements[2].second, std::string(kMaxAnnouncement - 1, 'a'));
+
+    const auto refused = [](std::vector<std::uint8_t> bytes) {
+        PageView page;
+        return !applyTableMessage(page, bytes);
+    };
+    EXPECT_TRUE(refused({'A', 9, 1, 'x'}));                      // no such kind
+    EXPECT_TRUE(refused({'A', 0, 5, 'a', 'b'}));                 // shorter than it says
+    EXPECT_TRUE(refused({'A', 0, 2, 0xC3, 0x28}));               // not UTF-8
+    std::vector<std::uint8_t> tooLong = {'A', 0, static_cast<std::uint8_t>(kMaxAnnouncement + 1)};
+    tooLong.resize(tooLong.size() + kMaxAnnouncement + 1, 'a');
+    EXPECT_TRUE(refused(tooLong));
+    EXPECT_FALSE(refused({'A', 0, 0}));  // an empty text is no harm
+}
+
 // Whose keys count: a table of cases over the turn and the seats' states.
 TEST(TableTurns, TheTurnsPlayerPlaysFromTheirSeatAndFreeSeatsFromSeatOne) {
     constexpr SeatState F = SeatState::Free, P = SeatState::Playing, A = SeatState::Away;

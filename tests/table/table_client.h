@@ -37,7 +37,9 @@ inline std::int64_t nowMicroseconds() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-inline constexpr const char* kPageFileNames[] = {"index.html", "page.js", "mudglider.data", "table.js",
+inline constexpr const char* kPageFileNames[] = {"table.html", "page.js", "page_input.js", "page_taps.js",
+                                                "page_caller.js", "page_text.js",
+                                                "page_files.js", "page_folder.js", "table.js",
                                                 "table_raster.js", "table_raster.wasm"};
 
 // The table in a fresh folder holding the game's images; ends by SIGTERM when it goes out of

@@ -149,9 +149,11 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
         return httpGet(table.port, method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     };
     const std::vector<std::pair<std::string, std::string>> served = {
-        {"/", "index.html"}, {"/index.html?seat=2", "index.html"}, {"/page.js", "page.js"},
-        {"/mudglider.data", "mudglider.data"},
-        {"/mudglider.js", "table.js"}, {"/table_raster.js", "table_raster.js"}, {"/table_raster.wasm", "table_raster.wasm"},
+        {"/", "table.html"}, {"/index.html?seat=2", "table.html"}, {"/page.js", "page.js"},
+        {"/page_input.js", "page_input.js"}, {"/page_taps.js", "page_taps.js"}, {"/page_caller.js", "page_caller.js"},
+        {"/page_text.js", "page_text.js"}, {"/page_files.js", "page_files.js"},
+        {"/page_folder.js", "page_folder.js"}, {"/table.js", "table.js"}, {"/table_raster.js", "table_raster.js"},
+        {"/table_raster.wasm", "table_raster.wasm"},
     };
     for (const auto& [path, file] : served) {
         const std::string answer = get(path);
@@ -162,7 +164,8 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     }
     // The game folder and everything else stay out of reach, however the path is written.
     for (const std::string path : {"/GLID1.SCN", "/../GLID1.SCN", "/%2e%2e/GLID1.SCN", "/page/index.html",
-                                   "/index.html/", "//etc/passwd", "/table.js", "/./page.js", "*"}) {
+                                   "/index.html/", "//etc/passwd", "/table.html", "/mudglider.js", "/mudglider.data",
+                                   "/./page.js", "*"}) {
         EXPECT_EQ(get(path).substr(0, 12), "HTTP/1.1 404") << path;
     }
     EXPECT_EQ(get("/", "POST").substr(0, 12), "HTTP/1.1 405");
