@@ -11,7 +11,9 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 set(MG_TABLE_PAGE_INSTALL_DIR ${MG_DATA_INSTALL_DIR}/page)
 # Its messages and rules, pure code (tests, benchmarks and the fuzz target use them too), and
 # the back end over them.
-add_library(mg_table_rules STATIC platform/table/protocol.cpp platform/table/seats.cpp)
+add_library(mg_table_rules STATIC platform/table/protocol.cpp platform/table/seats.cpp
+            platform/table/host_names.cpp)
+target_link_libraries(mg_table_rules PUBLIC Boost::headers)
 target_include_directories(mg_table_rules PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_table STATIC platform/table/table.cpp platform/table/table_http.cpp
             platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/host_display.cpp)

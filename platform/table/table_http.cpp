@@ -3,14 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "platform/table/host_display.h"
+#include "platform/table/host_names.h"
 #include "platform/table/table_state.h"
 
 namespace table {
 
 namespace {
+
+// This machine's addresses are read again at most this often.
+constexpr std::int64_t kAddressesReadEvery = 5'000'000;
 
 struct PageFile {
     const char* path;      // as requested
@@ -46,9 +51,21 @@ bool originMatches(const http::request<http::empty_body>& request) {
     return origin == "http://" + h || origin == "https://" + h;
 }
 
+// Whether the request's Host names the table. This machine's addresses are read again when an
+// address is not among them (a network's addresses change), at most every few seconds.
+bool hostAllowed(std::string_view host) {
+    if (isTablesHost(host, tableState.hostNames, tableState.ownAddresses)) return true;
+    const std::int64_t now = platform::monotonicMicroseconds();
+    if (now - tableState.ownAddressesReadAt < kAddressesReadEvery) return false;
+    tableState.ownAddresses = machineAddresses();
+    tableState.ownAddressesReadAt = now;
+    return isTablesHost(host, tableState.hostNames, tableState.ownAddresses);
+}
+
+// The response's body is the page file itself (the files stay as long as the table), never a copy.
 void sendResponse(const ConnectionPtr& c, http::status status, const std::string* body, const char* type,
                   bool head) {
-    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+    auto response = std::make_shared<http::response<http::span_body<const char>>>(status, 11);
     response->set(http::field::server, "mudglider-table");
     response->set(http::field::cache_control, "no-cache");
     response->set("X-Content-Type-Options", "nosniff");
@@ -60,12 +77,13 @@ void sendResponse(const ConnectionPtr& c, http::status status, const std::string
                   "form-action 'none'");
     if (body != nullptr) {
         response->set(http::field::content_type, type);
-        if (!head) response->body() = *body;
+        if (!head) response->body() = std::span<const char>(body->data(), body->size());
         response->content_length(body->size());
     } else {
         response->content_length(0);
     }
     response->keep_alive(false);  // one request a connection: no idle connections to keep
+    c->serving = true;
     c->stream.expires_after(kHttpTimeout);
     http::async_write(c->stream, *response, [c, response](beast::error_code, std::size_t) {
         closeConnection(c);
@@ -85,18 +103,18 @@ void upgrade(const ConnectionPtr& c, const http::request<http::empty_body>& requ
     c->ws->set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
         response.set(http::field::server, "mudglider-table");
     }));
+    // Pings, pongs and closes count against the page's bounds as its messages do. The stream
+    // is the connection's own, so it holds the connection only weakly.
+    c->ws->control_callback([weak = std::weak_ptr<Connection>(c)](websocket::frame_type, beast::string_view) {
+        if (const ConnectionPtr page = weak.lock()) countFrame(page);
+    });
     c->ws->async_accept(request, [c](beast::error_code error) {
         if (c->closed) return;
         if (error) {
             closeConnection(c);
             return;
         }
-        // A page that does not join in time is let go.
-        auto timer = std::make_shared<asio::steady_timer>(tableState.io, kJoinTimeout);
-        timer->async_wait([c, timer](beast::error_code waitError) {
-            if (!waitError && c->seat == 0) closeConnection(c);
-        });
-        readMessages(c);
+        readMessages(c);  // a page that does not join in time is let go by the tick
     });
 }
 
@@ -104,7 +122,8 @@ void readRequest(const ConnectionPtr& c) {
     c->parser.emplace();
     c->parser->header_limit(kMaxRequestHeader);
     c->parser->body_limit(0);
-    c->stream.expires_after(kHttpTimeout);
+    // The whole head in this time, however slowly its bytes come.
+    c->stream.expires_after(kRequestHeadTimeout);
     http::async_read(c->stream, c->buffer, *c->parser, [c](beast::error_code error, std::size_t) {
         if (c->closed) return;
         if (error) {
@@ -112,6 +131,10 @@ void readRequest(const ConnectionPtr& c) {
             return;
         }
         const http::request<http::empty_body>& request = c->parser->get();
+        if (!hostAllowed(request[http::field::host])) {
+            sendResponse(c, http::status::misdirected_request, nullptr, nullptr, false);
+            return;
+        }
         const std::string path = pathOf(request.target());
         if (websocket::is_upgrade(request)) {
             if (path != "/table" || !originMatches(request)) {
@@ -158,6 +181,34 @@ void parseListen(const std::string& text, asio::ip::address& address, unsigned s
     port = static_cast<unsigned short>(number);
 }
 
+// Room for a newcomer among the connections not joined: when its address holds its share, or
+// all of them are taken, one gives way to it: its address's oldest, or else the oldest of the
+// address holding most. Connections held open without a word cannot keep a page out, and a
+// page joins in the moment it connects, so it is seldom the one to go.
+void makeRoomFor(const std::string& address) {
+    std::map<std::string, int> perAddress;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->closed) ++perAddress[c->address];
+    }
+    int pending = 0;
+    for (const auto& [from, count] : perAddress) pending += count;
+    std::string from;
+    if (perAddress[address] >= kMaxPendingPerAddress) {
+        from = address;
+    } else if (pending >= kMaxPending) {
+        from = std::max_element(perAddress.begin(), perAddress.end(), [](const auto& a, const auto& b) {
+                   return a.second < b.second;
+               })->first;
+    } else {
+        return;
+    }
+    ConnectionPtr oldest;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->closed && c->address == from && (!oldest || c->openedAt < oldest->openedAt)) oldest = c;
+    }
+    if (oldest) closeConnection(oldest);
+}
+
 void acceptNext() {
     tableState.acceptor->async_accept([](beast::error_code error, tcp::socket socket) {
         if (!tableState.active) return;
@@ -192,6 +243,8 @@ void startListening() {
         throw std::runtime_error("cannot serve the table at " + tableState.listen + ": " + error.message());
     }
     const unsigned short actualPort = tableState.acceptor->local_endpoint().port();
+    tableState.ownAddresses = machineAddresses();
+    tableState.ownAddressesReadAt = platform::monotonicMicroseconds();
     tableState.hosts.clear();
     for (const std::string& host : reachableAddresses(address.to_string())) {
         const bool six = host.find(':') != std::string::npos;
@@ -202,10 +255,15 @@ void startListening() {
 
 void takeConnection(tcp::socket socket) {
     beast::error_code ignored;
+    const std::int64_t now = platform::monotonicMicroseconds();
+    if (!takeToken(tableState.arrivals, now, kConnectionsPerSecond, kConnectionBurst)) {
+        socket.close(ignored);  // a flood of connections: each costs the table this much only
+        return;
+    }
     const std::string address = socket.remote_endpoint(ignored).address().to_string();
-    if (static_cast<int>(tableState.connections.size()) >= kMaxConnections || pendingCount(nullptr) >= kMaxPending ||
-        pendingCount(&address) >= kMaxPendingPerAddress) {
-        socket.close(ignored);  // the table is as full as it lets itself be
+    makeRoomFor(address);
+    if (static_cast<int>(tableState.connections.size()) >= kMaxConnections) {
+        socket.close(ignored);
         return;
     }
     // Frames are small and must go at once, not wait for the last one's answer.
