@@ -181,11 +181,30 @@ void parseListen(const std::string& text, asio::ip::address& address, unsigned s
     port = static_cast<unsigned short>(number);
 }
 
-// Room for a newcomer among the connections not joined: when its address holds its share, or
-// all of them are taken, one gives way to it: its address's oldest, or else the oldest of the
-// address holding most. Connections held open without a word cannot keep a page out, and a
-// page joins in the moment it connects, so it is seldom the one to go.
-void makeRoomFor(const std::string& address) {
+// The bound on the places the address's newcomers take (the shared one past
+// kMostArrivalAddresses; addresses quiet long enough to have their whole burst again are
+// forgotten first).
+RateBucket& placesTakenBy(const std::string& address, std::int64_t now) {
+    auto& taken = tableState.placesTaken;
+    if (const auto found = taken.find(address); found != taken.end()) return found->second;
+    if (taken.size() >= kMostArrivalAddresses) {
+        for (auto at = taken.begin(); at != taken.end();) {
+            const bool quiet =
+                tokensNow(at->second, now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst) >= kPlacesTakenBurst;
+            at = quiet ? taken.erase(at) : std::next(at);
+        }
+        if (taken.size() >= kMostArrivalAddresses) return tableState.placesTakenByOthers;
+    }
+    return taken[address];
+}
+
+// Room for a newcomer among the connections not joined; false when it gets none. When its
+// address holds its share, its address's oldest gives way to it. When all are taken, the
+// oldest of the address holding most (of those, the one whose newcomers took places the most
+// lately) gives way, as often as the newcomer's address may take places. Connections held
+// open without a word cannot keep a page out, and a page joins in the moment it connects, so
+// it is seldom the one to go.
+bool makeRoomFor(const std::string& address, std::int64_t now) {
     std::map<std::string, int> perAddress;
     for (const ConnectionPtr& c : tableState.connections) {
         if (c->seat == 0 && !c->closed) ++perAddress[c->address];
@@ -196,17 +215,30 @@ void makeRoomFor(const std::string& address) {
     if (perAddress[address] >= kMaxPendingPerAddress) {
         from = address;
     } else if (pending >= kMaxPending) {
-        from = std::max_element(perAddress.begin(), perAddress.end(), [](const auto& a, const auto& b) {
-                   return a.second < b.second;
-               })->first;
+        if (!takeToken(placesTakenBy(address, now), now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst)) {
+            return false;
+        }
+        double fewestTokens = 0;
+        int most = 0;
+        for (const auto& [candidate, count] : perAddress) {
+            if (count == 0) continue;
+            const double tokens =
+                tokensNow(placesTakenBy(candidate, now), now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst);
+            if (count > most || (count == most && tokens < fewestTokens)) {
+                from = candidate;
+                most = count;
+                fewestTokens = tokens;
+            }
+        }
     } else {
-        return;
+        return true;
     }
     ConnectionPtr oldest;
     for (const ConnectionPtr& c : tableState.connections) {
         if (c->seat == 0 && !c->closed && c->address == from && (!oldest || c->openedAt < oldest->openedAt)) oldest = c;
     }
     if (oldest) closeConnection(oldest);
+    return true;
 }
 
 void acceptNext() {
@@ -255,15 +287,10 @@ void startListening() {
 
 void takeConnection(tcp::socket socket) {
     beast::error_code ignored;
-    const std::int64_t now = platform::monotonicMicroseconds();
-    if (!takeToken(tableState.arrivals, now, kConnectionsPerSecond, kConnectionBurst)) {
-        socket.close(ignored);  // a flood of connections: each costs the table this much only
-        return;
-    }
     const std::string address = socket.remote_endpoint(ignored).address().to_string();
-    makeRoomFor(address);
-    if (static_cast<int>(tableState.connections.size()) >= kMaxConnections) {
-        socket.close(ignored);
+    if (!makeRoomFor(address, platform::monotonicMicroseconds()) ||
+        static_cast<int>(tableState.connections.size()) >= kMaxConnections) {
+        socket.close(ignored);  // the table is as full as it lets itself be
         return;
     }
     // Frames are small and must go at once, not wait for the last one's answer.

@@ -18,12 +18,14 @@ constexpr int kMaxWatchers = 20;
 constexpr int kMaxPending = 48;
 constexpr int kMaxPendingPerAddress = 24;
 constexpr int kMaxConnections = 5 + kMaxWatchers + kMaxPending;
-// New connections of every address together: a page's load is seven (its six files and its
-// WebSocket), so a whole table's pages loading at once are a small part of the burst. Past the
-// rate the table closes a newcomer at once; a flood of connections costs it that much and no
-// more (a flood of requests answered is about 30,000 a second on one core).
-constexpr double kConnectionsPerSecond = 1000;
-constexpr double kConnectionBurst = 1000;
+// A newcomer that finds those slots taken takes a place of another address's at most this
+// often for its address (a page's load is seven connections: its six files and its WebSocket;
+// several pages behind one proxy fit in the burst). Past that it is closed at once, so that a
+// stranger who opens connections without end churns no real page out. At most
+// kMostArrivalAddresses addresses are remembered; those past them share one bound.
+constexpr double kPlacesTakenPerAddressPerSecond = 20;
+constexpr double kPlacesTakenBurst = 40;
+constexpr std::size_t kMostArrivalAddresses = 4096;
 
 // A request's head is far smaller than this; a page's own messages are at most 256 bytes.
 constexpr std::size_t kMaxRequestHeader = 8192;

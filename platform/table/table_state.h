@@ -121,7 +121,10 @@ struct TableState {
     std::vector<std::string> ownAddresses;  // this machine's, as the Host check last read them
     std::int64_t ownAddressesReadAt = 0;
     std::vector<ConnectionPtr> connections;
-    RateBucket arrivals;  // new connections, every address together
+    // The places of others' taken by newcomers: for each address, and for the addresses past
+    // kMostArrivalAddresses together.
+    std::map<std::string, RateBucket> placesTaken;
+    RateBucket placesTakenByOthers;
     int freedSinceTrim = 0;  // connections closed since the memory was last given back
     std::array<Seat, kSeats> seats;
     TryLimiter limiter;

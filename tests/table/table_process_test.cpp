@@ -13,37 +13,6 @@ namespace {
 using namespace tabletest;
 using table::kWatch;
 
-std::string rowText(const table::PageView& v, int row, int column, int length) {
-    std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
-    return out;
-}
-
-std::function<bool(const table::PageView&)> showing(int row, int column, std::string text) {
-    return [=](const table::PageView& v) { return v.frames > 0 && rowText(v, row, column, static_cast<int>(text.size())) == text; };
-}
-
-// A horse at the finish: its lane's top row dotted all the way from the start (the lanes' top
-// rows are 5, 7, ... 21, the track from column 2 to 69).
-bool raceOver(const table::PageView& v) {
-    if (rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") == std::string::npos) return false;
-    for (int row = 5; row <= 21; row += 2) {
-        if (rowText(v, row, 2, 68) == std::string(68, '.')) return true;
-    }
-    return false;
-}
-
-// A page joined at the seat, with its first screen.
-std::unique_ptr<Page> seated(TableProcess& table, int seat) {
-    auto page = std::make_unique<Page>();
-    if (!page->connect(table.port)) throw std::runtime_error("no connection");
-    page->join(seat, table.code);
-    if (!page->readUntil([&](const table::PageView& v) { return v.seat == seat && v.frames > 0; })) {
-        throw std::runtime_error("seat " + std::to_string(seat) + " not given");
-    }
-    return page;
-}
-
 // An HTTP request's status line and body, over a plain socket.
 std::string httpGet(int port, const std::string& request) {
     asio::io_context io;
