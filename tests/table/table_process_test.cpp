@@ -137,9 +137,9 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     EXPECT_EQ(get("/", "POST").substr(0, 12), "HTTP/1.1 405");
     EXPECT_EQ(get("/", "DELETE").substr(0, 12), "HTTP/1.1 405");
     // A head past the bound, and a request with a body, are refused.
-    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
+    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(huge.find("200 OK"), std::string::npos);
-    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
     EXPECT_EQ(withBody.find("200 OK"), std::string::npos);
 
     // The WebSocket: only from a page of the table's own address.
@@ -152,6 +152,50 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
                                   "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
                   .substr(0, 12),
               "HTTP/1.1 403") << "no Origin at all";
+    EXPECT_TRUE(table.running());
+}
+
+// A page on another name that resolves to the table (DNS rebinding) gets nothing: only the
+// table's addresses, localhost and the names given for a proxy are answered.
+// The status line of the answer to a request, read no further than the answer's head.
+std::string statusLine(int port, const std::string& request) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    asio::write(socket, asio::buffer(request));
+    std::string answer;
+    beast::error_code error;
+    char chunk[4096];
+    while (answer.find("\r\n") == std::string::npos && !error) {
+        const std::size_t n = socket.read_some(asio::buffer(chunk), error);
+        answer.append(chunk, n);
+    }
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST(TableProcess, OnlyRequestsThatNameTheTableAreAnswered) {
+    TableProcess table({"--host-name", "table.example.org"});
+    const std::string port = std::to_string(table.port);
+    const auto statusFor = [&](const std::string& host) {
+        return httpGet(table.port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n").substr(0, 12);
+    };
+    for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "127.0.0.1", "localhost:" + port, "LocalHost.", "[::1]:" + port,
+                                   "table.example.org", "Table.Example.Org:443"}) {
+        EXPECT_EQ(statusFor(host), "HTTP/1.1 200") << host;
+    }
+    for (const std::string& host : std::vector<std::string>{"rebound.example:" + port, "table.example.org.rebound.example", "localhost.rebound.example",
+                                   "0.0.0.0:" + port, "2130706433", "127.0.0.1:" + port + ", rebound.example"}) {
+        EXPECT_EQ(statusFor(host), "HTTP/1.1 421") << host;
+    }
+    EXPECT_EQ(httpGet(table.port, "GET / HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.1 421") << "no Host at all";
+    const auto upgradeFor = [&](const std::string& host, const std::string& origin) {
+        return statusLine(table.port, "GET /table HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                                          "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+            .substr(0, 12);
+    };
+    EXPECT_EQ(upgradeFor("rebound.example:" + port, "http://rebound.example:" + port), "HTTP/1.1 421");
+    EXPECT_EQ(upgradeFor("table.example.org", "https://table.example.org"), "HTTP/1.1 101") << "the proxy's name";
     EXPECT_TRUE(table.running());
 }
 
