@@ -1,6 +1,8 @@
 // The network table's back end: the game with no display of its own, served to the players'
 // browsers. One thread: the game's waits run the network (Boost.Asio) until an event for the
-// game comes or the wait is up, so nothing is shared between threads. present() keeps the
+// game comes or the wait is up, one handler at a time, and a look for input without a wait
+// runs it for a short slice only, so no traffic keeps the game from its turn; nothing is
+// shared between threads. present() keeps the
 // newest cells; each page is sent the change from what it last received whenever its previous
 // message has gone, so a slow page gets the newest screen when it can take it, never a queue.
 // Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn).

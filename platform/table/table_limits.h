@@ -37,8 +37,12 @@ constexpr auto kHandshakeTimeout = std::chrono::seconds(3);
 constexpr auto kJoinTimeout = std::chrono::seconds(5);
 // A joined page answers the table's pings every second: one that stays silent this long has gone.
 constexpr auto kIdleTimeout = std::chrono::seconds(20);
-// A page sends one message before it joins (its join); a few more frames (pings) are let be.
+// A page sends one message before it joins (its join); a few more frames (pings) are let be,
+// and of those, no more than kFramesBeforeJoinPerSecond from every page not joined together:
+// past that, a page not joined that sends more than its join is closed.
 constexpr int kMostFramesBeforeJoin = 8;
+constexpr double kFramesBeforeJoinPerSecond = 1000;
+constexpr double kFramesBeforeJoinBurst = 1000;
 
 // Input: far above what fingers and a mouse send (a move a frame at 60 frames a second and keys
 // besides), far below what would cost the table anything. Every frame counts, pings and pongs

@@ -179,7 +179,13 @@ void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds) {
 bool countFrame(const ConnectionPtr& c) {
     if (c->closed) return false;
     if (c->seat == 0) {
-        if (++c->framesBeforeJoin <= kMostFramesBeforeJoin) return true;
+        ++c->framesBeforeJoin;
+        if (c->framesBeforeJoin == 1) return true;  // the page's join, whatever comes before
+        if (c->framesBeforeJoin <= kMostFramesBeforeJoin &&
+            takeToken(tableState.framesBeforeJoin, platform::monotonicMicroseconds(), kFramesBeforeJoinPerSecond,
+                      kFramesBeforeJoinBurst)) {
+            return true;
+        }
         closeSoon(c);
         return false;
     }

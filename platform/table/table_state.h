@@ -124,6 +124,7 @@ struct TableState {
     // The places of others' taken by newcomers: for each address, and for the addresses past
     // kMostArrivalAddresses together.
     std::map<std::string, RateBucket> placesTaken;
+    RateBucket framesBeforeJoin;  // frames past their first of every page not joined
     RateBucket placesTakenByOthers;
     int freedSinceTrim = 0;  // connections closed since the memory was last given back
     std::array<Seat, kSeats> seats;

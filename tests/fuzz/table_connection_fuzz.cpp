@@ -28,14 +28,26 @@ constexpr std::size_t kMostResponseHead = 2048;
 
 std::size_t largestFile = 0;
 
+// A connection to the table, from the next of many loopback addresses where they can be
+// bound (each input is a connection of its own, and the ones the table closed wait in
+// TIME_WAIT for a while); -1 when none can be made.
 int connectToTable() {
+    static unsigned next = 0;
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) std::abort();
+    if (fd < 0) return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ++next;
+    source.sin_addr.s_addr = htonl(0x7F000000u | ((next % 64) << 8) | (1 + next / 64 % 250));  // 127.0.N.M
+    bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);  // else the system's choice
     sockaddr_in table{};
     table.sin_family = AF_INET;
     table.sin_port = htons(table::tableState.acceptor->local_endpoint().port());
     table.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&table), sizeof table) != 0) std::abort();
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&table), sizeof table) != 0) {
+        close(fd);
+        return -1;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fcntl(fd, F_SETFL, O_NONBLOCK);
@@ -79,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace table;
     const std::size_t before = tableState.connections.size();
     const int fd = connectToTable();
+    if (fd < 0) return 0;
     // The head first; what follows it once the table has answered, as a browser waits for its
     // WebSocket to open before it sends a frame.
     std::string input(reinterpret_cast<const char*>(data), std::min(size, kMostInput));

@@ -82,6 +82,8 @@ struct FloodCase {
     int connectionsPerThread;
 };
 
+void PrintTo(const FloodCase& flood, std::ostream* out) { *out << flood.name; }
+
 class Flood : public testing::TestWithParam<FloodCase> {};
 
 // Through a flood, the host's keys take effect within half a second, the race's frames keep
@@ -205,6 +207,8 @@ struct SlotCase {
     int connections;
     int addresses;  // the attack's source addresses, from 127.0.0.2 on
 };
+
+void PrintTo(const SlotCase& slots, std::ostream* out) { *out << slots.name; }
 
 class SlotsHeld : public testing::TestWithParam<SlotCase> {};
 
