@@ -20,9 +20,10 @@ add_library(mg_table STATIC platform/table/table.cpp platform/table/table_http.c
 target_include_directories(mg_table PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mg_table PUBLIC mg_table_rules mg_web_input Boost::headers Threads::Threads
                       PkgConfig::QRENCODE)
-target_compile_definitions(mg_table PRIVATE
-  MG_TABLE_PAGE_DIR="${MG_DATA_DIR}/page"
-  BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+# Boost's settings are public: whatever includes the table's state (its connection fuzz
+# target) must see Boost's types as the table does.
+target_compile_definitions(mg_table PRIVATE MG_TABLE_PAGE_DIR="${MG_DATA_DIR}/page"
+  PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
 add_executable(mudglider-table main.cpp)
 target_link_libraries(mudglider-table PRIVATE mg_screens mg_core mg_console mg_table)
 set(MG_TABLE_PAGE_FROM "" CACHE PATH "A browser build (build-web) whose page the installed table serves")

@@ -29,8 +29,9 @@ constexpr std::size_t kMostArrivalAddresses = 4096;
 
 // A request's head is far smaller than this; a page's own messages are at most 256 bytes.
 constexpr std::size_t kMaxRequestHeader = 8192;
-// Time for a request's whole head; to take a response; the WebSocket handshake; to join once
-// open (a page sends its join as its WebSocket opens). A connection not joined by then goes.
+// Time for a request's whole head; to take a response; the WebSocket handshake; to join, from
+// the moment the connection opened (a page sends its join as its WebSocket opens): the tick
+// lets go of a connection not joined by then, unless it is taking a response.
 constexpr auto kRequestHeadTimeout = std::chrono::seconds(3);
 constexpr auto kHttpTimeout = std::chrono::seconds(10);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(3);
