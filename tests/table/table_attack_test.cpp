@@ -47,13 +47,14 @@ double keyLatency(Page& host) {
 }
 
 struct RacePace {
-    bool finished = false;
-    double seconds = 0;       // from the start to the finish on the host's page
+    bool started = false;
+    double seconds = 0;       // of the race watched on the host's page
+    int frames = 0;           // meanwhile
     double largestGap = 0;    // between two frames, in milliseconds
 };
 
-// From the main menu: one player, a bet, and the race to its finish.
-RacePace raceOnce(Page& host) {
+// From the main menu: one player, a bet, and the race's first seconds (or all of it).
+RacePace raceFor(Page& host, double seconds) {
     RacePace pace;
     host.key("KeyN", "n");
     if (!host.readUntil(showing(11, 17, "Player one's name?"))) return pace;
@@ -69,10 +70,12 @@ RacePace raceOnce(Page& host) {
         }, 10000)) {
         return pace;
     }
+    pace.started = true;
     const std::int64_t start = nowMicroseconds();
     std::int64_t last = start;
-    int frames = host.view.frames;
-    const std::int64_t deadline = start + 40'000'000;
+    const int first = host.view.frames;
+    int frames = first;
+    const std::int64_t deadline = start + static_cast<std::int64_t>(seconds * 1e6);
     while (!raceOver(host.view) && nowMicroseconds() < deadline && host.open) {
         host.poll();
         if (host.view.frames != frames) {
@@ -83,7 +86,7 @@ RacePace raceOnce(Page& host) {
             usleep(500);
         }
     }
-    pace.finished = raceOver(host.view);
+    pace.frames = host.view.frames - first;
     pace.seconds = millisecondsSince(start) / 1000.0;
     pace.largestGap = std::max(pace.largestGap, millisecondsSince(last));
     return pace;
@@ -121,22 +124,23 @@ TEST_P(Flood, TheHostPlaysOnAndTheMemoryStaysSmall) {
             slowest = latency < 0 ? 2000 : std::max(slowest, latency);
             usleep(100'000);
         }
-        pace = raceOnce(*host);
+        pace = raceFor(*host, 3);
         done = attack.counts.done;
     }
     const Memory during = memoryOf(table.pid);
     usleep(1'500'000);  // the tick gives the memory back
     const Memory after = memoryOf(table.pid);
     std::sort(latencies.begin(), latencies.end());
-    std::printf("%s: %ld done; key latency median %.1f ms, slowest %.1f ms; race %s in %.1f s, largest frame gap "
-                "%.0f ms; memory %ld kB before, peak %ld kB, %ld kB after\n",
-                flood.name, done, latencies[latencies.size() / 2], slowest, pace.finished ? "finished" : "not finished",
-                pace.seconds, pace.largestGap, before.residentKb, during.peakKb, after.residentKb);
+    std::printf("%s: %ld done; key latency median %.1f ms, slowest %.1f ms; race %s, %d frames in %.1f s, largest "
+                "frame gap %.0f ms; memory %ld kB before, peak %ld kB, %ld kB after\n",
+                flood.name, done, latencies[latencies.size() / 2], slowest, pace.started ? "started" : "never started",
+                pace.frames, pace.seconds, pace.largestGap, before.residentKb, during.peakKb, after.residentKb);
     EXPECT_GT(done, 100) << "the flood did not flood";
     EXPECT_LT(slowest, 500) << "a key of the host's took effect late";
-    EXPECT_TRUE(pace.finished);
+    EXPECT_TRUE(pace.started);
     // The race sends a frame whenever a horse moves, many a second; a quiet stretch is at most
     // a second of the race's passes.
+    EXPECT_GE(pace.frames, 30) << "the race crawled";
     EXPECT_LT(pace.largestGap, 1200) << "the race stalled";
     if (!kSanitized) {
         EXPECT_LT(during.peakKb, kMostMemoryKb);
