@@ -152,7 +152,7 @@ TEST_P(Flood, TheHostPlaysOnAndTheMemoryStaysSmall) {
 
 INSTANTIATE_TEST_SUITE_P(Attacks, Flood,
                          testing::Values(FloodCase{"Pings", Script::Pings, 2, 4},
-                                         FloodCase{"Requests", Script::Get, 2, 16},
+                                         FloodCase{"Requests", Script::Get, 3, 64},
                                          FloodCase{"UpgradesClosed", Script::UpgradeClose, 2, 16},
                                          FloodCase{"JoinsAndLeaves", Script::JoinLeave, 2, 4}),
                          [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
