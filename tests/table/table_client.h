@@ -114,9 +114,12 @@ struct TableProcess {
                 if (log.compare(at, 4, "\x1b[1m") == 0) at += 4;  // bold on a terminal
                 if (log.size() >= at + table::kCodeLength) code = log.substr(at, table::kCodeLength);
             }
-            if (const auto at = log.find("http://127.0.0.1:"); at != std::string::npos) {
-                const auto end = log.find('/', at + 17);
-                if (end != std::string::npos) port = std::stoi(log.substr(at + 17, end - at - 17));
+            for (const std::string listened : {"http://127.0.0.1:", "http://[::1]:"}) {
+                if (const auto at = log.find(listened); at != std::string::npos && port == 0) {
+                    const auto from = at + listened.size();
+                    const auto end = log.find('/', from);
+                    if (end != std::string::npos) port = std::stoi(log.substr(from, end - from));
+                }
             }
         }
     }
@@ -149,6 +152,7 @@ struct TableProcess {
 
 // One page's connection to the table.
 struct Page {
+    std::string address = "127.0.0.1";  // the table's, as the page reaches it (or "::1")
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
@@ -163,14 +167,15 @@ struct Page {
     // Connects and upgrades; false when the table refuses (closed, or a status other than 101).
     bool connect(int port, const std::string& origin = "") {
         beast::error_code error;
-        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+        tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
         beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
         bool done = false;
         beast::get_lowest_layer(ws).async_connect(endpoint, [&](beast::error_code e) { error = e; done = true; });
         runUntil([&] { return done; }, 5000);
         if (!done || error) return false;
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), error);
-        const std::string host = "127.0.0.1:" + std::to_string(port);
+        const std::string host =
+            (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
         const std::string from = origin.empty() ? "http://" + host : origin;
         ws.set_option(websocket::stream_base::decorator([from](websocket::request_type& request) {
             request.set(beast::http::field::origin, from);

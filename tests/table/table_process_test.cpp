@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "platform/table/seats.h"
 #include "tests/table/table_client.h"
 
 namespace {
@@ -197,6 +199,40 @@ TEST(TableProcess, OnlyRequestsThatNameTheTableAreAnswered) {
     EXPECT_EQ(upgradeFor("rebound.example:" + port, "http://rebound.example:" + port), "HTTP/1.1 421");
     EXPECT_EQ(upgradeFor("table.example.org", "https://table.example.org"), "HTTP/1.1 101") << "the proxy's name";
     EXPECT_TRUE(table.running());
+}
+
+// The table on IPv6's loopback: pages join over ::1, and wrong codes are counted by the
+// address's /64 as they are by an IPv4 address's /24.
+TEST(TableProcess, OnIpv6PagesJoinAndWrongCodesAreSlowed) {
+    {
+        asio::io_context io;
+        tcp::acceptor probe(io);
+        beast::error_code error;
+        probe.open(tcp::v6(), error);
+        if (!error) probe.bind({asio::ip::make_address("::1"), 0}, error);
+        if (error) GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    TableProcess table({"--listen", "[::1]:0"});
+    Page host;
+    host.address = "::1";
+    ASSERT_TRUE(host.connect(table.port));
+    host.join(1, table.code);
+    ASSERT_TRUE(host.readUntil(showing(1, 58, "MAIN MENU")));
+    const std::string wrong = table.code == "ABCDEFGHJK" ? "ABCDEFGHJM" : "ABCDEFGHJK";
+    std::vector<int> answers;
+    for (int i = 0; i < table::TryLimiter::kFreeTries + 1; ++i) {
+        Page guesser;
+        guesser.address = "::1";
+        ASSERT_TRUE(guesser.connect(table.port));
+        guesser.join(kWatch, wrong);
+        ASSERT_TRUE(guesser.readUntil([](const table::PageView& v) { return v.refusal != 0; }));
+        answers.push_back(guesser.view.refusal);
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), static_cast<int>(table::Refusal::WrongCode)),
+              table::TryLimiter::kFreeTries);
+    EXPECT_EQ(answers.back(), static_cast<int>(table::Refusal::SlowDown));
+    host.key("KeyN", "n");
+    EXPECT_TRUE(host.readUntil(showing(11, 17, "Player one's name?")));
 }
 
 // Malformed messages close their own connection; everyone else plays on.
