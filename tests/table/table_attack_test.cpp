@@ -42,7 +42,12 @@ double keyLatency(Page& host) {
     const int frames = host.view.frames;
     const std::int64_t sent = nowMicroseconds();
     host.key("KeyA", "a");
-    if (!host.readUntil([&](const table::PageView& v) { return v.frames > frames; }, 2000)) return -1;
+    // Polled, not run in the client's 5 ms steps: the figure is the table's, to a tenth of a ms.
+    while (host.view.frames == frames && host.open && millisecondsSince(sent) < 2000) {
+        host.poll();
+        if (host.view.frames == frames) usleep(100);
+    }
+    if (host.view.frames == frames) return -1;
     return millisecondsSince(sent);
 }
 
