@@ -17,28 +17,6 @@ namespace {
 // This machine's addresses are read again at most this often.
 constexpr std::int64_t kAddressesReadEvery = 5'000'000;
 
-struct PageFile {
-    const char* path;      // as requested
-    const char* fileName;  // in the page folder
-    const char* type;
-};
-
-// The fixed list of files the table serves: the browser's page shell told to load the table's
-// client (table.html, from the browser build), which draws the cells the table sends.
-constexpr std::array<PageFile, 12> kPageFiles = {{
-    {"/", "table.html", "text/html; charset=utf-8"},
-    {"/index.html", "table.html", "text/html; charset=utf-8"},
-    {"/page.js", "page.js", "text/javascript; charset=utf-8"},
-    {"/page_input.js", "page_input.js", "text/javascript; charset=utf-8"},
-    {"/page_taps.js", "page_taps.js", "text/javascript; charset=utf-8"},
-    {"/page_caller.js", "page_caller.js", "text/javascript; charset=utf-8"},
-    {"/page_text.js", "page_text.js", "text/javascript; charset=utf-8"},
-    {"/page_files.js", "page_files.js", "text/javascript; charset=utf-8"},
-    {"/page_folder.js", "page_folder.js", "text/javascript; charset=utf-8"},
-    {"/table.js", "table.js", "text/javascript; charset=utf-8"},
-    {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
-    {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
-}};
 
 
 std::string pathOf(std::string_view target) {

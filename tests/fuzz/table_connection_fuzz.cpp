@@ -64,14 +64,15 @@ int countOf(const std::string& text, const std::string& part) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The table's display goes nowhere (it opens its output as it starts: /dev/null, then
-    // standard output is the runner's again); its page is six small files.
+    // standard output is the runner's again); its page is a small file for each it serves.
     const int out = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     if (out < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) std::abort();
     close(null);
     const std::string page = scratchFolder() + "/page";
     std::filesystem::create_directories(page);
-    for (const char* name : {"index.html", "page.js", "mudglider.data", "table.js", "table_raster.js", "table_raster.wasm"}) {
+    for (const table::PageFile& served : table::kPageFiles) {
+        const char* name = served.fileName;
         std::FILE* file = std::fopen((page + "/" + name).c_str(), "wb");
         if (file == nullptr) std::abort();
         const std::string text = std::string("the page's ") + name + "\n";
