@@ -106,10 +106,14 @@ const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
            "  --page DIR          the browser build's page files (index.html, page.js,\n"
-           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
+           "                      mudglider.data, table.js, table_raster.js and .wasm)\n"
+           "  --hall-socket FD    (mudglider-hall starts its tables so) take the pages'\n"
+           "                      connections from the hall's socket FD, not a port\n"
+           "  --idle-minutes N    with --hall-socket: end when no page has joined for N minutes\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
+    if (takeHallOption(name, value)) return true;
     if (name == "--listen") {
         tableState.listen = std::string(value);
         return true;
@@ -126,8 +130,12 @@ void start() {
     if (tableState.active) return;
     const std::string dir = tableState.pageDir.empty() ? std::string(MG_TABLE_PAGE_DIR) : tableState.pageDir;
     loadPageFiles(dir);
-    tableState.code = newCode();
-    startListening();
+    if (inHall()) {
+        startInHall();
+    } else {
+        tableState.code = newCode();
+        startListening();
+    }
     tableState.signals.emplace(tableState.io, SIGINT, SIGTERM, SIGHUP);
     tableState.signals->async_wait([](beast::error_code waitError, int) {
         if (!waitError) tableState.quitAsked = true;

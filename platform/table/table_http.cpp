@@ -1,5 +1,6 @@
 // The HTTP side: the listener, the fixed list of files, and the upgrade to the table's
 // WebSocket. One request a connection; a page's WebSocket is handed to table_pages.cpp.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,7 +113,7 @@ void readRequest(const ConnectionPtr& c) {
             return;
         }
         const http::request<http::empty_body>& request = c->parser->get();
-        const std::string path = pathOf(request.target());
+        const std::string path = localPath(pathOf(request.target()));
         if (websocket::is_upgrade(request)) {
             if (path != "/table" || !originMatches(request)) {
                 sendResponse(c, http::status::forbidden, nullptr, nullptr, false);
@@ -200,7 +201,7 @@ void startListening() {
     acceptNext();
 }
 
-void takeConnection(tcp::socket socket) {
+void takeConnection(tcp::socket socket, std::string_view preRead) {
     beast::error_code ignored;
     const std::string address = socket.remote_endpoint(ignored).address().to_string();
     if (static_cast<int>(tableState.connections.size()) >= kMaxConnections || pendingCount(nullptr) >= kMaxPending ||
@@ -212,6 +213,9 @@ void takeConnection(tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ignored);
     auto c = std::make_shared<Connection>(std::move(socket));
     c->address = address;
+    const auto room = c->buffer.prepare(preRead.size());
+    std::memcpy(room.data(), preRead.data(), preRead.size());
+    c->buffer.commit(preRead.size());
     tableState.connections.push_back(c);
     readRequest(c);
 }

@@ -1,0 +1,12 @@
+# The hall's tests: its rules (pure code), and the real hall with real tables over HTTP and
+# WebSocket on 127.0.0.1.
+add_executable(hall_rules_test ${CMAKE_SOURCE_DIR}/tests/hall/hall_rules_test.cpp)
+target_link_libraries(hall_rules_test PRIVATE mg_hall_rules GTest::gtest_main)
+gtest_discover_tests(hall_rules_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+add_executable(hall_process_test ${CMAKE_SOURCE_DIR}/tests/hall/hall_process_test.cpp)
+target_link_libraries(hall_process_test PRIVATE mg_table_rules Boost::headers Threads::Threads GTest::gtest_main)
+target_compile_definitions(hall_process_test PRIVATE MG_RUN_DIR="${RUN_DIR}" MG_HALL_PROGRAM="$<TARGET_FILE:mudglider-hall>"
+  MG_TABLE_PROGRAM="$<TARGET_FILE:mudglider-table>")
+add_dependencies(hall_process_test mudglider-hall mudglider-table run_folder)
+gtest_discover_tests(hall_process_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180 LABELS table)
