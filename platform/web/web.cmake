@@ -212,6 +212,12 @@ add_test(NAME web_hall_chromium
 set_tests_properties(web_hall_chromium PROPERTIES
   ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table;MG_HALL_PROGRAM=${MG_NATIVE_BUILD}/mudglider-hall"
   TIMEOUT 300 LABELS e2e)
+# Two halls behind nginx over HTTPS, configured by docs/hall-nginx.conf.
+add_test(NAME web_hall_proxy_chromium
+  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/hall_proxy_e2e.mjs)
+set_tests_properties(web_hall_proxy_chromium PROPERTIES
+  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table;MG_HALL_PROGRAM=${MG_NATIVE_BUILD}/mudglider-hall"
+  TIMEOUT 120 LABELS e2e)
 # The same behind nginx over HTTPS, configured by docs/table-nginx.conf.
 add_test(NAME web_table_proxy_chromium
   COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_proxy_e2e.mjs)
