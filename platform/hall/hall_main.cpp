@@ -2,6 +2,7 @@
 // or SIGINT, when it ends every table it started before it ends itself.
 #include <getopt.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +152,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Every table's socket and every connection being read is a descriptor: as many as allowed.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     try {
         std::signal(SIGPIPE, SIG_IGN);
         prepareFolder();
