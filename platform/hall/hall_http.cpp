@@ -14,6 +14,7 @@
 
 #include "platform/hall/hall.h"
 #include "platform/hall/hall_limits.h"
+#include "platform/hall/hall_request.h"
 
 namespace hall {
 
@@ -42,9 +43,11 @@ struct Connection {
     std::string raw;      // every byte read
     std::size_t parsed = 0;
     std::array<char, 4096> chunk{};
-    http::request_parser<http::string_body> parser;
+    RequestParser parser;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
+
+void takeRequest(const ConnectionPtr& c, bool body);
 
 void closeConnection(const ConnectionPtr& c) {
     beast::error_code ignored;
@@ -257,60 +260,35 @@ void dispatch(const ConnectionPtr& c) {
 }
 
 // Reads until the head (then, for the hall's own requests, any small body) has come.
-void readRequest(const ConnectionPtr& c) {
-    c->socket.async_read_some(asio::buffer(c->chunk), [c](beast::error_code error, std::size_t n) {
+void readRequest(const ConnectionPtr& c, bool body = false) {
+    c->socket.async_read_some(asio::buffer(c->chunk), [c, body](beast::error_code error, std::size_t n) {
         if (error) {
             closeConnection(c);
             return;
         }
         c->raw.append(c->chunk.data(), n);
-        beast::error_code parseError;
-        while (c->parsed < c->raw.size()) {
-            const std::size_t used =
-                c->parser.put(asio::buffer(c->raw.data() + c->parsed, c->raw.size() - c->parsed), parseError);
-            c->parsed += used;
-            if (parseError || used == 0 || c->parser.is_header_done()) break;
-        }
-        if (parseError == http::error::need_more || (!parseError && !c->parser.is_header_done())) {
-            if (c->raw.size() > kMaxRequestHead + c->chunk.size()) {
-                closeConnection(c);
-                return;
-            }
-            readRequest(c);
-            return;
-        }
-        if (parseError == http::error::body_limit) {
-            send(c, http::status::payload_too_large, "", "text/plain", false);
-            return;
-        }
-        if (parseError) {
-            send(c, http::status::bad_request, "", "text/plain", false);
-            return;
-        }
+        takeRequest(c, body);
+    });
+}
+
+void takeRequest(const ConnectionPtr& c, bool body) {
+    switch (readHead(c->parser, c->raw, c->parsed, body)) {
+    case HeadState::NeedMore: readRequest(c, body); return;
+    case HeadState::HeadTooLarge:
+        send(c, http::status::request_header_fields_too_large, "", "text/plain", false);
+        return;
+    case HeadState::TooLarge: send(c, http::status::payload_too_large, "", "text/plain", false); return;
+    case HeadState::Bad: send(c, http::status::bad_request, "", "text/plain", false); return;
+    case HeadState::Whole: dispatch(c); return;
+    case HeadState::Head:
         // A table's request goes on with the head alone; the table reads the rest.
         if (routeOf(c->parser.get().target()).kind == Route::Kind::Table) {
             dispatch(c);
-            return;
-        }
-        if (c->parser.chunked() || c->parser.content_length().value_or(0) > kMaxRequestBody) {
-            send(c, http::status::payload_too_large, "", "text/plain", false);
-            return;
-        }
-        c->parser.eager(true);
-        while (!parseError && !c->parser.is_done() && c->parsed < c->raw.size()) {
-            const std::size_t used =
-                c->parser.put(asio::buffer(c->raw.data() + c->parsed, c->raw.size() - c->parsed), parseError);
-            c->parsed += used;
-            if (used == 0) break;
-        }
-        if (c->parser.is_done()) {
-            dispatch(c);
-        } else if (parseError && parseError != http::error::need_more) {
-            send(c, http::status::bad_request, "", "text/plain", false);
         } else {
-            readRequest(c);
+            takeRequest(c, true);
         }
-    });
+        return;
+    }
 }
 
 void accepted(tcp::socket socket) {
@@ -327,9 +305,7 @@ void accepted(tcp::socket socket) {
     auto c = std::make_shared<Connection>(std::move(socket));
     c->peer = peer;
     c->address = peer;
-    c->parser.header_limit(kMaxRequestHead);
-    c->parser.body_limit(kMaxRequestBody);
-    c->parser.eager(false);
+    prepareParser(c->parser);
     armDeadline(c);
     readRequest(c);
 }
