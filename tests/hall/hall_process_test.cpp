@@ -185,4 +185,28 @@ TEST(HallProcess, WrongCodesAreSlowedAndBadRequestsRefused) {
     EXPECT_TRUE(hall.running());
 }
 
+// A table no page has joined for the idle time ends, and its folder goes; a table with a page
+// at it plays on. (A minute is the shortest idle time the hall takes.)
+TEST(HallProcess, ATableNoPageHasJoinedEndsAfterTheIdleTime) {
+    HallProcess hall({"--idle-minutes", "1"});
+    const OpenedTable idle = hall.open();
+    const OpenedTable busy = hall.open();
+    auto page = seatedAt(hall.port, busy, 1, true);
+    const auto started = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(120)) {
+        page->poll();  // the busy table's page answers its pings
+        hall.readLog();
+        ended = hall.log.find("a table ended") != std::string::npos;
+        usleep(20'000);
+    }
+    ASSERT_TRUE(ended) << hall.log;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(55));
+    EXPECT_EQ(get(hall.port, "/t/" + idle.code + "/").status, 410);
+    EXPECT_FALSE(std::filesystem::exists(hall.folder / "tables" / idle.code));
+    EXPECT_EQ(get(hall.port, "/t/" + busy.code + "/").status, 200);
+    page->key("KeyN", "n");
+    EXPECT_TRUE(page->readUntil(showing(11, 17, "Player one's name?")));
+}
+
 }  // namespace
