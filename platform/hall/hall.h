@@ -46,6 +46,7 @@ struct Table {
     int socket = -1;           // the hall's end of the table's Unix socket
     std::string folder;
     std::string openedBy;      // the address that opened it
+    std::string hostKey;       // the host's credential, in hexadecimal
     std::int64_t openedAt = 0;
     bool ending = false;       // told to end, or found gone
 };
@@ -100,6 +101,8 @@ bool tableEnded(const std::string& code);
 
 // hall_landing.cpp
 const std::string& landingPage();
+// The host's page's part for the table's files (served at /t/CODE/host_files.js).
+const std::string& hostFilesScript();
 std::string messagePage(const std::string& title, const std::string& text);
 
 // The monotonic clock, in microseconds.

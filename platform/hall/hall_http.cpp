@@ -4,8 +4,12 @@
 // read so far, to that table's process, and the hall closes its own copy of the connection.
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <boost/beast/core.hpp>
@@ -42,6 +46,7 @@ struct Connection {
     std::string address;  // the client's (the proxy's X-Real-IP behind a proxy)
     std::string raw;      // every byte read
     std::size_t parsed = 0;
+    std::size_t bodyLimit = kMaxRequestBody;
     std::array<char, 4096> chunk{};
     RequestParser parser;
 };
@@ -215,6 +220,108 @@ void toTable(const ConnectionPtr& c, const std::string& code, const http::reques
              "Check the code with the table's host, or open a table of your own from the hall's first page.", head);
 }
 
+// Compares in a time that does not depend on where the keys differ.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+bool isTableFile(const std::filesystem::directory_entry& entry, std::string& name) {
+    std::error_code error;
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) return false;
+    name = entry.path().filename().string();
+    return tableFileName(name) == name;
+}
+
+// The host's files: the table's settings and saved games, listed, downloaded and uploaded by
+// the host's page, with the host's key. The table's folder is the hall's; an upload is
+// written whole, then put in place, so the game reads the old file or the new one.
+void tableFiles(const ConnectionPtr& c, const Route& route, const http::request<http::string_body>& request) {
+    const bool head = request.method() == http::verb::head;
+    const std::int64_t now = nowMicroseconds();
+    int retrySeconds = 0;
+    if (!codeTryAllowed(hallState.tries, c->address, now, retrySeconds)) {
+        send(c, http::status::too_many_requests, "{\"error\": \"too many wrong codes or keys\"}\n", "application/json",
+             head, {{"Retry-After", std::to_string(retrySeconds)}});
+        return;
+    }
+    const auto it = hallState.tables.find(route.code);
+    if (it == hallState.tables.end() || it->second.ending) {
+        const bool ended = it != hallState.tables.end() || tableEnded(route.code);
+        if (!ended) codeTryFailed(hallState.tries, c->address, now);
+        send(c, ended ? http::status::gone : http::status::not_found, "{\"error\": \"no such table\"}\n",
+             "application/json", head);
+        return;
+    }
+    const Table& table = it->second;
+    const std::string_view authorization = request[http::field::authorization];
+    if (!authorization.starts_with("Bearer ") || !sameKey(authorization.substr(7), table.hostKey)) {
+        codeTryFailed(hallState.tries, c->address, now);
+        send(c, http::status::forbidden, "{\"error\": \"the host's key is needed\"}\n", "application/json", head);
+        return;
+    }
+    const std::filesystem::path folder(table.folder);
+    std::error_code error;
+    if (route.file.empty()) {
+        if (request.method() != http::verb::get && !head) {
+            send(c, http::status::method_not_allowed, "", "text/plain", head);
+            return;
+        }
+        std::vector<std::pair<std::string, std::uintmax_t>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            std::string name;
+            if (isTableFile(entry, name)) files.emplace_back(name, entry.file_size(error));
+        }
+        std::sort(files.begin(), files.end());
+        std::string body = "{\"files\": [";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            body += (i > 0 ? ", " : "") + std::string("{\"name\": ") + jsonString(files[i].first) +
+                    ", \"size\": " + std::to_string(files[i].second) + "}";
+        }
+        send(c, http::status::ok, body + "]}\n", "application/json", head);
+        return;
+    }
+    const std::filesystem::path path = folder / route.file;
+    if (request.method() == http::verb::get || head) {
+        const std::filesystem::directory_entry entry(path, error);
+        std::string name;
+        if (error || !isTableFile(entry, name)) {
+            send(c, http::status::not_found, "{\"error\": \"no such file\"}\n", "application/json", head);
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        send(c, http::status::ok, std::move(bytes), "application/octet-stream", head,
+             {{"Content-Disposition", "attachment; filename=\"" + route.file + "\""}});
+        return;
+    }
+    if (request.method() != http::verb::put) {
+        send(c, http::status::method_not_allowed, "", "text/plain", head);
+        return;
+    }
+    // The same name in another case is the same file to the game: the upload replaces it.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != route.file && tableFileName(name) == route.file) std::filesystem::remove(entry.path(), error);
+    }
+    const std::filesystem::path partial = folder / (".upload-" + route.file);
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(request.body().data(), static_cast<std::streamsize>(request.body().size()));
+        if (!out.flush()) error = std::make_error_code(std::errc::io_error);
+    }
+    if (!error) std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        send(c, http::status::internal_server_error, "{\"error\": \"the file could not be written\"}\n",
+             "application/json", false);
+        return;
+    }
+    send(c, http::status::no_content, "", "text/plain", false);
+}
+
 void dispatch(const ConnectionPtr& c) {
     const http::request<http::string_body>& request = c->parser.get();
     if (hallState.options.behindProxy) {
@@ -227,6 +334,11 @@ void dispatch(const ConnectionPtr& c) {
     const bool get = head || request.method() == http::verb::get;
     switch (route.kind) {
     case Route::Kind::Table: toTable(c, route.code, request); return;
+    case Route::Kind::Files: tableFiles(c, route, request); return;
+    case Route::Kind::FilesScript:
+        if (!get) break;
+        send(c, http::status::ok, hostFilesScript(), "text/javascript; charset=utf-8", head);
+        return;
     case Route::Kind::TableBare: {
         const std::string_view target = request.target();
         const std::size_t query = target.find('?');
@@ -272,7 +384,7 @@ void readRequest(const ConnectionPtr& c, bool body = false) {
 }
 
 void takeRequest(const ConnectionPtr& c, bool body) {
-    switch (readHead(c->parser, c->raw, c->parsed, body)) {
+    switch (readHead(c->parser, c->raw, c->parsed, body, c->bodyLimit)) {
     case HeadState::NeedMore: readRequest(c, body); return;
     case HeadState::HeadTooLarge:
         send(c, http::status::request_header_fields_too_large, "", "text/plain", false);
@@ -285,6 +397,8 @@ void takeRequest(const ConnectionPtr& c, bool body) {
         if (routeOf(c->parser.get().target()).kind == Route::Kind::Table) {
             dispatch(c);
         } else {
+            // The host's uploads are the one larger body the hall takes.
+            if (routeOf(c->parser.get().target()).kind == Route::Kind::Files) c->bodyLimit = kMaxUpload;
             takeRequest(c, true);
         }
         return;

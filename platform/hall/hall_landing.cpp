@@ -56,6 +56,73 @@ const std::string& landingPage() {
     return page;
 }
 
+const std::string& hostFilesScript() {
+    // The host's page at a hall's table: a button that opens the table's files, each to
+    // download, and files to upload into the table's folder, with the host's key (seat 1's
+    // token, which the page keeps for this tab).
+    static const std::string script = R"js("use strict";
+(function () {
+  const kept = JSON.parse(sessionStorage.getItem("mudglider-table-token") || "null");
+  if (!kept || kept.seat !== 1 || !Array.isArray(kept.token)) return;
+  const key = kept.token.map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  const headers = { Authorization: "Bearer " + key };
+  const open = document.createElement("button");
+  open.type = "button";
+  open.id = "table-files";
+  open.textContent = "Table's files";
+  open.setAttribute("style", "position:fixed;top:0.5em;right:0.5em;z-index:5;font:14px sans-serif");
+  const dialog = document.createElement("dialog");
+  dialog.id = "table-files-dialog";
+  dialog.setAttribute("style", "max-width:32em;color:#ccc;background:#111;border:1px solid #55f;font:14px/1.5 sans-serif");
+  dialog.innerHTML = "<h2>The table's files</h2><p>The settings (GLID.CFG) and saved games (NAME.GL!) in the " +
+    "table's folder: download them to keep them, upload such files to play them at this table. The folder " +
+    "goes when the table ends.</p><ul id='table-file-list'></ul><p><input type='file' id='table-upload' multiple>" +
+    "</p><p id='table-upload-result'></p><form method='dialog'><button>Close</button></form>";
+  document.body.appendChild(open);
+  document.body.appendChild(dialog);
+  const list = dialog.querySelector("#table-file-list");
+  const result = dialog.querySelector("#table-upload-result");
+  async function showFiles() {
+    list.textContent = "";
+    const answer = await fetch("files", { headers, cache: "no-store" });
+    if (!answer.ok) { list.textContent = "The table's files cannot be read (" + answer.status + ")."; return; }
+    const { files } = await answer.json();
+    for (const file of files) {
+      const item = document.createElement("li");
+      const link = document.createElement("a");
+      link.href = "#";
+      link.textContent = file.name + " (" + file.size + " bytes)";
+      link.addEventListener("click", async (event) => {
+        event.preventDefault();
+        const bytes = await fetch("files/" + encodeURIComponent(file.name), { headers, cache: "no-store" });
+        if (!bytes.ok) return;
+        const save = document.createElement("a");
+        save.href = URL.createObjectURL(await bytes.blob());
+        save.download = file.name;
+        save.click();
+      });
+      item.appendChild(link);
+      list.appendChild(item);
+    }
+    if (!files.length) list.textContent = "No files yet.";
+  }
+  dialog.querySelector("#table-upload").addEventListener("change", async (event) => {
+    const said = [];
+    for (const file of [...event.target.files]) {
+      const answer = await fetch("files/" + encodeURIComponent(file.name), { method: "PUT", headers, body: file });
+      said.push(file.name + (answer.ok ? ": taken" : answer.status === 404 ? ": refused, not a name the game uses"
+                                                   : answer.status === 413 ? ": refused, far too large" : ": refused"));
+    }
+    event.target.value = "";
+    result.textContent = said.join(". ") + ".";
+    showFiles();
+  });
+  open.addEventListener("click", () => { result.textContent = ""; showFiles(); dialog.showModal(); });
+})();
+)js";
+    return script;
+}
+
 std::string messagePage(const std::string& title, const std::string& text) {
     return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>") + escaped(title) +
            " - Mud Glider</title>\n" + kStyle + "</head>\n<body>\n<main>\n<h1 id=\"title\">" + escaped(title) +

@@ -1,7 +1,10 @@
 // Reading a request's head as the hall does.
 #include "platform/hall/hall_request.h"
 
+#include <algorithm>
+
 #include "platform/hall/hall_limits.h"
+#include "platform/hall/hall_rules.h"
 
 namespace hall {
 
@@ -9,14 +12,16 @@ namespace http = boost::beast::http;
 
 void prepareParser(RequestParser& parser) {
     parser.header_limit(kMaxRequestHead);
-    parser.body_limit(kMaxRequestBody);
+    // The largest of the routes' bodies; each route's own bound is readHead's bodyLimit.
+    parser.body_limit(std::max(kMaxRequestBody, kMaxUpload));
     parser.eager(false);
 }
 
-HeadState readHead(RequestParser& parser, const std::string& raw, std::size_t& parsed, bool body) {
+HeadState readHead(RequestParser& parser, const std::string& raw, std::size_t& parsed, bool body,
+                   std::size_t bodyLimit) {
     boost::beast::error_code error;
     if (body) {
-        if (parser.chunked() || parser.content_length().value_or(0) > kMaxRequestBody) return HeadState::TooLarge;
+        if (parser.chunked() || parser.content_length().value_or(0) > bodyLimit) return HeadState::TooLarge;
         parser.eager(true);
     }
     while (parsed < raw.size() && !parser.is_done()) {

@@ -21,6 +21,8 @@ void prepareParser(RequestParser& parser);
 // head has come, then Head; for the hall's own requests, whose small body it then reads, call
 // it on with `body` true until Whole. HeadTooLarge: a head past its bound; TooLarge: a body past
 // its bound; Bad: not HTTP.
-HeadState readHead(RequestParser& parser, const std::string& raw, std::size_t& parsed, bool body);
+// bodyLimit: the most a body may be for the request's route.
+HeadState readHead(RequestParser& parser, const std::string& raw, std::size_t& parsed, bool body,
+                   std::size_t bodyLimit);
 
 }  // namespace hall

@@ -117,9 +117,18 @@ Route routeOf(std::string_view target) {
     } else if (path.starts_with("/t/")) {
         const std::string_view code = path.substr(3, kCodeLength);
         if (!isCode(code)) return route;
-        if (path.size() == 3 + kCodeLength) {
+        const std::string_view rest = path.substr(3 + kCodeLength);
+        if (rest.empty()) {
             route.kind = Route::Kind::TableBare;
-        } else if (path[3 + kCodeLength] == '/') {
+        } else if (rest == "/files") {
+            route.kind = Route::Kind::Files;
+        } else if (rest.starts_with("/files/")) {
+            route.file = tableFileName(rest.substr(7));
+            if (route.file.empty()) return route;
+            route.kind = Route::Kind::Files;
+        } else if (rest == "/host_files.js") {
+            route.kind = Route::Kind::FilesScript;
+        } else if (rest[0] == '/') {
             route.kind = Route::Kind::Table;
         } else {
             return route;
@@ -127,6 +136,26 @@ Route routeOf(std::string_view target) {
         route.code = std::string(code);
     }
     return route;
+}
+
+std::string tableFileName(std::string_view name) {
+    std::string upper;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && name.substr(i, 3) == "%21") {  // '!' as some clients write it
+            c = '!';
+            i += 2;
+        }
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        upper += c;
+    }
+    if (upper == "GLID.CFG") return upper;
+    if (upper.size() < 5 || upper.size() > 12 || !upper.ends_with(".GL!")) return {};
+    for (std::size_t i = 0; i + 4 < upper.size(); ++i) {
+        const char c = upper[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return {};
+    }
+    return upper;
 }
 
 bool codeTryAllowed(CodeTries& tries, const std::string& address, std::int64_t now, int& retrySeconds) {

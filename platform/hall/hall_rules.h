@@ -30,12 +30,22 @@ struct Route {
         Join,        // /join?code=...  (the landing page's form)
         TableBare,   // /t/CODE  (sent on to /t/CODE/)
         Table,       // /t/CODE/...  (the table's own, handed to its process)
+        Files,       // /t/CODE/files and /t/CODE/files/NAME  (the host's, answered by the hall)
+        FilesScript, // /t/CODE/host_files.js  (the host's page's part for them)
     };
     Kind kind = Kind::NotFound;
-    std::string code;  // Table, TableBare, and Join's code when it is one
+    std::string code;  // Table, TableBare, Files, FilesScript, and Join's code when it is one
+    std::string file;  // Files: the file's name as the game writes it ("" for the list; for a
+                       // name the game would not use, kind is NotFound)
 };
 // The route of a request target as it arrived (origin form, "/..."; a query is allowed).
 Route routeOf(std::string_view target);
+
+// The name of one of a table's files as the game writes it (upper case): GLID.CFG, or a saved
+// game of 1 to 8 letters, digits, '-' or '_' and .GL!; "" for any other name.
+std::string tableFileName(std::string_view name);
+// The bounds of the host's uploads: a settings file or a saved game is far smaller.
+inline constexpr std::size_t kMaxUpload = 16 * 1024;
 
 // Tries of codes that lead to no table, from one address: the first kFreeTries at once, then
 // one a second; a try before that is refused unchecked. At most kMaxAddresses remembered.

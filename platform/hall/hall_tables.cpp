@@ -186,6 +186,7 @@ Opened openTable(const std::string& address, const std::string& reachedAt) {
     table.folder = folder;
     table.openedBy = address;
     table.openedAt = now;
+    table.hostKey = hexOf(key, sizeof key);
     hallState.tables[code] = table;
     hallState.codeOfPid[pid] = code;
     opened.code = code;

@@ -13,9 +13,13 @@ namespace {
 
 void checkRoute(std::string_view target) {
     const hall::Route route = hall::routeOf(target);
-    const bool coded = route.kind == hall::Route::Kind::Table || route.kind == hall::Route::Kind::TableBare;
+    const bool coded = route.kind == hall::Route::Kind::Table || route.kind == hall::Route::Kind::TableBare ||
+                       route.kind == hall::Route::Kind::Files;
     if (coded && hall::normalisedCode(route.code) != route.code) std::abort();
     if (!route.code.empty() && route.code.size() != hall::kCodeLength) std::abort();
+    if (!route.file.empty() && (hall::tableFileName(route.file) != route.file || route.file.find('/') != std::string::npos)) {
+        std::abort();
+    }
 }
 
 }  // namespace
@@ -33,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool body = false;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         raw.append(bytes, at, piece);
-        hall::HeadState state = hall::readHead(parser, raw, parsed, body);
+        hall::HeadState state = hall::readHead(parser, raw, parsed, body, hall::kMaxUpload);
         if (state == hall::HeadState::Head) {
             checkRoute(parser.get().target());
             body = true;
-            state = hall::readHead(parser, raw, parsed, body);
+            state = hall::readHead(parser, raw, parsed, body, hall::kMaxUpload);
         }
         if (parsed > raw.size()) std::abort();
         if (state != hall::HeadState::NeedMore) break;

@@ -3,6 +3,7 @@
 // public hall takes (wrong codes, floods, slow and oversized requests, path tricks).
 #include <gtest/gtest.h>
 
+#include "platform/hall/hall_rules.h"
 #include "tests/hall/hall_client.h"
 
 namespace {
@@ -207,6 +208,50 @@ TEST(HallProcess, ATableNoPageHasJoinedEndsAfterTheIdleTime) {
     EXPECT_EQ(get(hall.port, "/t/" + busy.code + "/").status, 200);
     page->key("KeyN", "n");
     EXPECT_TRUE(page->readUntil(showing(11, 17, "Player one's name?")));
+}
+
+// The host's page lists, downloads and uploads the table's settings and saved games with the
+// host's key; nobody else does, and nothing else of the folder is reached.
+TEST(HallProcess, TheHostsKeyReachesTheTablesFilesAndNothingElseDoes) {
+    HallProcess hall;
+    const OpenedTable table = hall.open();
+    std::string key;
+    for (std::uint8_t byte : table.key) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        key += pair;
+    }
+    const std::string withKey = "Authorization: Bearer " + key + "\r\n";
+    const std::string base = "/t/" + table.code + "/files";
+    const auto put = [&](const std::string& name, const std::string& bytes, const std::string& extra) {
+        return request(hall.port, "PUT " + base + "/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra +
+                                      "Content-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
+    };
+    const std::string save(3000, 'S');
+    EXPECT_EQ(put("derby.gl!", save, withKey).status, 204);
+    EXPECT_EQ(put("GLID.CFG", "12345678\n", withKey).status, 204);
+    const Answer list = get(hall.port, base, withKey);
+    EXPECT_EQ(list.status, 200);
+    EXPECT_NE(list.body.find("{\"name\": \"DERBY.GL!\", \"size\": 3000}"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("\"GLID.CFG\""), std::string::npos) << list.body;
+    const Answer download = get(hall.port, base + "/DERBY.GL!", withKey);
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, save);
+    EXPECT_TRUE(std::filesystem::exists(hall.folder / "tables" / table.code / "DERBY.GL!"));
+    // Another case of the same name replaces the file, as the game would read it.
+    EXPECT_EQ(put("Derby.GL!", "new", withKey).status, 204);
+    EXPECT_EQ(get(hall.port, base + "/derby.gl!", withKey).body, "new");
+
+    // Without the key, or with another, nothing; the game's images and other paths never.
+    EXPECT_EQ(get(hall.port, base).status, 403);
+    EXPECT_EQ(get(hall.port, base + "/DERBY.GL!", "Authorization: Bearer " + std::string(32, '0') + "\r\n").status, 403);
+    EXPECT_EQ(put("EVIL.GL!", "x", "").status, 403);
+    EXPECT_FALSE(std::filesystem::exists(hall.folder / "tables" / table.code / "EVIL.GL!"));
+    EXPECT_EQ(get(hall.port, base + "/GLID1.SCN", withKey).status, 404);
+    EXPECT_EQ(get(hall.port, base + "/..%2FGLID.CFG", withKey).status, 404);
+    EXPECT_EQ(put("TOOBIG.GL!", std::string(hall::kMaxUpload + 1, 'x'), withKey).status, 413);
+    EXPECT_EQ(get(hall.port, base + "/MISSING.GL!", withKey).status, 404);
+    EXPECT_EQ(get(hall.port, "/t/" + table.code + "/host_files.js").status, 200);
 }
 
 }  // namespace

@@ -45,12 +45,27 @@ TEST(HallRules, EachTargetGoesWhereItShouldAndNowhereElse) {
         {"http://x/t/ABCDEFGHJK/", Route::Kind::NotFound, ""},
         {"", Route::Kind::NotFound, ""},
         {"/index.html", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files", Route::Kind::Files, "ABCDEFGHJK"},
+        {"/t/ABCDEFGHJK/files/derby.gl!", Route::Kind::Files, "ABCDEFGHJK"},
+        {"/t/ABCDEFGHJK/files/DERBY.GL%21", Route::Kind::Files, "ABCDEFGHJK"},
+        {"/t/ABCDEFGHJK/files/glid.cfg", Route::Kind::Files, "ABCDEFGHJK"},
+        {"/t/ABCDEFGHJK/files/", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files/../GLID1.SCN", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files/GLID1.SCN", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files/a/b.GL!", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files/NINELETTR.GL!", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/files/.GL!", Route::Kind::NotFound, ""},
+        {"/t/ABCDEFGHJK/host_files.js", Route::Kind::FilesScript, "ABCDEFGHJK"},
     };
     for (const Case& c : cases) {
         const Route route = hall::routeOf(c.target);
         EXPECT_EQ(route.kind, c.kind) << c.target;
         EXPECT_EQ(route.code, c.code) << c.target;
     }
+    EXPECT_EQ(hall::routeOf("/t/ABCDEFGHJK/files/derby.gl!").file, "DERBY.GL!");
+    EXPECT_EQ(hall::routeOf("/t/ABCDEFGHJK/files/DERBY.GL%21").file, "DERBY.GL!");
+    EXPECT_EQ(hall::routeOf("/t/ABCDEFGHJK/files/glid.cfg").file, "GLID.CFG");
+    EXPECT_EQ(hall::routeOf("/t/ABCDEFGHJK/files").file, "");
 }
 
 TEST(HallRules, CodesAreTheTablesLettersAndANamedHallsBeginWithItsLetter) {

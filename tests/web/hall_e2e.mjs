@@ -1,7 +1,8 @@
 // The hall end to end on 127.0.0.1: the real mudglider-hall with real tables serving the
 // browser build's page to headless Chromium. A page opens a table from the landing page and
 // takes seat 1; a second page joins by typing the code; both play to the standings while a
-// second table, opened at the same time, stays a game of its own. Then a table's process is
+// second table, opened at the same time, stays a game of its own; the host's page downloads the
+// table's saved game and uploads one. Then a table's process is
 // killed mid-race: its pages say the table has ended, and the other table and the landing
 // page go on.
 //   MG_WEB_BUILD=build-web MG_HALL_PROGRAM=build/mudglider-hall MG_TABLE_PROGRAM=build/mudglider-table \
@@ -9,7 +10,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { build, startBrowser, waitFor } from "./lib.mjs";
@@ -154,6 +155,25 @@ test("a table opened from the landing page, joined by its code, played to the st
     await waitFor("the standings", async () => (await rows(page))[0]?.includes("Wins!"), 20);
   }
   assert.deepEqual(await rows(guest), await rows(host));
+
+  // The host saves the game and finds it among the table's files to download; an upload lands
+  // in the table's folder. A guest's page has no such button.
+  await host.keyboard.press("v");
+  await waitForText(host, 11, 30, "FILE NAME (NO EXTENSION): ");
+  await host.keyboard.type("derby");
+  await host.keyboard.press("Enter");
+  await waitForText(host, 11, 30, "FILE SAVED");
+  await host.locator("#table-files").click();
+  const link = host.locator("#table-file-list a", { hasText: "DERBY.GL!" });
+  await link.waitFor();
+  const [download] = await Promise.all([host.waitForEvent("download"), link.click()]);
+  const saved = readFileSync(join(folder, "tables", code, "DERBY.GL!"));
+  assert.deepEqual(readFileSync(await download.path()), saved);
+  await host.locator("#table-upload").setInputFiles({ name: "copy.gl!", mimeType: "application/octet-stream", buffer: saved });
+  await waitFor("the upload", async () => /taken/.test(await host.locator("#table-upload-result").textContent()));
+  assert.deepEqual(readFileSync(join(folder, "tables", code, "COPY.GL!")), saved);
+  assert.equal(await guest.locator("#table-files").count(), 0);
+
   await otherHost.keyboard.press("n");
   await waitForText(otherHost, 11, 17, "Player one's name?");
 });

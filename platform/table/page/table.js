@@ -62,6 +62,12 @@
     sessionStorage.setItem(kTokenKey, JSON.stringify(token));
     history.replaceState(null, "", location.pathname + location.search);  // the key is not for sharing
   }
+  // A hall's host also reaches the table's files, by the hall's own part of the page.
+  if (hallTable && token && token.seat === 1) {
+    const files = document.createElement("script");
+    files.src = "host_files.js";
+    document.body.appendChild(files);
+  }
 
   // ---- The panel for the code and the seat
   const panel = document.createElement("div");
