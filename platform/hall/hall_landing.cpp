@@ -57,20 +57,38 @@ const std::string& landingPage() {
 }
 
 const std::string& hostFilesScript() {
-    // The host's page at a hall's table: a button that opens the table's files, each to
-    // download, and files to upload into the table's folder, with the host's key (seat 1's
-    // token, which the page keeps for this tab).
+    // The host's page at a hall's table: the code and the join address to tell the others,
+    // and a button that opens the table's files, each to download, and files to upload into
+    // the table's folder, with the host's key (seat 1's token, which the page keeps for this
+    // tab).
     static const std::string script = R"js("use strict";
 (function () {
   const kept = JSON.parse(sessionStorage.getItem("mudglider-table-token") || "null");
   if (!kept || kept.seat !== 1 || !Array.isArray(kept.token)) return;
   const key = kept.token.map((byte) => byte.toString(16).padStart(2, "0")).join("");
   const headers = { Authorization: "Bearer " + key };
+  // The code and the join address, for the host to tell the others.
+  const code = location.pathname.split("/")[2];
+  const join = location.origin + location.pathname.replace(/[^/]*$/, "");
+  const bar = document.createElement("div");
+  bar.id = "table-invite";
+  bar.setAttribute("style", "display:flex;gap:0.8em;justify-content:center;align-items:center;flex-wrap:wrap;" +
+                   "white-space:normal;font:14px/1.6 sans-serif;color:#ccc;padding:0.2em 0");
+  const invite = document.createElement("span");
+  invite.textContent = "Code " + code.slice(0, 5) + "-" + code.slice(5) + " \u00b7 friends join at ";
+  const address = document.createElement("a");
+  address.id = "table-join";
+  address.href = join;
+  address.textContent = join;
+  address.setAttribute("style", "color:#5ff");
+  invite.appendChild(address);
   const open = document.createElement("button");
   open.type = "button";
   open.id = "table-files";
   open.textContent = "Table's files";
-  open.setAttribute("style", "position:fixed;top:0.5em;right:0.5em;z-index:5;font:14px sans-serif");
+  open.setAttribute("style", "font:inherit");
+  bar.appendChild(invite);
+  bar.appendChild(open);
   const dialog = document.createElement("dialog");
   dialog.id = "table-files-dialog";
   dialog.setAttribute("style", "max-width:32em;color:#ccc;background:#111;border:1px solid #55f;font:14px/1.5 sans-serif");
@@ -78,7 +96,14 @@ const std::string& hostFilesScript() {
     "table's folder: download them to keep them, upload such files to play them at this table. The folder " +
     "goes when the table ends.</p><ul id='table-file-list'></ul><p><input type='file' id='table-upload' multiple>" +
     "</p><p id='table-upload-result'></p><form method='dialog'><button>Close</button></form>";
-  document.body.appendChild(open);
+  // A line of its own at the top of the page's footer, beside the game rather than over it
+  // (the page fits the game to the room the footer leaves): put back whenever the footer's
+  // text is written anew.
+  const footer = document.querySelector("footer");
+  const keep = () => { if (bar.parentNode !== footer) footer.prepend(bar); };
+  new MutationObserver(keep).observe(footer, { childList: true });
+  keep();
+  window.dispatchEvent(new Event("resize"));
   document.body.appendChild(dialog);
   const list = dialog.querySelector("#table-file-list");
   const result = dialog.querySelector("#table-upload-result");

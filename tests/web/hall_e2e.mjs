@@ -13,7 +13,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { build, startBrowser, waitFor } from "./lib.mjs";
+import { build, shotPath, startBrowser, waitFor } from "./lib.mjs";
 
 const tableProgram = resolve(process.env.MG_TABLE_PROGRAM ?? join(build, "../build/mudglider-table"));
 const hallProgram = resolve(process.env.MG_HALL_PROGRAM ?? join(tableProgram, "../mudglider-hall"));
@@ -96,6 +96,7 @@ async function openTable() {
   const { pathname, hash } = await page.evaluate(() => ({ pathname: location.pathname, hash: location.hash }));
   const code = pathname.match(/^\/t\/([2-9A-Z]{10})\/$/)[1];
   assert.equal(hash, "", "the host's key stays in the address bar");
+  assert.equal(await page.locator("#table-join").textContent(), `${base}/t/${code}/`);
   await waitFor("the table's process", () => /a table opened \(process \d+\)/.test(log.slice(before)));
   const pid = Number(log.slice(before).match(/a table opened \(process (\d+)\)/)[1]);
   return { page, code, pid };
@@ -125,6 +126,7 @@ test("a table opened from the landing page, joined by its code, played to the st
   const { page: otherHost, code: otherCode } = await openTable();
   assert.notEqual(otherCode, code);
   for (const page of [host, guest, otherHost]) await waitForText(page, 1, 58, "MAIN MENU");
+  await host.screenshot({ path: shotPath("hall-host.png") });
 
   await host.keyboard.press("p");
   await waitForText(host, 4, 13, " 2 ");
