@@ -213,9 +213,11 @@ void takeConnection(tcp::socket socket, std::string_view preRead) {
     socket.set_option(tcp::no_delay(true), ignored);
     auto c = std::make_shared<Connection>(std::move(socket));
     c->address = address;
-    const auto room = c->buffer.prepare(preRead.size());
-    std::memcpy(room.data(), preRead.data(), preRead.size());
-    c->buffer.commit(preRead.size());
+    if (!preRead.empty()) {
+        const auto room = c->buffer.prepare(preRead.size());
+        std::memcpy(room.data(), preRead.data(), preRead.size());
+        c->buffer.commit(preRead.size());
+    }
     tableState.connections.push_back(c);
     readRequest(c);
 }
