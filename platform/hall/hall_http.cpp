@@ -408,7 +408,9 @@ void takeRequest(const ConnectionPtr& c, bool body) {
 void accepted(tcp::socket socket) {
     beast::error_code ignored;
     const std::string peer = socket.remote_endpoint(ignored).address().to_string();
-    if (hallState.connections >= kMaxConnections || hallState.connectionsFrom[peer] >= kMaxConnectionsPerAddress) {
+    // Behind a proxy every connection is the proxy's, which bounds each client itself.
+    const bool fromOneTooMany = !hallState.options.behindProxy && hallState.connectionsFrom[peer] >= kMaxConnectionsPerAddress;
+    if (hallState.connections >= kMaxConnections || fromOneTooMany) {
         if (hallState.connectionsFrom[peer] == 0) hallState.connectionsFrom.erase(peer);
         socket.close(ignored);
         return;

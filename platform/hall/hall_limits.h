@@ -9,8 +9,9 @@
 namespace hall {
 
 // Connections the hall holds while it reads a request's head or answers it. A page load is
-// six requests at once; behind a proxy every connection comes from the proxy's address, so
-// the proxy bounds each client (docs/hall.md) and this bound is the hall's own safety net.
+// six requests at once. Behind a proxy (--behind-proxy) every connection comes from the
+// proxy's address, so the bound per address is left to the proxy, which bounds each client
+// (docs/hall.md), and the bound in all is the hall's own safety net.
 constexpr int kMaxConnections = 1024;
 constexpr int kMaxConnectionsPerAddress = 64;
 // A request's head is far smaller than this; the hall's only request with a body, POST
