@@ -1,5 +1,6 @@
 # The hall's package (mudglider-hall): its program, manual page, systemd unit and docs. It runs
-# the table's program, so it depends on the table's package of the same version. Included by
+# the table's program, so it depends on the table's package of the same version (and the
+# data's, as every program's package does). Included by
 # cmake/packaging.cmake.
 set(MG_HALL_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/mudglider-hall)
 set(MG_HALL_DOC_DIR ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/mudglider-hall)
@@ -17,7 +18,7 @@ set(MG_DEB_NAME_hall mudglider-hall)
 set(CPACK_DEBIAN_HALL_PACKAGE_NAME mudglider-hall)
 set(CPACK_DEBIAN_HALL_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_HALL_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_HALL_PACKAGE_DEPENDS "mudglider-table (= ${MG_DEB_VERSION})")
+set(CPACK_DEBIAN_HALL_PACKAGE_DEPENDS "mudglider-data (= ${MG_DEB_VERSION}), mudglider-table (= ${MG_DEB_VERSION})")
 set(CPACK_DEBIAN_HALL_DESCRIPTION "horse-race betting game for one to five players - hall
 Mud Glider is a horse-race betting game for one to five players, in the style
 of a DOS game of 1990, here served to web browsers.

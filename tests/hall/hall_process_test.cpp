@@ -3,6 +3,8 @@
 // public hall takes (wrong codes, floods, slow and oversized requests, path tricks).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/hall/hall_rules.h"
 #include "tests/hall/hall_client.h"
 
@@ -252,6 +254,27 @@ TEST(HallProcess, TheHostsKeyReachesTheTablesFilesAndNothingElseDoes) {
     EXPECT_EQ(put("TOOBIG.GL!", std::string(hall::kMaxUpload + 1, 'x'), withKey).status, 413);
     EXPECT_EQ(get(hall.port, base + "/MISSING.GL!", withKey).status, 404);
     EXPECT_EQ(get(hall.port, "/t/" + table.code + "/host_files.js").status, 200);
+}
+
+// A table whose hall is killed ends by itself: its socket to the hall closes.
+TEST(HallProcess, AKilledHallsTablesEndWithIt) {
+    HallProcess hall;
+    const OpenedTable table = hall.open();
+    ASSERT_GT(table.pid, 0);
+    auto page = seatedAt(hall.port, table, 1, true);
+    kill(hall.pid, SIGKILL);
+    waitpid(hall.pid, nullptr, 0);
+    hall.pid = -1;
+    // Not this process's child: gone, or a zombie waiting for its new parent.
+    const auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(table.pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
+    };
+    const auto started = std::chrono::steady_clock::now();
+    while (!ended() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) usleep(20'000);
+    EXPECT_TRUE(ended());
+    EXPECT_TRUE(page->readUntil([&](const table::PageView& v) { return v.ended || !page->open; }));
 }
 
 }  // namespace

@@ -21,3 +21,7 @@ target_link_libraries(hall_bench PRIVATE mg_table_rules Boost::headers Threads::
 target_compile_definitions(hall_bench PRIVATE MG_RUN_DIR="${RUN_DIR}" MG_HALL_PROGRAM="$<TARGET_FILE:mudglider-hall>"
   MG_TABLE_PROGRAM="$<TARGET_FILE:mudglider-table>")
 add_dependencies(hall_bench mudglider-hall mudglider-table run_folder)
+
+# The hall's command line.
+add_test(NAME hall_command_line
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/hall/hall_command_line_test.sh $<TARGET_FILE:mudglider-hall> ${PROJECT_VERSION})
