@@ -232,6 +232,9 @@ if(TARGET mudglider-table)
   endif()
   list(APPEND MG_PACKAGED_COMPONENTS table)
 endif()
+if(TARGET mudglider-hall)
+  include(${CMAKE_SOURCE_DIR}/platform/hall/hall_install.cmake)
+endif()
 
 # ---- The Debian packages (make deb), one per component, each with its copyright file and the
 # changelog in its own documentation folder, and lintian's note of the one tag that does not

@@ -19,6 +19,7 @@ DATA=$(deb_of mudglider-data)
 TERMINAL=$(deb_of mudglider)
 WINDOW=$(deb_of mudglider-window)
 TABLE=$(deb_of mudglider-table)
+HALL=$(deb_of mudglider-hall)
 [ -n "$DATA" ] && [ -n "$TERMINAL" ] || give_up
 VERSION=$(dpkg-deb -f "$TERMINAL" Version)
 # The release's time, by which every file time in the packages is: the changelog's newest
@@ -176,6 +177,16 @@ if [ -n "$TABLE" ]; then
         grep -qx "usr/share/games/mudglider/page/$page_file" <<<"$table_files" ||
             fail "the table package lacks its page's $page_file"
     done
+fi
+if [ -n "$HALL" ]; then
+    check_package "$HALL" mudglider-hall "$(dpkg --print-architecture)" mudglider-hall mudglider-table \
+        usr/games/mudglider-hall usr/share/man/man6/mudglider-hall.6.gz \
+        usr/lib/systemd/system/mudglider-hall.service usr/share/doc/mudglider-hall/hall.md \
+        usr/share/doc/mudglider-hall/hall-nginx.conf
+    grep -qF "mudglider-table (= $VERSION)" <<<"$(dpkg-deb -f "$HALL" Depends)" ||
+        fail "the hall does not depend on the table of its version"
+    grep -qx "ExecStart=/usr/games/mudglider-hall .*" "$WORK/mudglider-hall/usr/lib/systemd/system/mudglider-hall.service" ||
+        fail "the hall's unit does not start the installed hall"
 fi
 CURRENT="no licence file beside the copyright files"
 for deb in "$DEBS"/*.deb; do

@@ -16,7 +16,8 @@ add_library(mg_table_rules STATIC platform/table/protocol.cpp platform/table/sea
 target_link_libraries(mg_table_rules PUBLIC Boost::headers)
 target_include_directories(mg_table_rules PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_table STATIC platform/table/table.cpp platform/table/table_http.cpp
-            platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/host_display.cpp)
+            platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/host_display.cpp
+            platform/table/table_hall.cpp)
 target_include_directories(mg_table PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mg_table PUBLIC mg_table_rules mg_browser_input Boost::headers Threads::Threads
                       PkgConfig::QRENCODE)

@@ -144,10 +144,14 @@ const char* optionUsage() {
            "  --page DIR          the browser build's page files (table.html, page.js and\n"
            "                      its page_*.js, table.js, table_raster.js and .wasm)\n"
            "  --host-name NAME    a name pages may reach the table by besides its addresses and\n"
-           "                      localhost (a proxy's name); may be given more than once\n";
+           "                      localhost (a proxy's name); may be given more than once\n"
+           "  --hall-socket FD    (mudglider-hall starts its tables so) take the pages'\n"
+           "                      connections from the hall's socket FD, not a port\n"
+           "  --idle-minutes N    with --hall-socket: end when no page has joined for N minutes\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
+    if (takeHallOption(name, value)) return true;
     if (name == "--listen") {
         tableState.listen = std::string(value);
         return true;
@@ -168,8 +172,12 @@ void start() {
     if (tableState.active) return;
     const std::string dir = tableState.pageDir.empty() ? std::string(MG_TABLE_PAGE_DIR) : tableState.pageDir;
     loadPageFiles(dir);
-    tableState.code = newCode();
-    startListening();
+    if (inHall()) {
+        startInHall();
+    } else {
+        tableState.code = newCode();
+        startListening();
+    }
     tableState.signals.emplace(tableState.io, SIGINT, SIGTERM, SIGHUP);
     tableState.signals->async_wait([](beast::error_code waitError, int) {
         if (!waitError) tableState.quitAsked = true;

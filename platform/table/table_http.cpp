@@ -1,5 +1,6 @@
 // The HTTP side: the listener, the fixed list of files, and the upgrade to the table's
 // WebSocket. One request a connection; a page's WebSocket is handed to table_pages.cpp.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,7 +119,7 @@ void readRequest(const ConnectionPtr& c) {
             sendResponse(c, http::status::misdirected_request, nullptr, nullptr, false);
             return;
         }
-        const std::string path = pathOf(request.target());
+        const std::string path = localPath(pathOf(request.target()));
         if (websocket::is_upgrade(request)) {
             if (path != "/table" || !originMatches(request)) {
                 sendResponse(c, http::status::forbidden, nullptr, nullptr, false);
@@ -268,7 +269,7 @@ void startListening() {
     acceptNext();
 }
 
-void takeConnection(tcp::socket socket) {
+void takeConnection(tcp::socket socket, std::string_view preRead) {
     beast::error_code ignored;
     const std::string address = socket.remote_endpoint(ignored).address().to_string();
     if (!makeRoomFor(address, platform::monotonicMicroseconds()) ||
@@ -280,6 +281,11 @@ void takeConnection(tcp::socket socket) {
     socket.set_option(tcp::no_delay(true), ignored);
     auto c = std::make_shared<Connection>(std::move(socket));
     c->address = address;
+    if (!preRead.empty()) {
+        const auto room = c->buffer.prepare(preRead.size());
+        std::memcpy(room.data(), preRead.data(), preRead.size());
+        c->buffer.commit(preRead.size());
+    }
     tableState.connections.push_back(c);
     readRequest(c);
 }

@@ -5,6 +5,7 @@
 //   table_pages.cpp  the pages' connections: what is sent to them and what they send
 //   table_seats.cpp  the seats: joining, leaving, and the host's display of them
 //   table.cpp        the seam's functions (platform.h) and the table's tick
+//   table_hall.cpp   the table as one of a hall's (mudglider-hall), handed its connections
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>  // Boost 1.74's Asio uses std::exchange without it
 #include <vector>
 // Boost after the standard headers it relies on.
@@ -183,8 +185,9 @@ extern TableState tableState;
 void loadPageFiles(const std::string& folder);
 // Opens the listening socket at tableState.listen and starts accepting; throws when it cannot.
 void startListening();
-// A connection accepted elsewhere: the table takes it over (or closes it when it is full).
-void takeConnection(tcp::socket socket);
+// A connection accepted elsewhere: the table takes it over (or closes it when it is full);
+// preRead is what was read of its request already.
+void takeConnection(tcp::socket socket, std::string_view preRead = {});
 
 // table_pages.cpp
 // Sends the page whatever is due for it, unless a write is on its way already.
@@ -216,5 +219,16 @@ void openHostOutput();
 void flushHostOutput();
 void writeHostOutput(std::string text, bool replacesWaiting);
 void closeHostOutput();
+
+// table_hall.cpp
+// Whether the table is one of a hall's (--hall-socket given).
+bool inHall();
+// The hall's options (--hall-socket FD, --idle-minutes N); false for another or a wrong value.
+bool takeHallOption(std::string_view name, std::string_view value);
+// Takes the code and the host's key from the hall and starts taking its connections.
+void startInHall();
+// A request's path as the table's fixed list names it: a hall's table's pages are under
+// /t/CODE/ ("" for a path outside it).
+std::string localPath(const std::string& path);
 
 }  // namespace table

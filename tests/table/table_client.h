@@ -167,7 +167,8 @@ struct Page {
     std::function<void(Page&)> onMessage;  // after each message is applied
 
     // Connects and upgrades; false when the table refuses (closed, or a status other than 101).
-    bool connect(int port, const std::string& origin = "") {
+    // path: the table's WebSocket (a hall's table has its own under /t/CODE/).
+    bool connect(int port, const std::string& origin = "", const std::string& path = "/table") {
         beast::error_code error;
         tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
         beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
@@ -183,7 +184,7 @@ struct Page {
             request.set(beast::http::field::origin, from);
         }));
         done = false;
-        ws.async_handshake(host, "/table", [&](beast::error_code e) { error = e; done = true; });
+        ws.async_handshake(host, path, [&](beast::error_code e) { error = e; done = true; });
         runUntil([&] { return done; }, 5000);
         beast::get_lowest_layer(ws).expires_never();
         if (!done || error) return false;

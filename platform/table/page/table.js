@@ -48,8 +48,11 @@
     for (const c of text) if (!kCodeLetters.includes(c)) return "";
     return text;
   }
+  // A hall's table lives at /t/CODE/, and its host's page comes with #key=KEY, seat 1's token.
   const params = new URLSearchParams(location.search);
-  code = normalised(params.get("code") || decodeURIComponent(location.hash.slice(1)));
+  const hallTable = /^\/t\/([2-9A-Z]{10})\//.exec(location.pathname);
+  const hostKey = /^#key=([0-9a-f]{32})$/.exec(location.hash);
+  code = normalised(params.get("code") || (hallTable ? hallTable[1] : decodeURIComponent(location.hash.slice(1))));
   const seatParam = params.get("seat");
   if (seatParam === "watch") seatWanted = kWatch;
   else if (/^[1-5]$/.test(seatParam || "")) seatWanted = Number(seatParam);
@@ -57,6 +60,17 @@
     const kept = JSON.parse(sessionStorage.getItem(kTokenKey) || "null");
     if (kept && Array.isArray(kept.token) && kept.token.length === 16) token = kept;
   } catch (error) { token = null; }
+  if (hostKey && seatWanted === 1) {
+    token = { seat: 1, token: hostKey[1].match(/../g).map((pair) => parseInt(pair, 16)) };
+    sessionStorage.setItem(kTokenKey, JSON.stringify(token));
+    history.replaceState(null, "", location.pathname + location.search);  // the key is not for sharing
+  }
+  // A hall's host also reaches the table's files, by the hall's own part of the page.
+  if (hallTable && token && token.seat === 1) {
+    const files = document.createElement("script");
+    files.src = "host_files.js";
+    document.body.appendChild(files);
+  }
 
   // ---- The panel for the code and the seat
   const panel = document.createElement("div");
@@ -325,8 +339,8 @@
         at += 3;
         refused(table.refusal, retry);
       } else if (record === 0x45) {  // E
+        ended(bytes[at]);
         at += 1;
-        ended();
       } else {
         throw new Error("an unknown record from the table");
       }
@@ -350,11 +364,13 @@
     }
   }
 
-  function ended() {
+  function ended(reason) {
     table.state = "ended";
+    table.endReason = reason;
     sessionStorage.removeItem(kTokenKey);
     hidePanel();
-    message.textContent = "Thank you for playing Mud Glider.\nThe host has closed the table.\n";
+    message.textContent = reason === 1 ? "This table has ended: its game stopped.\n"
+                                       : "Thank you for playing Mud Glider.\nThe host has closed the table.\n";
     web.close();
     footer.textContent = "The table has closed";
     if (socket) socket.close();
@@ -369,7 +385,7 @@
     table.state = table.state === "playing" || table.state === "reconnecting" ? "reconnecting" : "joining";
     if (table.state === "joining") showPanel("Joining the table\u2026", () => {});
     const scheme = location.protocol === "https:" ? "wss://" : "ws://";
-    const ws = new WebSocket(scheme + location.host + "/table");
+    const ws = new WebSocket(scheme + location.host + location.pathname.replace(/[^/]*$/, "") + "table");
     socket = ws;
     ws.binaryType = "arraybuffer";
     ws.onopen = () => ws.send(joinMessage());
