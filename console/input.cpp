@@ -113,5 +113,13 @@ double timeOfDay() { return platform::timeOfDay(); }
 std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }
 void beep() { platform::beep(); }
 
-PlayerTurn::PlayerTurn(int slot) { platform::setTurn(slot + 1); }
-PlayerTurn::~PlayerTurn() { platform::setTurn(0); }
+void tellPlayers(const platform::Turn& nobodysTurn) { platform::setTurn(nobodysTurn); }
+
+PlayerTurn::PlayerTurn(const platform::Turn& turn) : nobodys(turn) {
+    nobodys.player = 0;
+    nobodys.horse = 0;
+    nobodys.horseName.clear();
+    nobodys.odds = 0;
+    platform::setTurn(turn);
+}
+PlayerTurn::~PlayerTurn() { platform::setTurn(nobodys); }

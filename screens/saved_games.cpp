@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
@@ -101,6 +102,7 @@ Entry loadGame(GameState& state) {
         return Entry::runMainMenu;
     }
     state.returnScreen = ScreenId::Standings;
+    tellPlayers(playerTurn(state, -1));
     hidePointer();
     return Entry::showStandings;
 }

@@ -139,14 +139,17 @@ if [ -n "$TABLE" ]; then
     check_package "$TABLE" mudglider-table "$(dpkg --print-architecture)" mudglider-table "" $table_files
     grep -qx usr/games/mudglider-table <<<"$table_files" || fail "the table package has no program"
     CURRENT="mudglider-table: the page it serves"
-    for page_file in index.html page.js mudglider.data table.js table_raster.js table_raster.wasm; do
+    for page_file in index.html page.js mudglider.data table.js table_raster.js table_raster.wasm \
+                     table_sw.js manifest.webmanifest favicon.ico icon-192.png licences.txt; do
         grep -qx "usr/share/games/mudglider/page/$page_file" <<<"$table_files" ||
             fail "the table package lacks its page's $page_file"
     done
 fi
 CURRENT="no licence file beside the copyright files"
 for deb in "$DEBS"/*.deb; do
-    files_of "$deb" | grep -i 'LICEN[CS]E' && fail "$(basename "$deb") ships the licence apart"
+    # The table's page keeps its licences.txt beside it: the page's Licences button reads it.
+    files_of "$deb" | grep -i 'LICEN[CS]E' | grep -vx 'usr/share/games/mudglider/page/licences.txt' &&
+        fail "$(basename "$deb") ships the licence apart"
 done
 
 # ---- the terminal package alone with the data package, as a player who installs only them --

@@ -11,7 +11,7 @@ double clockTime = 43200;
 std::int64_t steadyClock = 0;
 bool pointerDevice = true;
 Counters counts;
-int turn = 0;
+platform::Turn turn;
 platform::CursorMark cursorMark;
 bool pointerMark = false;
 
@@ -65,7 +65,8 @@ const Counters& counters() { return counts; }
 void resetCounters() { counts = Counters{}; }
 platform::CursorMark lastCursor() { return cursorMark; }
 bool lastPointerShown() { return pointerMark; }
-int currentTurn() { return turn; }
+int currentTurn() { return turn.player; }
+const platform::Turn& lastTurn() { return turn; }
 
 }  // namespace headless
 
@@ -116,7 +117,7 @@ std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
 void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
-void setTurn(int player) { headless::turn = player; }
+void setTurn(const Turn& turn) { headless::turn = turn; }
 
 // The scripted back end has no options of its own.
 const char* optionUsage() { return ""; }

@@ -59,5 +59,7 @@ platform::CursorMark lastCursor();
 bool lastPointerShown();
 // Whose turn the screens last said it was (platform::setTurn).
 int currentTurn();
+// All the screens last said of it: the players, their names, the horse staked on.
+const platform::Turn& lastTurn();
 
 }  // namespace headless

@@ -17,6 +17,10 @@ std::vector<std::string> reachableAddresses(const std::string& listening);
 // be encoded.
 std::vector<std::string> qrLines(const std::string& text);
 
+// The text's QR code as modules, width x width row by row (dark: true); empty when it cannot
+// be encoded.
+std::vector<bool> qrModules(const std::string& text, int& width);
+
 // One seat's line on the host's display.
 struct SeatLine {
     std::string name;     // "Player 1", "Watchers"

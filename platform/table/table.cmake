@@ -14,20 +14,25 @@ set(MG_TABLE_PAGE_INSTALL_DIR ${MG_DATA_INSTALL_DIR}/page)
 add_library(mg_table_rules STATIC platform/table/protocol.cpp platform/table/seats.cpp)
 target_include_directories(mg_table_rules PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(mg_table STATIC platform/table/table.cpp platform/table/table_http.cpp
-            platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/host_display.cpp)
+            platform/table/table_pages.cpp platform/table/table_seats.cpp platform/table/table_host_keys.cpp
+            platform/table/host_display.cpp)
 target_include_directories(mg_table PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mg_table PUBLIC mg_table_rules mg_web_input Boost::headers Threads::Threads
                       PkgConfig::QRENCODE)
 target_compile_definitions(mg_table PRIVATE
   MG_TABLE_PAGE_DIR="${MG_DATA_DIR}/page"
+  # A table run from the build tree serves the browser build beside it (build-web).
+  MG_BUILD_TREE="${CMAKE_BINARY_DIR}" MG_SOURCE_TREE="${CMAKE_SOURCE_DIR}"
   BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
 add_executable(mudglider-table main.cpp)
 target_link_libraries(mudglider-table PRIVATE mg_screens mg_core mg_console mg_table)
 set(MG_TABLE_PAGE_FROM "" CACHE PATH "A browser build (build-web) whose page the installed table serves")
 if(MG_TABLE_PAGE_FROM)
-  install(FILES ${MG_TABLE_PAGE_FROM}/index.html ${MG_TABLE_PAGE_FROM}/page.js
-                ${MG_TABLE_PAGE_FROM}/mudglider.data
-                ${MG_TABLE_PAGE_FROM}/table.js ${MG_TABLE_PAGE_FROM}/table_raster.js
-                ${MG_TABLE_PAGE_FROM}/table_raster.wasm
+  # The files the table serves (table_http.cpp's list), the page's licences among them.
+  set(table_page_files index.html page.js mudglider.data table.js table_raster.js table_raster.wasm
+      table_sw.js manifest.webmanifest favicon.ico icon-180.png icon-192.png icon-512.png
+      icon-maskable-512.png licences.txt)
+  list(TRANSFORM table_page_files PREPEND ${MG_TABLE_PAGE_FROM}/)
+  install(FILES ${table_page_files}
           DESTINATION ${MG_TABLE_PAGE_INSTALL_DIR} COMPONENT table)
 endif()

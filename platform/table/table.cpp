@@ -16,9 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/table/host_display.h"
 #include "platform/table/table_state.h"
 
 namespace table {
@@ -26,6 +29,27 @@ namespace table {
 TableState tableState;
 
 namespace {
+
+// The game's names are code-page-437 bytes; the pages are sent UTF-8.
+std::string utf8Of(const std::string& cp437) {
+    std::string out;
+    for (unsigned char byte : cp437) platform::appendUtf8(out, platform::kCp437Glyphs[byte]);
+    return out;
+}
+
+// The page's folder when --page names none: a table run from its build tree serves the browser
+// build beside it (build-web, as `make web` makes it), as the build tree's game plays with its
+// images; else the installed page.
+std::string defaultPageFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path buildTree(MG_BUILD_TREE);
+    if (!error && !buildTree.empty() && std::filesystem::equivalent(program, buildTree, error) && !error) {
+        const std::filesystem::path beside = std::filesystem::path(MG_SOURCE_TREE) / "build-web";
+        if (std::filesystem::exists(beside / "index.html", error)) return beside.string();
+    }
+    return MG_TABLE_PAGE_DIR;
+}
 
 // Once a second: pings for the round-trip times, seats kept too long, the host's display.
 
@@ -42,8 +66,9 @@ void onTick() {
             }
         }
         if (changed) seatsChanged();
+        if (checkTurnPassed()) turnChanged();
         for (const ConnectionPtr& c : tableState.connections) {
-            if (c->seat != 0) {
+            if (c->seat != 0 || c->listing) {
                 c->pingStamp = tableState.nextStamp++;
                 c->pingDue = c->pingStamp;
             }
@@ -71,7 +96,7 @@ std::optional<platform::InputEvent> nextForGame() {
         quit.kind = platform::EventKind::Quit;
         return quit;
     }
-    const int playing = playingSeat(tableState.turn, seatStates());
+    const int playing = currentPlayingSeat();
     if (playing != tableState.lastPlayingSeat) {
         tableState.lastPlayingSeat = playing;
         if (tableState.gameLeft || tableState.gameRight) {
@@ -106,12 +131,26 @@ const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
            "  --page DIR          the browser build's page files (index.html, page.js,\n"
-           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
+           "                      table.js, table_raster.js and .wasm, the icons, licences.txt)\n"
+           "  --away-turn SECONDS a player whose page is gone this long in their turn has it\n"
+           "                      played from the host's keys (default 60)\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
     if (name == "--listen") {
         tableState.listen = std::string(value);
+        return true;
+    }
+    if (name == "--away-turn") {
+        const std::string text(value);
+        char* end = nullptr;
+        const long seconds = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || seconds < 1 || seconds > 3600) {
+            // Said as the table starts (the game's start-up reports it and ends).
+            tableState.optionProblem = "--away-turn takes a number of seconds from 1 to 3600, not " + text;
+        } else {
+            tableState.awayTurnMicroseconds = seconds * 1'000'000LL;
+        }
         return true;
     }
     if (name == "--page") {
@@ -124,10 +163,13 @@ bool takeOption(std::string_view name, std::string_view value) {
 
 void start() {
     if (tableState.active) return;
-    const std::string dir = tableState.pageDir.empty() ? std::string(MG_TABLE_PAGE_DIR) : tableState.pageDir;
+    if (!tableState.optionProblem.empty()) throw std::runtime_error(tableState.optionProblem);
+    const std::string dir = tableState.pageDir.empty() ? defaultPageFolder() : tableState.pageDir;
     loadPageFiles(dir);
     tableState.code = newCode();
+    tableState.hostToken = newToken();
     startListening();
+    tableState.qrModules = qrModules(firstJoinLink(), tableState.qrWidth);
     tableState.signals.emplace(tableState.io, SIGINT, SIGTERM, SIGHUP);
     tableState.signals->async_wait([](beast::error_code waitError, int) {
         if (!waitError) tableState.quitAsked = true;
@@ -138,6 +180,7 @@ void start() {
     tableState.tick.emplace(tableState.io);
     tableState.terminal = isatty(STDOUT_FILENO) != 0;
     tableState.active = true;
+    startHostKeys();
     onTick();
     showHost(true);
 }
@@ -145,8 +188,9 @@ void start() {
 void stop() {
     if (!tableState.active) return;
     // Every page is told the table has ended; the writes get a moment to go.
+    stopHostKeys();
     for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat != 0) c->endDue = true;
+        if (c->seat != 0 || c->listing) c->endDue = true;
     }
     pumpAll();
     beast::error_code ignored;
@@ -217,13 +261,30 @@ void readingLine(LineKind kind) {
     pumpAll();
 }
 
-void setTurn(int player) {
-    if (player == tableState.turn) return;
-    tableState.turn = player;
-    for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat != 0) c->turnDue = true;
+void setTurn(const Turn& turn) {
+    std::array<std::string, kSeats> names;
+    for (int i = 0; i < kSeats; ++i) names[i] = utf8Of(turn.names[i]);
+    const bool namesChanged = names != tableState.names || turn.players != tableState.turnInfo.players;
+    const bool stakeChanged = turn.horse != tableState.turnInfo.horse || turn.odds != tableState.turnInfo.odds ||
+                              turn.horseName != tableState.turnInfo.horseName;
+    const bool turnMoved = turn.player != tableState.turn;
+    tableState.turnInfo = turn;
+    tableState.names = names;
+    if (turnMoved) {
+        tableState.turn = turn.player;
+        tableState.turnSince = monotonicMicroseconds();
+        tableState.turnPassed = false;
     }
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->listing) continue;
+        if (namesChanged) c->namesDue = true;
+        if (c->seat == 0) continue;
+        if (turnMoved) c->turnDue = true;
+        if (stakeChanged) c->stakeDue = true;
+    }
+    if (!namesChanged && !stakeChanged && !turnMoved) return;
     pumpAll();
+    if (namesChanged) showHost();
 }
 
 }  // namespace platform

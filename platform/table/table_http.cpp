@@ -1,5 +1,6 @@
 // The HTTP side: the listener, the fixed list of files, and the upgrade to the table's
 // WebSocket. One request a connection; a page's WebSocket is handed to table_pages.cpp.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +20,10 @@ struct PageFile {
 };
 
 // The fixed list of files the table serves. The page is the browser build's; its program
-// (mudglider.js) is the table's client, which draws the cells the table sends.
-constexpr std::array<PageFile, 7> kPageFiles = {{
+// (mudglider.js) is the table's client, which draws the cells the table sends, and its worker
+// (sw.js) the table's own, which keeps nothing: a table is played live. The manifest and the
+// icons let a phone keep the table's page as an app; the licences are the page's.
+constexpr std::array<PageFile, 15> kPageFiles = {{
     {"/", "index.html", "text/html; charset=utf-8"},
     {"/index.html", "index.html", "text/html; charset=utf-8"},
     {"/page.js", "page.js", "text/javascript; charset=utf-8"},
@@ -28,8 +31,41 @@ constexpr std::array<PageFile, 7> kPageFiles = {{
     {"/mudglider.js", "table.js", "text/javascript; charset=utf-8"},
     {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
     {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
+    {"/sw.js", "table_sw.js", "text/javascript; charset=utf-8"},
+    {"/manifest.webmanifest", "manifest.webmanifest", "application/manifest+json"},
+    {"/favicon.ico", "favicon.ico", "image/x-icon"},
+    {"/icon-180.png", "icon-180.png", "image/png"},
+    {"/icon-192.png", "icon-192.png", "image/png"},
+    {"/icon-512.png", "icon-512.png", "image/png"},
+    {"/icon-maskable-512.png", "icon-maskable-512.png", "image/png"},
+    {"/licences.txt", "licences.txt", "text/plain; charset=utf-8"},
 }};
 
+bool served(std::string_view path) {
+    return std::any_of(kPageFiles.begin(), kPageFiles.end(), [&](const PageFile& file) { return path == file.path; });
+}
+
+// The game's page preloads the game's own program (mudglider.wasm), which a table does not
+// have: the table's copy of the page asks only for files the table serves.
+std::string withServedPreloadsOnly(std::string html) {
+    std::size_t at = 0;
+    while ((at = html.find("<link", at)) != std::string::npos) {
+        const std::size_t end = html.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string tag = html.substr(at, end + 1 - at);
+        const std::size_t href = tag.find("href=\"");
+        const std::size_t hrefEnd = href == std::string::npos ? href : tag.find('"', href + 6);
+        if (tag.find("rel=\"preload\"") != std::string::npos && hrefEnd != std::string::npos &&
+            !served("/" + tag.substr(href + 6, hrefEnd - href - 6))) {
+            std::size_t lineEnd = end + 1;
+            if (lineEnd < html.size() && html[lineEnd] == '\n') ++lineEnd;
+            html.erase(at, lineEnd - at);
+            continue;
+        }
+        at = end + 1;
+    }
+    return html;
+}
 
 std::string pathOf(std::string_view target) {
     const std::size_t query = target.find_first_of("?#");
@@ -94,7 +130,7 @@ void upgrade(const ConnectionPtr& c, const http::request<http::empty_body>& requ
         // A page that does not join in time is let go.
         auto timer = std::make_shared<asio::steady_timer>(tableState.io, kJoinTimeout);
         timer->async_wait([c, timer](beast::error_code waitError) {
-            if (!waitError && c->seat == 0) closeConnection(c);
+            if (!waitError && c->seat == 0 && !c->listing) closeConnection(c);
         });
         readMessages(c);
     });
@@ -171,7 +207,9 @@ void acceptNext() {
 void loadPageFiles(const std::string& folder) {
     for (const PageFile& file : kPageFiles) {
         if (!tableState.files.contains(file.fileName)) {
-            tableState.files[file.fileName] = readFile(folder + "/" + file.fileName);
+            std::string bytes = readFile(folder + "/" + file.fileName);
+            if (std::string_view(file.fileName) == "index.html") bytes = withServedPreloadsOnly(std::move(bytes));
+            tableState.files[file.fileName] = std::move(bytes);
         }
     }
 }

@@ -47,8 +47,11 @@ struct Connection {
     std::string address;
     std::int64_t openedAt = platform::monotonicMicroseconds();
     bool closed = false;
-    // The page's seat: 0 until it joins, 1 to 5, or kWatch.
+    // The page's seat: 0 until it joins, 1 to 5, or kWatch. A page at the seat list (it asked
+    // which seats are free) stays with seat 0, listing, and is sent the list as it changes.
     int seat = 0;
+    bool listing = false;
+    bool host = false;  // it showed the host's credential: the host's panel and actions
     std::int64_t joinedAt = 0;
     std::array<std::uint8_t, platform::kCellBytes> sent{};  // the cells it last received
     bool sentAny = false;
@@ -56,6 +59,10 @@ struct Connection {
     bool welcomeDue = false;
     bool seatsDue = false;
     bool turnDue = false;
+    bool namesDue = false;
+    bool stakeDue = false;
+    bool hostTokenDue = false;
+    bool panelDue = false;
     bool lineKindDue = false;
     int beepsDue = 0;
     std::optional<std::uint32_t> pingDue;
@@ -63,6 +70,7 @@ struct Connection {
     std::int64_t pingSentAt = 0;
     double roundTripMilliseconds = -1;
     std::optional<Refusal> refusalDue;
+    std::optional<EndReason> endReason;  // with endDue
     int retryMilliseconds = 0;
     bool endDue = false;
     bool closeAfterWrite = false;
@@ -96,9 +104,14 @@ struct TableState {
     bool active = false;
     std::string listen = kDefaultListen;
     std::string pageDir;
+    std::string optionProblem;  // a bad option's value, said as the table starts
     std::map<std::string, std::string> files;  // by file name, read at start
     std::string code;
     std::vector<std::string> hosts;  // "ADDRESS:PORT" others reach the table at
+    Token hostToken{};               // the host's credential, given to the first page at seat 1
+    bool hostTokenGiven = false;
+    int qrWidth = 0;                 // the first join address's QR code, for the host's panel
+    std::vector<bool> qrModules;
     std::vector<ConnectionPtr> connections;
     std::array<Seat, kSeats> seats;
     TryLimiter limiter;
@@ -108,6 +121,11 @@ struct TableState {
     bool pointerShown = false;
     std::uint64_t frame = 0;  // counts the presents that changed something
     int turn = 0;
+    platform::Turn turnInfo;     // all the game said of it: players, names, the stake
+    std::array<std::string, kSeats> names;  // the players' names as UTF-8
+    std::int64_t turnSince = 0;  // when the turn's player was given it
+    bool turnPassed = false;     // an away player's turn is played from the host's keys
+    std::int64_t awayTurnMicroseconds = kDefaultAwayTurnSeconds * 1'000'000LL;
     int lineKind = 0;  // platform::LineKind: what the game reads
     int lastPlayingSeat = 1;
     bool gameLeft = false;   // the buttons the game was last told of, and where
@@ -117,8 +135,10 @@ struct TableState {
     std::deque<QueuedEvent> input;
     bool quitAsked = false;
     bool quitGiven = false;
-    // The host's display.
+    // The host's display, and its keys when its input is a terminal too.
     bool terminal = false;
+    HostKeys hostKeys;
+    std::string hostNote;  // the last host action's outcome, shown on the display
     std::string shownScreen;
     std::uint32_t nextStamp = 1;
 };
@@ -145,12 +165,30 @@ void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds);
 
 // table_seats.cpp
 std::array<SeatState, kSeats> seatStates();
+// The seat whose keys reach the game now, and the one with the host's keys.
+int currentPlayingSeat();
+int listingCount();
 int watcherCount();
 // Connections that have not joined, from the address (every address when null).
 int pendingCount(const std::string* address);
 void seatsChanged();
 void join(const ConnectionPtr& c, const PageMessage& message);
 void leave(const ConnectionPtr& c);
+// Whether the turn's away player has had their turn passed (checked each tick); true when it
+// changed.
+bool checkTurnPassed();
+// The pages are told whose turn it is and who has the host's keys.
+void turnChanged();
+// The host's actions (from the host's panel or the host's terminal); a line of what happened.
+std::string hostAct(HostAction action, int seat);
+void hostMessage(const ConnectionPtr& c, const PageMessage& message);
+// The join address the host's panel and display show first.
+std::string firstJoinLink();
+
+// table_host_keys.cpp: the host's keys at the host's terminal (when the table's input is one).
+void startHostKeys();
+void stopHostKeys();
+std::string hostKeysHelp();
 // Draws the host's display when it changed (or always, forced).
 void showHost(bool force = false);
 

@@ -678,7 +678,7 @@ void beep() {
     if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
 }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
 
 // The terminal is whatever TERM names: nothing to choose on the command line.
 const char* optionUsage() { return ""; }

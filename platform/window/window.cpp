@@ -924,6 +924,6 @@ void beep() {
     SDL_QueueAudio(speaker.device, speaker.tone.data(), toneBytes);
 }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
 
 }  // namespace platform

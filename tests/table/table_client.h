@@ -37,8 +37,10 @@ inline std::int64_t nowMicroseconds() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-inline constexpr const char* kPageFileNames[] = {"index.html", "page.js", "mudglider.data", "table.js",
-                                                "table_raster.js", "table_raster.wasm"};
+inline constexpr const char* kPageFileNames[] = {
+    "index.html", "page.js", "mudglider.data", "table.js", "table_raster.js", "table_raster.wasm", "table_sw.js",
+    "manifest.webmanifest", "favicon.ico", "icon-180.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
+    "licences.txt"};
 
 // The table in a fresh folder holding the game's images; ends by SIGTERM when it goes out of
 // scope (by its own id), and the folder is removed.
