@@ -3,6 +3,7 @@
 // real WebSocket (Boost.Beast), so every byte goes through the table as a browser's would.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,7 +54,9 @@ struct TableProcess {
     int output = -1;  // the table's standard output
     std::string log;
 
-    explicit TableProcess(const std::vector<std::string>& extra = {}) {
+    // `pageFiles` gives some of the page's files contents of their own.
+    explicit TableProcess(const std::vector<std::string>& extra = {},
+                          const std::map<std::string, std::string>& pageFiles = {}) {
         char pattern[] = "/tmp/mudglider-table-test-XXXXXX";
         if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch folder");
         folder = pattern;
@@ -65,7 +69,8 @@ struct TableProcess {
         for (const char* name : kPageFileNames) {
             std::FILE* file = std::fopen((folder / "page" / name).c_str(), "wb");
             if (file == nullptr) throw std::runtime_error("cannot write the page");
-            std::fputs((std::string("the page's ") + name + "\n").c_str(), file);
+            const auto own = pageFiles.find(name);
+            std::fputs(own != pageFiles.end() ? own->second.c_str() : (std::string("the page's ") + name + "\n").c_str(), file);
             std::fclose(file);
         }
         int pipeEnds[2];
@@ -115,6 +120,24 @@ struct TableProcess {
     }
 
     bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Reads the table's output until it holds the text (the host's display is written as the
+    // seats change), or the time is up.
+    bool readLogUntil(const std::string& text, int milliseconds = 5000) {
+        const std::size_t from = log.size();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (log.find(text, from) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{output, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(output, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            log.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
 
     // Sends the signal and waits for the end; returns the exit status (or 128 + signal).
     int endWith(int signal, int seconds = 10) {
