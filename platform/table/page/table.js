@@ -203,6 +203,11 @@
       }
       into.appendChild(button("Watch (" + table.watchers + " watching)", true,
                               () => { seatWanted = kWatch; seatNote = ""; connect(); }));
+      if (hostToken) {
+        const open = button("The host's panel", true, openHostPanel);
+        open.id = "table-host-list";
+        into.appendChild(open);
+      }
     });
   }
 
