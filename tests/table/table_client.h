@@ -4,6 +4,7 @@
 #pragma once
 
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -55,8 +56,9 @@ struct TableProcess {
     std::string log;
 
     // `pageFiles` gives some of the page's files contents of their own.
+    // onTerminal runs it on a pseudo-terminal of its own, as a host runs it, in place of a pipe.
     explicit TableProcess(const std::vector<std::string>& extra = {},
-                          const std::map<std::string, std::string>& pageFiles = {}) {
+                          const std::map<std::string, std::string>& pageFiles = {}, bool onTerminal = false) {
         char pattern[] = "/tmp/mudglider-table-test-XXXXXX";
         if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch folder");
         folder = pattern;
@@ -73,13 +75,19 @@ struct TableProcess {
             std::fputs(own != pageFiles.end() ? own->second.c_str() : (std::string("the page's ") + name + "\n").c_str(), file);
             std::fclose(file);
         }
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
-        pid = fork();
+        int pipeEnds[2] = {-1, -1};
+        if (onTerminal) {
+            pid = forkpty(&output, nullptr, nullptr, nullptr);
+        } else {
+            if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+            pid = fork();
+        }
         if (pid == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
+            if (!onTerminal) {
+                dup2(pipeEnds[1], STDOUT_FILENO);
+                close(pipeEnds[0]);
+                close(pipeEnds[1]);
+            }
             std::vector<std::string> words = {MG_TABLE_PROGRAM, "--dir", folder.string(), "--page", (folder / "page").string(),
                                               "--listen", "127.0.0.1:0"};
             words.insert(words.end(), extra.begin(), extra.end());
@@ -89,8 +97,11 @@ struct TableProcess {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        close(pipeEnds[1]);
-        output = pipeEnds[0];
+        if (pid < 0) throw std::runtime_error("no table process");
+        if (!onTerminal) {
+            close(pipeEnds[1]);
+            output = pipeEnds[0];
+        }
         // The display's first screen names the port and the code.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (port == 0 || code.empty()) {
@@ -99,8 +110,10 @@ struct TableProcess {
             const ssize_t n = read(output, chunk, sizeof chunk);
             if (n <= 0) throw std::runtime_error("the table ended at start: " + log);
             log.append(chunk, static_cast<std::size_t>(n));
-            if (const auto at = log.find("Code:  "); at != std::string::npos && log.size() >= at + 17) {
-                code = log.substr(at + 7, table::kCodeLength);
+            if (const auto at = log.find("Code:  "); at != std::string::npos) {
+                // On a terminal the code is in bold.
+                const std::size_t from = log.compare(at + 7, 4, "\x1b[1m") == 0 ? at + 11 : at + 7;
+                if (log.size() >= from + table::kCodeLength) code = log.substr(from, table::kCodeLength);
             }
             if (const auto at = log.find("http://127.0.0.1:"); at != std::string::npos) {
                 const auto end = log.find('/', at + 17);

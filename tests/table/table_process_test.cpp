@@ -2,9 +2,13 @@
 // seats and the turns, and the faults a table on a network must take without a pause.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <termios.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "tests/table/table_client.h"
 
@@ -661,6 +665,64 @@ TEST(TableProcess, TheHostsPanelActsWithTheHostsCredentialOnly) {
     EXPECT_TRUE(two->readUntil([](const table::PageView& v) { return v.ended; }));
     EXPECT_TRUE(panel.readUntil([](const table::PageView& v) { return v.ended; }));
     EXPECT_EQ(two->view.endReason, static_cast<int>(table::EndReason::HostEnded));
+}
+
+// The host's terminal: its keys free a kept seat, make a player a watcher and end the table;
+// the terminal is given back as it was found.
+TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
+    TableProcess table({}, {}, true);
+    // While it runs, the keys are read one at a time and not echoed.
+    termios during{};
+    ASSERT_EQ(tcgetattr(table.output, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    // The terminal is read all along, as a terminal would be (the display is redrawn each second).
+    std::mutex shownLock;
+    std::string shown = table.log;
+    std::atomic<bool> reading{true};
+    std::thread drain([&] {
+        char chunk[4096];
+        while (reading) {
+            pollfd ready{table.output, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t n = read(table.output, chunk, sizeof chunk);
+            if (n <= 0) break;
+            const std::lock_guard<std::mutex> hold(shownLock);
+            shown.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    const auto showsSoon = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                const std::lock_guard<std::mutex> hold(shownLock);
+                if (shown.find(text) != std::string::npos) return true;
+            }
+            usleep(20'000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(showsSoon("F frees it")) << "no keys shown on the host's terminal";
+    auto host = seated(table, 1);
+    auto two = seated(table, 2);
+    { auto four = seated(table, 4); }
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Away; }));
+    const auto type = [&](const std::string& keys) { ASSERT_EQ(write(table.output, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+    type("4f");
+    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Free; }));
+    EXPECT_TRUE(showsSoon("Player 4's seat is free for anyone."));
+    type("2w");
+    ASSERT_TRUE(two->readUntil([](const table::PageView& v) { return v.seat == kWatch; }));
+    type("ex");  // not confirmed: the table plays on
+    usleep(200'000);
+    EXPECT_TRUE(table.running());
+    type("ey");
+    EXPECT_TRUE(host->readUntil([](const table::PageView& v) { return v.ended; }));
+    EXPECT_EQ(table.endWith(0, 10), 0);
+    reading = false;
+    drain.join();
+    termios after{};
+    ASSERT_EQ(tcgetattr(table.output, &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the terminal was not given back";
 }
 
 }  // namespace
