@@ -132,7 +132,8 @@ const char* optionUsage() {
            "                      this machine, so phones on the same network can join)\n"
            "  --page DIR          the browser build's page files (index.html, page.js,\n"
            "                      table.js, table_raster.js and .wasm, the icons, licences.txt)\n"
-           "  --away-turn SECONDS a player whose page is gone this long in their turn has it\n"
+           "  --away-turn SECONDS\n"
+           "                      a player whose page is gone this long in their turn has it\n"
            "                      played from the host's keys (default 60)\n";
 }
 

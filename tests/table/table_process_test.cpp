@@ -725,4 +725,21 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the terminal was not given back";
 }
 
+// --away-turn takes whole seconds from 1 to 3600; anything else is said, and the table does not start.
+TEST(TableProcess, AnAwayTimeOutOfRangeIsRefusedAtStart) {
+    for (const std::string value : {"0", "3601", "ten", "5s", ""}) {
+        // Bounded in time: a table that started after all would otherwise serve on.
+        const std::string command = "timeout 10 " + std::string(MG_TABLE_PROGRAM) + " --dir " + MG_RUN_DIR +
+                                    " --listen 127.0.0.1:0 --away-turn '" + value + "' 2>&1 </dev/null";
+        std::FILE* run = popen(command.c_str(), "r");
+        ASSERT_NE(run, nullptr);
+        std::string said;
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, run) != nullptr) said += chunk;
+        const int status = pclose(run);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << value;
+        EXPECT_NE(said.find("--away-turn takes a number of seconds from 1 to 3600, not " + value), std::string::npos) << said;
+    }
+}
+
 }  // namespace
