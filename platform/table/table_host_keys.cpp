@@ -2,6 +2,7 @@
 // its keys free a seat kept for a page that is gone, make a seat's player a watcher, or end the
 // table (the same as the host's panel on the host's page). The terminal is read a key at a
 // time without echo and given back as it was; Ctrl+C still ends the table.
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,15 +33,12 @@ void onKeys(const char* keys, std::size_t count) {
     showHost();
 }
 
-// Waits for the terminal to have keys (the descriptor stays blocking, as the terminal's output
-// shares it), then reads what it has.
+char keysRead[16];
+
 void readKeys() {
-    hostInput.descriptor->async_wait(asio::posix::stream_descriptor::wait_read, [](beast::error_code error) {
-        if (error || !tableState.active || !hostInput.descriptor) return;
-        char keys[16];
-        const ssize_t count = ::read(hostInput.descriptor->native_handle(), keys, sizeof keys);
-        if (count <= 0) return;  // the terminal has gone: the keys end, the table plays on
-        onKeys(keys, static_cast<std::size_t>(count));
+    hostInput.descriptor->async_read_some(asio::buffer(keysRead), [](beast::error_code error, std::size_t count) {
+        if (error || !tableState.active || !hostInput.descriptor) return;  // the terminal gone: the table plays on
+        onKeys(keysRead, count);
         readKeys();
     });
 }
@@ -53,7 +51,11 @@ void startHostKeys() {
     if (!tableState.terminal || isatty(STDIN_FILENO) == 0 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     termios settings{};
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
-    const int copy = dup(STDIN_FILENO);
+    // The terminal opened again, not the standard input itself: reading it without blocking
+    // must not make the display's writes to the same terminal non-blocking as well (they share
+    // the standard input's open file).
+    const char* name = ttyname(STDIN_FILENO);
+    const int copy = name != nullptr ? open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -1;
     if (copy < 0) return;
     hostInput.saved = settings;
     settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -81,8 +83,8 @@ std::string hostKeysHelp() {
     if (!hostInput.descriptor) return "";
     std::string text = "\nKeys: 1 to 5 choose a seat";
     if (tableState.hostKeys.chosen != 0) text += " (now Player " + std::to_string(tableState.hostKeys.chosen) + ")";
-    return text + "; F frees it when it is kept for a page that is gone; W makes its player a watcher;\n"
-                  "      E ends the table (Y to confirm).\n";
+    return text + "\n      F frees the seat when it is kept for a page that is gone\n"
+                  "      W makes its player a watcher; E ends the table (Y to confirm)\n";
 }
 
 }  // namespace table

@@ -53,7 +53,7 @@ void showHost(bool force) {
         line.name = (tableState.hostKeys.chosen == i + 1 ? ">" : " ") + std::string("Player ") + std::to_string(i + 1);
         if (!tableState.names[i].empty()) line.state = tableState.names[i] + ": ";
         if (seat.state == SeatState::Free) {
-            line.state += "free (played from the host's keys)";
+            line.state += "free (the host's keys)";
         } else if (seat.state == SeatState::Away) {
             line.state += "away";
             if (tableState.terminal) {
@@ -84,7 +84,7 @@ void showHost(bool force) {
         screen += "\nNobody is seated: the game waits for a player to take a seat.\n";
     } else if (keys != 1) {
         screen += "\nPlayer 1 is not at the table: Player " + std::to_string(keys) +
-                  " has the host's keys (the menus, the standings, the race's Esc) until Player 1 is back.\n";
+                  " has the host's keys (the menus,\nthe standings, the race's Esc) until Player 1 is back.\n";
     }
     screen += hostKeysHelp();
     if (!tableState.hostNote.empty()) screen += tableState.hostNote + "\n";

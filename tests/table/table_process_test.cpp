@@ -1,6 +1,7 @@
 // The real table on 127.0.0.1, driven by pages speaking its protocol over real WebSockets: the
 // seats and the turns, and the faults a table on a network must take without a pause.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <termios.h>
 
@@ -675,6 +676,18 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
     termios during{};
     ASSERT_EQ(tcgetattr(table.output, &during), 0);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    // Its output to the same terminal stays blocking: the keys are read from an open file of
+    // their own (a write of the display or the farewell refused half-way would be lost).
+    {
+        std::ifstream info("/proc/" + std::to_string(table.pid) + "/fdinfo/1");
+        std::string line;
+        long flags = -1;
+        while (std::getline(info, line)) {
+            if (line.rfind("flags:", 0) == 0) flags = std::stol(line.substr(6), nullptr, 8);
+        }
+        ASSERT_GE(flags, 0);
+        EXPECT_EQ(flags & O_NONBLOCK, 0) << "the terminal's output was made non-blocking";
+    }
     // The terminal is read all along, as a terminal would be (the display is redrawn each second).
     std::mutex shownLock;
     std::string shown = table.log;
@@ -701,7 +714,7 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
         }
         return false;
     };
-    EXPECT_TRUE(showsSoon("F frees it")) << "no keys shown on the host's terminal";
+    EXPECT_TRUE(showsSoon("F frees the seat")) << "no keys shown on the host's terminal";
     auto host = seated(table, 1);
     auto two = seated(table, 2);
     { auto four = seated(table, 4); }
@@ -717,9 +730,10 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
     EXPECT_TRUE(table.running());
     type("ey");
     EXPECT_TRUE(host->readUntil([](const table::PageView& v) { return v.ended; }));
-    EXPECT_EQ(table.endWith(0, 10), 0);
+    const int status = table.endWith(0, 10);
     reading = false;
     drain.join();
+    EXPECT_EQ(status, 0) << shown.substr(shown.size() > 600 ? shown.size() - 600 : 0);
     termios after{};
     ASSERT_EQ(tcgetattr(table.output, &after), 0);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the terminal was not given back";

@@ -578,7 +578,13 @@
           token = { seat: table.seat, token: Array.from(bytes.subarray(at + 1, at + 17)) };
           store(kSeatKeyPrefix + code, token);
         } else {
-          if (wasSeated) table.notice = "The host has made you a watcher";
+          if (wasSeated) {
+            table.notice = "The host has made you a watcher";
+            setTimeout(() => {
+              table.notice = "";
+              if (table.state === "playing") turnLine();
+            }, 15000);
+          }
           forgetSeat();
         }
         store(kLastCodeKey, code);
