@@ -88,8 +88,7 @@ test("the table behind nginx over HTTPS: the page joins over wss://", async () =
     try {
       await page.goto(`${base}/?seat=1#${code}`);
       return true;
-    } catch (e) {
-      console.log("DEBUGGOTO", String(e).slice(0, 300));
+    } catch {
       return false;
     }
   });
