@@ -425,7 +425,7 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             at += 3;
             break;
         case 'E':
-            if (!have(1) || bytes[at] > 1) return false;
+            if (!have(1) || bytes[at] > 2) return false;
             view.ended = true;
             view.endReason = bytes[at];
             at += 1;

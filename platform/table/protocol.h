@@ -40,8 +40,8 @@
 //   'P' stamp[4]                    a ping, to be answered with 'Q' and the same stamp
 //   'R' reason [retryMilliseconds[2]]   the join is refused
 //   'E' reason                      the table has ended for this page (0: the host ended it,
-//                                   1: this page's seat was taken back by another page of its
-//                                   player)
+//                                   1: its game stopped, 2: this page's seat was taken back by
+//                                   another page of its player)
 #pragma once
 
 #include <array>
@@ -108,7 +108,7 @@ bool isCodeLetter(char c);
 enum class SeatState : std::uint8_t { Free = 0, Playing = 1, Away = 2 };
 
 enum class Refusal : std::uint8_t { WrongCode = 1, SlowDown = 2, SeatTaken = 3, Full = 4 };
-enum class EndReason : std::uint8_t { HostEnded = 0, SeatTakenBack = 1 };
+enum class EndReason : std::uint8_t { HostEnded = 0, GameStopped = 1, SeatTakenBack = 2 };
 
 // The records of the table's messages, appended to `out`.
 void appendWelcome(std::vector<std::uint8_t>& out, int seat, const Token& token, int keepSeconds);

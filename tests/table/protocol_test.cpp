@@ -223,7 +223,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_EQ(view.panelLink, "http://192.168.1.20:8437/#ABCDEFGHJK");
     EXPECT_EQ(view.qrWidth, 3);
     EXPECT_EQ(view.qr, modules);
-    EXPECT_EQ(view.endReason, 1);
+    EXPECT_EQ(view.endReason, 2);
     EXPECT_EQ(view.lineKind, 2);
     EXPECT_EQ(view.beeps, 1);
     EXPECT_EQ(view.ping, 77u);
@@ -243,7 +243,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
         {"a turn passed twice over", bytesOf(std::string("T\x01\x01\x01\x02", 5))},
         {"a QR code past version 40", bytesOf(std::string("A") + "ABCDEFGHJK" + std::string("\x00\xb2", 2))},
         {"a QR code cut short", bytesOf(std::string("A") + "ABCDEFGHJK" + std::string("\x00\x05\xff", 3))},
-        {"an end of an unknown reason", bytesOf(std::string("E\x02", 2))},
+        {"an end of an unknown reason", bytesOf(std::string("E\x03", 2))},
         {"a host credential cut short", bytesOf("H12345678")},
     };
     for (const auto& [what, bytes] : bad) {

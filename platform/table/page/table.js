@@ -665,8 +665,8 @@
       } else if (record === 0x45) {  // E
         const reason = bytes[at];
         at += 1;
-        if (reason === 1) movedElsewhere();
-        else ended();
+        if (reason === 2) movedElsewhere();
+        else ended(reason);
       } else {
         throw new Error("an unknown record from the table");
       }
@@ -712,14 +712,16 @@
     }
   }
 
-  function ended() {
+  function ended(reason) {
     table.state = "ended";
+    table.endReason = reason;
     forgetTable();
     showLost(false);
     hidePanel();
     if (hostDialog.open) hostDialog.close();
     setBanner(false, []);
-    message.textContent = "Thank you for playing Mud Glider.\nThe host has closed the table.\n";
+    message.textContent = reason === 1 ? "This table has ended: its game stopped.\n"
+                                       : "Thank you for playing Mud Glider.\nThe host has closed the table.\n";
     web.close();
     footerLine.textContent = "The table has closed";
     if (socket) socket.close();
@@ -778,7 +780,8 @@
       showPanel("Joining the table\u2026", () => {});
     }
     const scheme = location.protocol === "https:" ? "wss://" : "ws://";
-    const ws = new WebSocket(scheme + location.host + "/table");
+    // The table's WebSocket beside the page (a hall's table has its pages under a folder).
+    const ws = new WebSocket(scheme + location.host + location.pathname.replace(/[^/]*$/, "") + "table");
     socket = ws;
     lastMessageAt = performance.now();  // the new connection has its own time to answer
     ws.binaryType = "arraybuffer";
