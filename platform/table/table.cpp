@@ -3,7 +3,9 @@
 // game comes or the wait is up, so nothing is shared between threads. present() keeps the
 // newest cells; each page is sent the change from what it last received whenever its previous
 // message has gone, so a slow page gets the newest screen when it can take it, never a queue.
-// Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn).
+// Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn), and on
+// the host's screens from the seat with the host's keys: seat 1, or while its page is gone the
+// lowest seat taken.
 // The table's files are listed in table_state.h; this one is the seam's functions and the
 // table's tick.
 #include <sys/resource.h>

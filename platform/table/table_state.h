@@ -3,7 +3,8 @@
 // others. One thread runs all of it, so nothing here is locked.
 //   table_http.cpp   the listener, the HTTP side and the upgrade to WebSocket
 //   table_pages.cpp  the pages' connections: what is sent to them and what they send
-//   table_seats.cpp  the seats: joining, leaving, and the host's display of them
+//   table_seats.cpp  the seats: joining, leaving, the host's actions, and the host's display
+//   table_host_keys.cpp  the host's keys at the host's terminal
 //   table.cpp        the seam's functions (platform.h) and the table's tick
 #pragma once
 
