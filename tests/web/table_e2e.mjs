@@ -389,6 +389,11 @@ test("people come and go at a table of five seats, a watcher and a page at the s
   await waitForView(cleo, "the stake's banner again", (v) => /Horse 5, Santa's Little Helper/.test(v.banner));
   await cleo.keyboard.type("50");
   await cleo.keyboard.press("Enter");
+  // Another tab of her browser that opens the watchers' link watches: her seat stays in her tab.
+  const cleoWatching = await openPage(`${base}/?seat=watch#${code}`, { context: cleoContext });
+  await waitForView(cleoWatching, "a watcher in CLEO's browser", (v) => v.state === "playing" && v.seat === 6);
+  assert.equal((await tableView(cleo)).state, "playing", "another tab of CLEO's browser took her seat");
+  await cleoWatching.close();
   // DAVE's page is gone in his turn: after --away-turn 5 every page says his turn is played
   // from the host's keys, and the host bets for him.
   await waitForView(dave, "DAVE's banner", (v) => v.banner.startsWith("YOUR TURN, DAVE"));

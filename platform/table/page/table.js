@@ -84,21 +84,38 @@
   function isToken(value) {
     return Array.isArray(value) && value.length === 16 && value.every((b) => Number.isInteger(b) && b >= 0 && b < 256);
   }
-  // The credentials this browser holds for the table of the code.
+  // The credentials this browser holds for the table of the code, one for each seat it took
+  // there (one browser may hold several seats, a tab each): a seat's link takes back that seat;
+  // the join address with no seat, or the page opened as an app, the seat taken last.
+  function seatKey(seat) { return kSeatKeyPrefix + code + ":" + seat; }
   function readCredentials() {
-    const seat = stored(kSeatKeyPrefix + code);
-    token = seat && seat.seat >= 1 && seat.seat <= 5 && isToken(seat.token) ? seat : null;
+    const last = stored(seatKey("last"));
+    const seat = seatWanted >= 1 && seatWanted <= 5 ? seatWanted : seatWanted === 0 ? last : 0;
+    const kept = seat >= 1 && seat <= 5 ? stored(seatKey(seat)) : null;
+    token = isToken(kept) ? { seat, token: kept } : null;
     const host = stored(kHostKeyPrefix + code);
     hostToken = isToken(host) ? host : null;
   }
+  function keepSeat(seat, bytes) {
+    token = { seat, token: bytes };
+    store(seatKey(seat), bytes);
+    store(seatKey("last"), seat);
+  }
   function forgetSeat() {
+    if (token && code) {
+      store(seatKey(token.seat), null);
+      if (stored(seatKey("last")) === token.seat) store(seatKey("last"), null);
+    }
     token = null;
-    if (code) store(kSeatKeyPrefix + code, null);
   }
   function forgetTable() {
     forgetSeat();
+    if (code) {
+      for (let seat = 1; seat <= 5; seat++) store(seatKey(seat), null);
+      store(seatKey("last"), null);
+      store(kHostKeyPrefix + code, null);
+    }
     hostToken = null;
-    if (code) store(kHostKeyPrefix + code, null);
     if (stored(kLastCodeKey) === code) store(kLastCodeKey, null);
   }
   // A page opened without a code (the page kept as an app opens at its start address) goes back
@@ -197,12 +214,12 @@
         const state = table.seats[seat - 1] || 0;
         let text = seatName(seat) + (state === 1 ? " (taken)" : state === 2 ? " (kept for its player)" : "");
         if (outOfGame(seat)) text += " \u2013 not in this game of " + table.players + ": plays from the next new game";
-        const b = button(text, state === 0, () => { seatWanted = seat; seatNote = ""; connect(); });
+        const b = button(text, state === 0, () => { seatWanted = seat; seatNote = ""; readCredentials(); connect(); });
         b.dataset.seat = String(seat);
         into.appendChild(b);
       }
       into.appendChild(button("Watch (" + table.watchers + " watching)", true,
-                              () => { seatWanted = kWatch; seatNote = ""; connect(); }));
+                              () => { seatWanted = kWatch; seatNote = ""; readCredentials(); connect(); }));
       if (hostToken) {
         const open = button("The host's panel", true, openHostPanel);
         open.id = "table-host-list";
@@ -575,8 +592,7 @@
         const wasSeated = table.seat >= 1 && table.seat <= 5 && table.state === "playing";
         table.seat = bytes[at];
         if (table.seat >= 1 && table.seat <= 5) {
-          token = { seat: table.seat, token: Array.from(bytes.subarray(at + 1, at + 17)) };
-          store(kSeatKeyPrefix + code, token);
+          keepSeat(table.seat, Array.from(bytes.subarray(at + 1, at + 17)));
         } else {
           if (wasSeated) {
             table.notice = "The host has made you a watcher";
