@@ -435,6 +435,11 @@ test("people come and go at a table of five seats, a watcher and a page at the s
   await bob.keyboard.press("n");
   for (const page of [bob, watcher]) await waitForText(page, 24, 35, "ANN'S TURN");
 
+  // The page's licences come from the table.
+  await watcher.locator("#licences").click();
+  await waitFor("the licences", async () => /GNU General Public License/.test(await watcher.locator("#licence-text").textContent()));
+  await watcher.keyboard.press("Escape");
+
   // The host's panel from the seat list: the join address and its QR code, DAVE's kept seat
   // freed, then the table ended; the pages at the seat list get the farewell too.
   await host.locator("#table-host-list").click();
