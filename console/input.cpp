@@ -109,5 +109,13 @@ void clearInputQueues() {
     droppingKeys = false;
 }
 
-PlayerTurn::PlayerTurn(int slot) { platform::setTurn(slot + 1); }
-PlayerTurn::~PlayerTurn() { platform::setTurn(0); }
+void tellPlayers(const platform::Turn& nobodysTurn) { platform::setTurn(nobodysTurn); }
+
+PlayerTurn::PlayerTurn(const platform::Turn& turn) : nobodys(turn) {
+    nobodys.player = 0;
+    nobodys.horse = 0;
+    nobodys.horseName.clear();
+    nobodys.odds = 0;
+    platform::setTurn(turn);
+}
+PlayerTurn::~PlayerTurn() { platform::setTurn(nobodys); }

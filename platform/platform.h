@@ -6,6 +6,7 @@
 // the terminal's test card uses the seam directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,10 +63,20 @@ void beep();
 // end with a keyboard of its own ignores it; the page brings up the phone's keyboard.
 enum class LineKind : std::uint8_t { None, Text, Number };
 void readingLine(LineKind kind);
-// Whose turn it is: 1 to 5 while a screen belongs to that player alone (the player's name
-// prompt, betting turn and wager), 0 on every other screen. Only the network table acts on it
-// (it takes that player's keys and clicks alone); the other back ends ignore it.
-void setTurn(int player);
+// Whose turn it is: player 1 to 5 while a screen belongs to that player alone (the player's
+// name prompt, betting turn and wager), 0 on every other screen; with it the game's players and
+// their names, and on the stake the horse picked. Only the network table acts on it (it takes
+// that player's keys and clicks alone, and names the player on the player's own page); the
+// other back ends ignore it.
+struct Turn {
+    int player = 0;
+    int players = 0;                      // the game's number of players (0 before a game)
+    std::array<std::string, 5> names;     // code-page-437 bytes as the game shows them; "" unnamed
+    int horse = 0;                        // the horse staked on (1 to 9), 0 before the pick
+    std::string horseName;
+    int odds = 0;
+};
+void setTurn(const Turn& turn);
 
 // What the game says in words for players who do not read the screen: a screen reader's user,
 // a player at a table looking at a phone, anyone listening to the race. The screens say what

@@ -181,7 +181,7 @@ Entry startBetting(GameState& state) {
 // One player's turn on the board as it stands: the odds, the turn line, the cursor, then the
 // board's loop until a horse is picked. The right button does nothing here.
 Entry runBettingTurn(GameState& state) {
-    const PlayerTurn turn(state.currentPlayer);  // the wager too
+    const PlayerTurn turn(playerTurn(state, state.currentPlayer));  // the wager too
     drawPostedOdds(state);
     drawTurnLine(state);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);

@@ -7,6 +7,7 @@
 
 #include "console/line_input.h"
 #include "console/announce.h"
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
@@ -107,6 +108,7 @@ Entry loadGame(GameState& state) {
         return Entry::runMainMenu;
     }
     state.returnScreen = ScreenId::Standings;
+    tellPlayers(playerTurn(state, -1));
     hidePointer();
     return Entry::showStandings;
 }

@@ -4,6 +4,7 @@
 
 #include "console/line_input.h"
 #include "console/announce.h"
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
@@ -51,6 +52,7 @@ double askWager(const Player& player, bool again) {
 Entry enterWager(GameState& state, int horse) {
     const int slot = state.currentPlayer;
     Player& player = state.players[slot];
+    const PlayerTurn staking(playerTurn(state, slot, kMaxPlayers, horse));
     player.betHorse = horse;
     player.wager = askWager(player, false);
     while (!wagerAcceptable(player, player.wager)) player.wager = askWager(player, true);

@@ -173,7 +173,7 @@ if [ -n "$TABLE" ]; then
     grep -qx usr/games/mudglider-table <<<"$table_files" || fail "the table package has no program"
     CURRENT="mudglider-table: the page it serves"
     for page_file in table.html page.js page_input.js page_taps.js page_caller.js page_text.js page_files.js page_folder.js table.js \
-                     table_raster.js table_raster.wasm; do
+                     table_raster.js table_raster.wasm table_sw.js manifest.webmanifest favicon.ico icon-192.png licences.txt; do
         grep -qx "usr/share/games/mudglider/page/$page_file" <<<"$table_files" ||
             fail "the table package lacks its page's $page_file"
     done
@@ -190,7 +190,9 @@ if [ -n "$HALL" ]; then
 fi
 CURRENT="no licence file beside the copyright files"
 for deb in "$DEBS"/*.deb; do
-    files_of "$deb" | grep -i 'LICEN[CS]E' && fail "$(basename "$deb") ships the licence apart"
+    # The table's page keeps its licences.txt beside it: the page's Licences button reads it.
+    files_of "$deb" | grep -i 'LICEN[CS]E' | grep -vx 'usr/share/games/mudglider/page/licences.txt' &&
+        fail "$(basename "$deb") ships the licence apart"
 done
 
 # ---- the terminal package alone with the data package, as a player who installs only them --

@@ -31,4 +31,37 @@ TEST(PlayerTurn, TheNamePromptsBetsAndWagersAreTheirPlayersAndTheRestNobodys) {
     EXPECT_FALSE(result.ended);
 }
 
+// The turn names the game's players as far as they are named, and on the stake the horse.
+TEST(PlayerTurn, NamesThePlayersTypedSoFarAndTheHorseStakedOn) {
+    const auto names = [](const char* where, std::array<const char*, 3> expected) {
+        return [=] {
+            const platform::Turn& turn = headless::lastTurn();
+            EXPECT_EQ(turn.players, 3) << where;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(turn.names[i], expected[i]) << where << ", slot " << i;
+            EXPECT_EQ(turn.names[3], "") << where;
+        };
+    };
+    const auto horse = [](const char* where, int number, const char* name) {
+        return [=] {
+            const platform::Turn& turn = headless::lastTurn();
+            EXPECT_EQ(turn.horse, number) << where;
+            EXPECT_EQ(turn.horseName, name) << where;
+            if (number != 0) {
+                EXPECT_GE(turn.odds, 8) << where;
+                EXPECT_LE(turn.odds, 11) << where;
+            }
+        };
+    };
+    Scenario game;
+    game.withFile("GLID.CFG", "3,50,10\r\n")
+        .key("N").check(names("player one's name", {"", "", ""}))
+        .type("ann").enter().check(names("player two's name", {"ANN", "", ""}))
+        .type("Bob").enter().type("cy").enter().check(names("the standings", {"ANN", "BOB", "CY"}))
+        .key("N").check(horse("player one's betting turn", 0, ""))
+        .key("5").check(horse("player one's wager", 5, "Santa's Little Helper"))
+        .type("50").enter().check(horse("player two's betting turn", 0, ""))
+        .check(names("player two's betting turn", {"ANN", "BOB", "CY"}));
+    EXPECT_FALSE(game.run().ended);
+}
+
 }  // namespace

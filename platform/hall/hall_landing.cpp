@@ -59,16 +59,19 @@ const std::string& landingPage() {
 const std::string& hostFilesScript() {
     // The host's page at a hall's table: the code and the join address to tell the others,
     // and a button that opens the table's files, each to download, and files to upload into
-    // the table's folder, with the host's key (seat 1's token, which the page keeps for this
-    // tab).
+    // the table's folder, with the host's key (seat 1's token, which the table's page keeps in this browser).
     static const std::string script = R"js("use strict";
 (function () {
-  const kept = JSON.parse(sessionStorage.getItem("mudglider-table-token") || "null");
-  if (!kept || kept.seat !== 1 || !Array.isArray(kept.token)) return;
-  const key = kept.token.map((byte) => byte.toString(16).padStart(2, "0")).join("");
-  const headers = { Authorization: "Bearer " + key };
-  // The code and the join address, for the host to tell the others.
+  // Seat 1's credential, as the table's page keeps it in this browser for this table.
   const code = location.pathname.split("/")[2];
+  let kept = null;
+  try {
+    kept = JSON.parse(localStorage.getItem("mudglider-table-seat:" + code + ":1") || "null");
+  } catch (error) { kept = null; }
+  if (!Array.isArray(kept) || kept.length !== 16) return;
+  const key = kept.map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  const headers = { Authorization: "Bearer " + key };
+  // The join address, for the host to tell the others.
   const join = location.origin + location.pathname.replace(/[^/]*$/, "");
   const bar = document.createElement("div");
   bar.id = "table-invite";

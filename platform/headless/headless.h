@@ -69,5 +69,7 @@ struct Heard {
 constexpr std::size_t kHeardAnnouncements = 1000;
 const std::deque<Heard>& announcements();
 void clearAnnouncements();
+// All the screens last said of it: the players, their names, the horse staked on.
+const platform::Turn& lastTurn();
 
 }  // namespace headless

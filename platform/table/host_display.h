@@ -19,6 +19,10 @@ std::vector<std::string> machineAddresses();
 // be encoded.
 std::vector<std::string> qrLines(const std::string& text);
 
+// The text's QR code as modules, width x width row by row (dark: true); empty when it cannot
+// be encoded.
+std::vector<bool> qrModules(const std::string& text, int& width);
+
 // One seat's line on the host's display.
 struct SeatLine {
     std::string name;     // "Player 1", "Watchers"

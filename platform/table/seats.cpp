@@ -28,9 +28,41 @@ void randomBytes(std::uint8_t* out, std::size_t size) {
 
 }  // namespace
 
-int playingSeat(int turn, const std::array<SeatState, kSeats>& seats) {
-    if (turn < 1 || turn > kSeats) return 1;
-    return seats[static_cast<std::size_t>(turn - 1)] != SeatState::Free ? turn : 1;
+int keysSeat(const std::array<SeatState, kSeats>& seats) {
+    for (int seat = 1; seat <= kSeats; ++seat) {
+        if (seats[static_cast<std::size_t>(seat - 1)] == SeatState::Playing) return seat;
+    }
+    return 0;
+}
+
+int playingSeat(int turn, const std::array<SeatState, kSeats>& seats, bool turnPassed) {
+    if (turn >= 1 && turn <= kSeats) {
+        const SeatState state = seats[static_cast<std::size_t>(turn - 1)];
+        if (state == SeatState::Playing || (state == SeatState::Away && !turnPassed)) return turn;
+    }
+    return keysSeat(seats);
+}
+
+bool turnPasses(std::int64_t now, std::int64_t turnSince, std::int64_t awaySince, std::int64_t limit) {
+    return now - std::max(turnSince, awaySince) >= limit;
+}
+
+std::optional<HostCommand> hostKey(HostKeys& keys, char key) {
+    if (key >= 'A' && key <= 'Z') key = static_cast<char>(key - 'A' + 'a');
+    if (keys.endAsked) {
+        keys.endAsked = false;
+        if (key == 'y') return HostCommand{HostAction::End, 0};
+        return std::nullopt;
+    }
+    if (key >= '1' && key < '1' + kSeats) {
+        keys.chosen = key - '0';
+        return std::nullopt;
+    }
+    if ((key == 'f' || key == 'w') && keys.chosen != 0) {
+        return HostCommand{key == 'f' ? HostAction::Free : HostAction::Watch, keys.chosen};
+    }
+    if (key == 'e') keys.endAsked = true;
+    return std::nullopt;
 }
 
 std::string newCode() {

@@ -5,16 +5,36 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/table/protocol.h"
 
 namespace table {
 
-// The seat whose keys and clicks reach the game: the turn's player's seat while someone holds
-// it (or it is kept for a page that lost its connection), else seat 1, the host's. On the
-// host's screens (turn 0) that is seat 1 too.
-int playingSeat(int turn, const std::array<SeatState, kSeats>& seats);
+// The seat that has the host's keys (the menus, the standings, the race's Esc): seat 1 while
+// its player is at it, else the lowest-numbered seat a player is at; 0 when nobody is seated.
+int keysSeat(const std::array<SeatState, kSeats>& seats);
+// The seat whose keys and clicks reach the game: the turn's player's seat while they are at it,
+// or while it is kept for their page until their turn is passed (turnPassed); else the seat
+// with the host's keys. On the host's screens (turn 0) that is the seat with the host's keys.
+int playingSeat(int turn, const std::array<SeatState, kSeats>& seats, bool turnPassed = false);
+// Whether an away player's turn passes to the host's keys: their page has been gone, within
+// their turn, for `limit` (counted from the later of the turn's start and the page's leaving).
+bool turnPasses(std::int64_t now, std::int64_t turnSince, std::int64_t awaySince, std::int64_t limit);
+
+// The host's keys at the host's terminal: a seat's digit chooses it, F frees it when it is kept
+// for a page that is gone, W makes its player a watcher, E then Y ends the table (any other key
+// after E does not). Returns the action to take, if the key makes one.
+struct HostKeys {
+    int chosen = 0;          // the seat the next F or W acts on (0: none yet)
+    bool endAsked = false;   // E was typed: Y ends the table
+};
+struct HostCommand {
+    HostAction action = HostAction::Show;
+    int seat = 0;
+};
+std::optional<HostCommand> hostKey(HostKeys& keys, char key);
 
 // A new code of kCodeLength letters of kCodeLetters drawn from the operating system's random
 // source (about 49.5 bits).

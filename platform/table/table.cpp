@@ -5,7 +5,9 @@
 // shared between threads. present() keeps the
 // newest cells; each page is sent the change from what it last received whenever its previous
 // message has gone, so a slow page gets the newest screen when it can take it, never a queue.
-// Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn).
+// Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn), and on
+// the host's screens from the seat with the host's keys: seat 1, or while its page is gone the
+// lowest seat taken.
 // The table's files are listed in table_state.h; this one is the seam's functions and the
 // table's tick.
 #include <unistd.h>
@@ -20,9 +22,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/table/host_display.h"
 #include "platform/table/table_state.h"
 
 namespace table {
@@ -30,6 +35,27 @@ namespace table {
 TableState tableState;
 
 namespace {
+
+// The game's names are code-page-437 bytes; the pages are sent UTF-8.
+std::string utf8Of(const std::string& cp437) {
+    std::string out;
+    for (unsigned char byte : cp437) platform::appendUtf8(out, platform::kCp437Glyphs[byte]);
+    return out;
+}
+
+// The page's folder when --page names none: a table run from its build tree serves the browser
+// build beside it (build-web, as `make web` makes it), as the build tree's game plays with its
+// images; else the installed page.
+std::string defaultPageFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path buildTree(MG_BUILD_TREE);
+    if (!error && !buildTree.empty() && std::filesystem::equivalent(program, buildTree, error) && !error) {
+        const std::filesystem::path beside = std::filesystem::path(MG_SOURCE_TREE) / "build-web";
+        if (std::filesystem::exists(beside / "table.html", error)) return beside.string();
+    }
+    return MG_TABLE_PAGE_DIR;
+}
 
 // Closed connections before their memory is given back (at the next tick).
 constexpr int kFreedBeforeTrim = 32;
@@ -54,7 +80,6 @@ void runNetworkSlice() {
 }
 
 // Once a second: pings for the round-trip times, seats kept too long, the host's display.
-
 void onTick() {
     tableState.tick->expires_after(kTickInterval);
     tableState.tick->async_wait([](beast::error_code error) {
@@ -68,8 +93,9 @@ void onTick() {
             }
         }
         if (changed) seatsChanged();
+        if (checkTurnPassed()) turnChanged();
         for (const ConnectionPtr& c : tableState.connections) {
-            if (c->seat != 0) {
+            if (c->seat != 0 || c->listing) {
                 c->pingStamp = tableState.nextStamp++;
                 c->pingDue = c->pingStamp;
             }
@@ -79,7 +105,7 @@ void onTick() {
         const std::int64_t joinBy = now - std::chrono::duration_cast<std::chrono::microseconds>(kJoinTimeout).count();
         std::vector<ConnectionPtr> late;
         for (const ConnectionPtr& c : tableState.connections) {
-            if (c->seat == 0 && !c->serving && c->openedAt < joinBy) late.push_back(c);
+            if (c->seat == 0 && !c->listing && !c->serving && c->openedAt < joinBy) late.push_back(c);
         }
         for (const ConnectionPtr& c : late) closeConnection(c);
         pumpAll();
@@ -107,7 +133,7 @@ std::optional<platform::InputEvent> nextForGame() {
         quit.kind = platform::EventKind::Quit;
         return quit;
     }
-    const int playing = playingSeat(tableState.turn, seatStates());
+    const int playing = currentPlayingSeat();
     if (playing != tableState.lastPlayingSeat) {
         tableState.lastPlayingSeat = playing;
         if (tableState.gameLeft || tableState.gameRight) {
@@ -147,13 +173,28 @@ const char* optionUsage() {
            "                      localhost (a proxy's name); may be given more than once\n"
            "  --hall-socket FD    (mudglider-hall starts its tables so) take the pages'\n"
            "                      connections from the hall's socket FD, not a port\n"
-           "  --idle-minutes N    with --hall-socket: end when no page has joined for N minutes\n";
+           "  --idle-minutes N    with --hall-socket: end when no page has joined for N minutes\n"
+           "  --away-turn SECONDS\n"
+           "                      a player whose page is gone this long in their turn has it\n"
+           "                      played from the host's keys (default 60)\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
     if (takeHallOption(name, value)) return true;
     if (name == "--listen") {
         tableState.listen = std::string(value);
+        return true;
+    }
+    if (name == "--away-turn") {
+        const std::string text(value);
+        char* end = nullptr;
+        const long seconds = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || seconds < 1 || seconds > 3600) {
+            // Said as the table starts (the game's start-up reports it and ends).
+            tableState.optionProblem = "--away-turn takes a number of seconds from 1 to 3600, not " + text;
+        } else {
+            tableState.awayTurnMicroseconds = seconds * 1'000'000LL;
+        }
         return true;
     }
     if (name == "--host-name") {
@@ -170,7 +211,8 @@ bool takeOption(std::string_view name, std::string_view value) {
 
 void start() {
     if (tableState.active) return;
-    const std::string dir = tableState.pageDir.empty() ? std::string(MG_TABLE_PAGE_DIR) : tableState.pageDir;
+    if (!tableState.optionProblem.empty()) throw std::runtime_error(tableState.optionProblem);
+    const std::string dir = tableState.pageDir.empty() ? defaultPageFolder() : tableState.pageDir;
     loadPageFiles(dir);
     if (inHall()) {
         startInHall();
@@ -178,6 +220,8 @@ void start() {
         tableState.code = newCode();
         startListening();
     }
+    tableState.hostToken = newToken();
+    tableState.qrModules = qrModules(firstJoinLink(), tableState.qrWidth);
     tableState.signals.emplace(tableState.io, SIGINT, SIGTERM, SIGHUP);
     tableState.signals->async_wait([](beast::error_code waitError, int) {
         if (!waitError) tableState.quitAsked = true;
@@ -189,6 +233,7 @@ void start() {
     tableState.terminal = isatty(STDOUT_FILENO) != 0;
     openHostOutput();
     tableState.active = true;
+    startHostKeys();
     onTick();
     showHost(true);
 }
@@ -196,8 +241,9 @@ void start() {
 void stop() {
     if (!tableState.active) return;
     // Every page is told the table has ended; the writes get a moment to go.
+    stopHostKeys();
     for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat != 0) c->endDue = true;
+        if (c->seat != 0 || c->listing) c->endDue = true;
     }
     pumpAll();
     beast::error_code ignored;
@@ -280,13 +326,30 @@ void readingLine(LineKind kind) {
     pumpAll();
 }
 
-void setTurn(int player) {
-    if (player == tableState.turn) return;
-    tableState.turn = player;
-    for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat != 0) c->turnDue = true;
+void setTurn(const Turn& turn) {
+    std::array<std::string, kSeats> names;
+    for (int i = 0; i < kSeats; ++i) names[i] = utf8Of(turn.names[i]);
+    const bool namesChanged = names != tableState.names || turn.players != tableState.turnInfo.players;
+    const bool stakeChanged = turn.horse != tableState.turnInfo.horse || turn.odds != tableState.turnInfo.odds ||
+                              turn.horseName != tableState.turnInfo.horseName;
+    const bool turnMoved = turn.player != tableState.turn;
+    tableState.turnInfo = turn;
+    tableState.names = names;
+    if (turnMoved) {
+        tableState.turn = turn.player;
+        tableState.turnSince = monotonicMicroseconds();
+        tableState.turnPassed = false;
     }
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->listing) continue;
+        if (namesChanged) c->namesDue = true;
+        if (c->seat == 0) continue;
+        if (turnMoved) c->turnDue = true;
+        if (stakeChanged) c->stakeDue = true;
+    }
+    if (!namesChanged && !stakeChanged && !turnMoved) return;
     pumpAll();
+    if (namesChanged) showHost();
 }
 
 }  // namespace platform

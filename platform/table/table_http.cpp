@@ -1,5 +1,6 @@
 // The HTTP side: the listener, the fixed list of files, and the upgrade to the table's
 // WebSocket. One request a connection; a page's WebSocket is handed to table_pages.cpp.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,31 @@ namespace {
 constexpr std::int64_t kAddressesReadEvery = 5'000'000;
 
 
+bool served(std::string_view path) {
+    return std::any_of(kPageFiles.begin(), kPageFiles.end(), [&](const PageFile& file) { return path == file.path; });
+}
+
+// The game's page preloads the game's own program (mudglider.wasm), which a table does not
+// have: the table's copy of the page asks only for files the table serves.
+std::string withServedPreloadsOnly(std::string html) {
+    std::size_t at = 0;
+    while ((at = html.find("<link", at)) != std::string::npos) {
+        const std::size_t end = html.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string tag = html.substr(at, end + 1 - at);
+        const std::size_t href = tag.find("href=\"");
+        const std::size_t hrefEnd = href == std::string::npos ? href : tag.find('"', href + 6);
+        if (tag.find("rel=\"preload\"") != std::string::npos && hrefEnd != std::string::npos &&
+            !served("/" + tag.substr(href + 6, hrefEnd - href - 6))) {
+            std::size_t lineEnd = end + 1;
+            if (lineEnd < html.size() && html[lineEnd] == '\n') ++lineEnd;
+            html.erase(at, lineEnd - at);
+            continue;
+        }
+        at = end + 1;
+    }
+    return html;
+}
 
 std::string pathOf(std::string_view target) {
     const std::size_t query = target.find_first_of("?#");
@@ -191,7 +217,7 @@ RateBucket& placesTakenBy(const std::string& address, std::int64_t now) {
 bool makeRoomFor(const std::string& address, std::int64_t now) {
     std::map<std::string, int> perAddress;
     for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat == 0 && !c->closed) ++perAddress[c->address];
+        if (c->seat == 0 && !c->listing && !c->closed) ++perAddress[c->address];
     }
     int pending = 0;
     for (const auto& [from, count] : perAddress) pending += count;
@@ -219,7 +245,10 @@ bool makeRoomFor(const std::string& address, std::int64_t now) {
     }
     ConnectionPtr oldest;
     for (const ConnectionPtr& c : tableState.connections) {
-        if (c->seat == 0 && !c->closed && c->address == from && (!oldest || c->openedAt < oldest->openedAt)) oldest = c;
+        if (c->seat == 0 && !c->listing && !c->closed && c->address == from &&
+            (!oldest || c->openedAt < oldest->openedAt)) {
+            oldest = c;
+        }
     }
     if (oldest) closeConnection(oldest);
     return true;
@@ -238,7 +267,9 @@ void acceptNext() {
 void loadPageFiles(const std::string& folder) {
     for (const PageFile& file : kPageFiles) {
         if (!tableState.files.contains(file.fileName)) {
-            tableState.files[file.fileName] = readFile(folder + "/" + file.fileName);
+            std::string bytes = readFile(folder + "/" + file.fileName);
+            if (std::string_view(file.fileName) == "table.html") bytes = withServedPreloadsOnly(std::move(bytes));
+            tableState.files[file.fileName] = std::move(bytes);
         }
     }
 }

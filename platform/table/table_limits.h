@@ -17,7 +17,9 @@ inline constexpr const char* kDefaultListen = "0.0.0.0:8437";
 constexpr int kMaxWatchers = 20;
 constexpr int kMaxPending = 48;
 constexpr int kMaxPendingPerAddress = 24;
-constexpr int kMaxConnections = 5 + kMaxWatchers + kMaxPending;
+// Pages at the seat list (they asked which seats are free and are sent the list as it changes).
+constexpr int kMaxListing = 20;
+constexpr int kMaxConnections = 5 + kMaxWatchers + kMaxPending + kMaxListing;
 // A newcomer that finds those slots taken takes a place of another address's at most this
 // often for its address (a page's load is seven connections: its six files and its WebSocket;
 // several pages behind one proxy fit in the burst). Past that it is closed at once, so that a
@@ -57,6 +59,9 @@ constexpr std::size_t kMaxQueuedEvents = 256;
 // A seat whose page lost its connection is kept for it this long (a phone that slept, a
 // browser restarted, a walk out of the Wi-Fi's reach): five minutes.
 constexpr std::int64_t kSeatKeptMicroseconds = 5LL * 60 * 1'000'000;
+// A player whose page is gone this long within their turn has it played from the host's keys
+// (--away-turn SECONDS); the seat stays theirs for their next turn.
+constexpr int kDefaultAwayTurnSeconds = 60;
 
 constexpr auto kTickInterval = std::chrono::seconds(1);
 // The game's turn comes first: when the game looks for input, the network runs at most this

@@ -21,15 +21,21 @@ void onMessage(const ConnectionPtr& c, std::span<const std::uint8_t> bytes) {
         return;
     }
     if (c->seat == 0) {
-        if (message->kind != PageMessage::Kind::Join || c->closeAfterWrite) {
+        // A page at the seat list may take a seat, answer pings and act as the host; a page
+        // that has not joined may only join.
+        const bool listed = c->listing && !c->closeAfterWrite;
+        if (message->kind == PageMessage::Kind::Join && !c->closeAfterWrite) {
+            join(c, *message);
+        } else if (listed && message->kind == PageMessage::Kind::Host) {
+            hostMessage(c, *message);
+        } else if (!listed || (message->kind != PageMessage::Kind::Pong && message->kind != PageMessage::Kind::Leave)) {
             closeConnection(c);
-            return;
         }
-        join(c, *message);
         return;
     }
     switch (message->kind) {
     case PageMessage::Kind::Join: closeConnection(c); return;  // one join a connection
+    case PageMessage::Kind::Host: hostMessage(c, *message); return;
     case PageMessage::Kind::Pong:
         if (message->stamp == c->pingStamp && c->pingSentAt != 0) {
             c->roundTripMilliseconds = static_cast<double>(platform::monotonicMicroseconds() - c->pingSentAt) / 1000.0;
@@ -74,6 +80,15 @@ void pump(const ConnectionPtr& c) {
     if (c->closed || !c->ws || c->writing) return;
     std::vector<std::uint8_t>& out = c->out;
     out.clear();
+    // The seats before a refusal, so a page refused a seat shows the list as it is.
+    if (c->seatsDue) {
+        appendSeats(out, seatStates(), watcherCount(), kMaxWatchers);
+        c->seatsDue = false;
+    }
+    if (c->namesDue && (c->seat != 0 || c->listing || c->refusalDue)) {
+        appendNames(out, tableState.turnInfo.players, tableState.names);
+        c->namesDue = false;
+    }
     if (c->refusalDue) {
         appendRefusal(out, *c->refusalDue, c->retryMilliseconds);
         c->refusalDue.reset();
@@ -83,15 +98,23 @@ void pump(const ConnectionPtr& c) {
         appendWelcome(out, c->seat, token, static_cast<int>(kSeatKeptMicroseconds / 1'000'000));
         c->welcomeDue = false;
     }
-    if (c->seatsDue) {
-        appendSeats(out, seatStates(), watcherCount(), kMaxWatchers);
-        c->seatsDue = false;
+    if (c->hostTokenDue) {
+        appendHostToken(out, tableState.hostToken);
+        c->hostTokenDue = false;
+    }
+    if (c->panelDue && c->host) {
+        appendPanel(out, tableState.code, firstJoinLink(), tableState.qrWidth, tableState.qrModules);
+        c->panelDue = false;
     }
     if (c->seat != 0) {
         if (c->turnDue) {
-            appendTurn(out, tableState.turn, playingSeat(tableState.turn, seatStates()));
+            appendTurn(out, tableState.turn, currentPlayingSeat(), keysSeat(seatStates()), tableState.turnPassed);
             c->turnDue = false;
             c->lineKindDue = true;
+        }
+        if (c->stakeDue) {
+            appendStake(out, tableState.turnInfo.horse, tableState.turnInfo.odds, tableState.turnInfo.horseName);
+            c->stakeDue = false;
         }
         if (c->lineKindDue) {
             appendLineKind(out, tableState.lineKind);
@@ -106,14 +129,14 @@ void pump(const ConnectionPtr& c) {
         for (; c->beepsDue > 0; --c->beepsDue) appendBeep(out);
         for (const auto& [kind, text] : c->announcementsDue) appendAnnouncement(out, kind, text);
         c->announcementsDue.clear();
-        if (c->pingDue) {
-            appendPing(out, *c->pingDue);
-            c->pingSentAt = platform::monotonicMicroseconds();
-            c->pingDue.reset();
-        }
+    }
+    if (c->pingDue && (c->seat != 0 || c->listing)) {
+        appendPing(out, *c->pingDue);
+        c->pingSentAt = platform::monotonicMicroseconds();
+        c->pingDue.reset();
     }
     if (c->endDue) {
-        appendEnd(out, 0);
+        appendEnd(out, c->endReason.value_or(EndReason::HostEnded));
         c->endDue = false;
         c->closeAfterWrite = true;
     }
@@ -180,7 +203,8 @@ void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds) {
 
 bool countFrame(const ConnectionPtr& c) {
     if (c->closed) return false;
-    if (c->seat == 0) {
+    // A page at the seat list has joined the table (its code was right): it has a page's bound.
+    if (c->seat == 0 && !c->listing) {
         ++c->framesBeforeJoin;
         if (c->framesBeforeJoin == 1) return true;  // the page's join, whatever comes before
         if (c->framesBeforeJoin <= kMostFramesBeforeJoin &&

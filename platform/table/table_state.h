@@ -3,7 +3,8 @@
 // others. One thread runs all of it, so nothing here is locked.
 //   table_http.cpp   the listener, the HTTP side and the upgrade to WebSocket
 //   table_pages.cpp  the pages' connections: what is sent to them and what they send
-//   table_seats.cpp  the seats: joining, leaving, and the host's display of them
+//   table_seats.cpp  the seats: joining, leaving, the host's actions, and the host's display
+//   table_host_keys.cpp  the host's keys at the host's terminal
 //   table.cpp        the seam's functions (platform.h) and the table's tick
 //   table_hall.cpp   the table as one of a hall's (mudglider-hall), handed its connections
 #pragma once
@@ -47,8 +48,10 @@ struct PageFile {
 };
 
 // The fixed list of files the table serves: the browser's page shell told to load the table's
-// client (table.html, from the browser build), which draws the cells the table sends.
-inline constexpr std::array<PageFile, 12> kPageFiles = {{
+// client (table.html, from the browser build), which draws the cells the table sends, and its
+// worker (sw.js) the table's own, which keeps nothing: a table is played live. The manifest and
+// the icons let a phone keep the table's page as an app; the licences are the page's.
+inline constexpr std::array<PageFile, 20> kPageFiles = {{
     {"/", "table.html", "text/html; charset=utf-8"},
     {"/index.html", "table.html", "text/html; charset=utf-8"},
     {"/page.js", "page.js", "text/javascript; charset=utf-8"},
@@ -61,6 +64,14 @@ inline constexpr std::array<PageFile, 12> kPageFiles = {{
     {"/table.js", "table.js", "text/javascript; charset=utf-8"},
     {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
     {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
+    {"/sw.js", "table_sw.js", "text/javascript; charset=utf-8"},
+    {"/manifest.webmanifest", "manifest.webmanifest", "application/manifest+json"},
+    {"/favicon.ico", "favicon.ico", "image/x-icon"},
+    {"/icon-180.png", "icon-180.png", "image/png"},
+    {"/icon-192.png", "icon-192.png", "image/png"},
+    {"/icon-512.png", "icon-512.png", "image/png"},
+    {"/icon-maskable-512.png", "icon-maskable-512.png", "image/png"},
+    {"/licences.txt", "licences.txt", "text/plain; charset=utf-8"},
 }};
 
 struct Connection {
@@ -75,8 +86,11 @@ struct Connection {
     bool closing = false;     // its closing is on its way (closeSoon)
     bool serving = false;     // a response on its way (its own time limit, kHttpTimeout)
     int framesBeforeJoin = 0;  // every frame a page sends before it joins, pings included
-    // The page's seat: 0 until it joins, 1 to 5, or kWatch.
+    // The page's seat: 0 until it joins, 1 to 5, or kWatch. A page at the seat list (it asked
+    // which seats are free) stays with seat 0, listing, and is sent the list as it changes.
     int seat = 0;
+    bool listing = false;
+    bool host = false;  // it showed the host's credential: the host's panel and actions
     std::int64_t joinedAt = 0;
     std::array<std::uint8_t, platform::kCellBytes> sent{};  // the cells it last received
     bool sentAny = false;
@@ -84,6 +98,10 @@ struct Connection {
     bool welcomeDue = false;
     bool seatsDue = false;
     bool turnDue = false;
+    bool namesDue = false;
+    bool stakeDue = false;
+    bool hostTokenDue = false;
+    bool panelDue = false;
     bool lineKindDue = false;
     int beepsDue = 0;
     // Announcements not yet sent; a page that falls behind gets the newest (announce).
@@ -93,6 +111,7 @@ struct Connection {
     std::int64_t pingSentAt = 0;
     double roundTripMilliseconds = -1;
     std::optional<Refusal> refusalDue;
+    std::optional<EndReason> endReason;  // with endDue
     int retryMilliseconds = 0;
     bool endDue = false;
     bool closeAfterWrite = false;
@@ -141,12 +160,17 @@ struct TableState {
     bool active = false;
     std::string listen = kDefaultListen;
     std::string pageDir;
+    std::string optionProblem;  // a bad option's value, said as the table starts
     std::map<std::string, std::string> files;  // by file name, read at start
     std::string code;
     std::vector<std::string> hosts;  // "ADDRESS:PORT" others reach the table at
     std::vector<std::string> hostNames;  // the names a request's Host may give (--host-name)
     std::vector<std::string> ownAddresses;  // this machine's, as the Host check last read them
     std::int64_t ownAddressesReadAt = 0;
+    Token hostToken{};               // the host's credential, given to the first page at seat 1
+    bool hostTokenGiven = false;
+    int qrWidth = 0;                 // the first join address's QR code, for the host's panel
+    std::vector<bool> qrModules;
     std::vector<ConnectionPtr> connections;
     // The places of others' taken by newcomers: for each address, and for the addresses past
     // kMostArrivalAddresses together.
@@ -162,6 +186,11 @@ struct TableState {
     bool pointerShown = false;
     std::uint64_t frame = 0;  // counts the presents that changed something
     int turn = 0;
+    platform::Turn turnInfo;     // all the game said of it: players, names, the stake
+    std::array<std::string, kSeats> names;  // the players' names as UTF-8
+    std::int64_t turnSince = 0;  // when the turn's player was given it
+    bool turnPassed = false;     // an away player's turn is played from the host's keys
+    std::int64_t awayTurnMicroseconds = kDefaultAwayTurnSeconds * 1'000'000LL;
     int lineKind = 0;  // platform::LineKind: what the game reads
     int lastPlayingSeat = 1;
     bool gameLeft = false;   // the buttons the game was last told of, and where
@@ -171,8 +200,10 @@ struct TableState {
     std::deque<QueuedEvent> input;
     bool quitAsked = false;
     bool quitGiven = false;
-    // The host's display.
+    // The host's display, and its keys when its input is a terminal too.
     bool terminal = false;
+    HostKeys hostKeys;
+    std::string hostNote;  // the last host action's outcome, shown on the display
     std::string shownScreen;
     HostOutput output;
     std::uint32_t nextStamp = 1;
@@ -205,12 +236,30 @@ void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds);
 
 // table_seats.cpp
 std::array<SeatState, kSeats> seatStates();
+// The seat whose keys reach the game now, and the one with the host's keys.
+int currentPlayingSeat();
+int listingCount();
 int watcherCount();
 // Connections that have not joined, from the address (every address when null).
 int pendingCount(const std::string* address);
 void seatsChanged();
 void join(const ConnectionPtr& c, const PageMessage& message);
 void leave(const ConnectionPtr& c);
+// Whether the turn's away player has had their turn passed (checked each tick); true when it
+// changed.
+bool checkTurnPassed();
+// The pages are told whose turn it is and who has the host's keys.
+void turnChanged();
+// The host's actions (from the host's panel or the host's terminal); a line of what happened.
+std::string hostAct(HostAction action, int seat);
+void hostMessage(const ConnectionPtr& c, const PageMessage& message);
+// The join address the host's panel and display show first.
+std::string firstJoinLink();
+
+// table_host_keys.cpp: the host's keys at the host's terminal (when the table's input is one).
+void startHostKeys();
+void stopHostKeys();
+std::string hostKeysHelp();
 // Draws the host's display when it changed (or always, forced).
 void showHost(bool force = false);
 // The host's display: opens standard output for writing without blocking; writes what waits

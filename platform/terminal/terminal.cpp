@@ -752,7 +752,7 @@ void beep() {
     if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
 }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
 // A screen shows the meaning itself: nobody is told it in words here.
 void announce(const Announcement&) {}
 

@@ -272,7 +272,7 @@ bool pointerPresent() { return true; }
 void beep() { web_beep(); }
 void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
 void announce(const Announcement& announcement) {
     const std::string text(announcement.text);
     web_announce(static_cast<int>(announcement.kind), text.c_str());

@@ -290,7 +290,7 @@ bool pointerPresent() { return true; }
 void readingLine(LineKind) {}
 
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
 // A screen shows the meaning itself: nobody is told it in words here.
 void announce(const Announcement&) {}
 

@@ -44,6 +44,15 @@ PageMessage mouse(int kind, int button, int buttons, int x, int y) {
     return m;
 }
 
+PageMessage host(HostAction action, int seat, Token token) {
+    PageMessage m;
+    m.kind = PageMessage::Kind::Host;
+    m.hostAction = action;
+    m.seat = seat;
+    m.token = token;
+    return m;
+}
+
 TEST(TableMessages, EveryKindOfPageMessageRoundTrips) {
     Token token{};
     for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(i * 17);
@@ -58,7 +67,8 @@ TEST(TableMessages, EveryKindOfPageMessageRoundTrips) {
         key("ArrowUp", "ArrowUp", 15), key("Space", " ", 0), key("Digit7", "7", 2),
         key("KeyQ", "\xF0\x9F\x90\x8E", 0),  // a horse, four bytes
         mouse(0, 0, 1, 719, 399), mouse(1, 2, 0, -5, -32768), mouse(2, 0, 7, 32767, 0), mouse(3, 0, 0, -1, -1),
-        pong, leave,
+        pong, leave, host(HostAction::Show, 0, token), host(HostAction::Free, 3, token),
+        host(HostAction::Watch, 5, token), host(HostAction::End, 0, token),
     };
     for (const PageMessage& message : messages) {
         const std::vector<std::uint8_t> bytes = encodePageMessage(message);
@@ -110,6 +120,11 @@ TEST(TableMessages, MalformedPageMessagesAreRefused) {
         {"pong of three bytes", bytesOf("Q123")},
         {"leave with more", bytesOf("XX")},
         {"a message past the bound", std::vector<std::uint8_t>(kMaxPageMessage + 1, 'X')},
+        {"host action without its credential", bytesOf(std::string("H\x00\x00", 3))},
+        {"host action of an unknown kind", bytesOf("H" + std::string(16, 'T') + std::string("\x04\x00", 2))},
+        {"host freeing no seat", bytesOf("H" + std::string(16, 'T') + std::string("\x01\x00", 2))},
+        {"host freeing seat 6", bytesOf("H" + std::string(16, 'T') + std::string("\x01\x06", 2))},
+        {"host ending the table with a seat", bytesOf("H" + std::string(16, 'T') + std::string("\x03\x02", 2))},
     };
     for (const auto& [what, bytes] : cases) EXPECT_FALSE(decodePageMessage(bytes).has_value()) << what;
 }
@@ -171,12 +186,20 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     std::vector<std::uint8_t> out;
     appendWelcome(out, 3, token, 300);
     appendSeats(out, {SeatState::Playing, SeatState::Free, SeatState::Playing, SeatState::Away, SeatState::Free}, 4, 20);
-    appendTurn(out, 2, 1);
+    appendTurn(out, 2, 1, 1, true);
+    // A name of glyphs past ASCII, and one past the bound (cut at a character's start).
+    std::string longName;
+    for (int i = 0; i < 20; ++i) longName += "\xC3\x89";  // É
+    appendNames(out, 4, {"ANN", "B\xC3\x89" "A", "", longName, ""});
+    appendStake(out, 5, 11, "Santa's Little Helper");
+    appendHostToken(out, token);
+    const std::vector<bool> modules = {true, false, false, true, true, false, true, true, false};
+    appendPanel(out, "ABCDEFGHJK", "http://192.168.1.20:8437/#ABCDEFGHJK", 3, modules);
     appendLineKind(out, 2);
     appendBeep(out);
     appendPing(out, 77);
     appendRefusal(out, Refusal::SlowDown, 900);
-    appendEnd(out, 0);
+    appendEnd(out, EndReason::SeatTakenBack);
     PageView view;
     ASSERT_TRUE(applyTableMessage(view, out));
     EXPECT_EQ(view.seat, 3);
@@ -186,6 +209,22 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_EQ(view.watchers, 4);
     EXPECT_EQ(view.turn, 2);
     EXPECT_EQ(view.playingSeat, 1);
+    EXPECT_EQ(view.keysSeat, 1);
+    EXPECT_TRUE(view.turnPassed);
+    EXPECT_EQ(view.players, 4);
+    EXPECT_EQ(view.names[0], "ANN");
+    EXPECT_EQ(view.names[1], "B\xC3\x89" "A");
+    EXPECT_EQ(view.names[2], "");
+    EXPECT_EQ(view.names[3], longName.substr(0, 48));
+    EXPECT_EQ(view.horse, 5);
+    EXPECT_EQ(view.horseOdds, 11);
+    EXPECT_EQ(view.horseName, "Santa's Little Helper");
+    EXPECT_EQ(view.hostToken, token);
+    EXPECT_EQ(view.panelCode, "ABCDEFGHJK");
+    EXPECT_EQ(view.panelLink, "http://192.168.1.20:8437/#ABCDEFGHJK");
+    EXPECT_EQ(view.qrWidth, 3);
+    EXPECT_EQ(view.qr, modules);
+    EXPECT_EQ(view.endReason, 2);
     EXPECT_EQ(view.lineKind, 2);
     EXPECT_EQ(view.beeps, 1);
     EXPECT_EQ(view.ping, 77u);
@@ -195,6 +234,30 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     out.pop_back();  // the end's reason cut off
     PageView cut;
     EXPECT_FALSE(applyTableMessage(cut, out));
+    // Records of the new kinds with a field out of its range, or cut short.
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> bad = {
+        {"six players", bytesOf(std::string("N\x06\x00\x00\x00\x00\x00", 7))},
+        {"a name past the bound", bytesOf(std::string("N\x01\x31", 3) + std::string(49, 'A') + std::string(4, '\0'))},
+        {"a name of a control character", bytesOf(std::string("N\x01\x01\x1b\x00\x00\x00\x00", 8))},
+        {"names cut short", bytesOf(std::string("N\x01\x03AN", 5))},
+        {"horse 10", bytesOf(std::string("S\x0a\x08\x00", 4))},
+        {"a turn passed twice over", bytesOf(std::string("T\x01\x01\x01\x02", 5))},
+        {"a QR code past version 40", bytesOf(std::string("A") + "ABCDEFGHJK" + std::string("\x00\xb2", 2))},
+        {"a QR code cut short", bytesOf(std::string("A") + "ABCDEFGHJK" + std::string("\x00\x05\xff", 3))},
+        {"an end of an unknown reason", bytesOf(std::string("E\x03", 2))},
+        {"a host credential cut short", bytesOf("H12345678")},
+    };
+    for (const auto& [what, bytes] : bad) {
+        PageView view2;
+        EXPECT_FALSE(applyTableMessage(view2, bytes)) << what;
+    }
+    // A link past its bound leaves the panel without a QR code rather than cut.
+    std::vector<std::uint8_t> panel;
+    appendPanel(panel, "ABCDEFGHJK", std::string(kMaxLinkBytes + 1, 'a'), 3, modules);
+    PageView withoutCode;
+    ASSERT_TRUE(applyTableMessage(withoutCode, panel));
+    EXPECT_EQ(withoutCode.panelLink, "");
+    EXPECT_EQ(withoutCode.qrWidth, 0);
 }
 
 // Announcements reach the page whole and in order; a long one is cut at a character's end; a
@@ -227,28 +290,77 @@ TEST(TableMessages, AnnouncementsReadBackInOrderBoundedAndChecked) {
     EXPECT_FALSE(refused({'A', 0, 0}));  // an empty text is no harm
 }
 
-// Whose keys count: a table of cases over the turn and the seats' states.
-TEST(TableTurns, TheTurnsPlayerPlaysFromTheirSeatAndFreeSeatsFromSeatOne) {
+// Whose keys count: a table of cases over the turn, the seats' states and an away player's
+// turn passed.
+TEST(TableTurns, TheTurnsPlayerPlaysFromTheirSeatAndTheRestFromTheHostsKeys) {
     constexpr SeatState F = SeatState::Free, P = SeatState::Playing, A = SeatState::Away;
     struct Case {
         int turn;
         std::array<SeatState, kSeats> seats;
+        bool passed;
         int playing;
+        int keys;
         const char* why;
     };
     const std::vector<Case> cases = {
-        {0, {P, P, P, P, P}, 1, "the menus are the host's"},
-        {0, {F, P, P, F, F}, 1, "the menus are seat 1's even while nobody holds it"},
-        {1, {P, P, F, F, F}, 1, "player 1's own turn"},
-        {2, {P, P, F, F, F}, 2, "player 2 holds seat 2"},
-        {3, {P, P, F, F, F}, 1, "nobody took seat 3: the host plays it"},
-        {5, {P, F, F, F, P}, 5, "the last seat"},
-        {4, {P, F, F, A, F}, 4, "a seat kept for a page that lost its connection stays its player's"},
-        {2, {F, F, F, F, F}, 1, "a table of nobody: seat 1"},
-        {6, {P, P, P, P, P}, 1, "no such player: seat 1"},
-        {-1, {P, P, P, P, P}, 1, "no such player: seat 1"},
+        {0, {P, P, P, P, P}, false, 1, 1, "the menus are the host's"},
+        {0, {F, P, P, F, F}, false, 2, 2, "seat 1 is free: the menus pass to the lowest seat taken"},
+        {0, {A, F, F, P, P}, false, 4, 4, "seat 1 is away: the same"},
+        {1, {P, P, F, F, F}, false, 1, 1, "player 1's own turn"},
+        {2, {P, P, F, F, F}, false, 2, 1, "player 2 holds seat 2"},
+        {3, {P, P, F, F, F}, false, 1, 1, "nobody took seat 3: the host plays it"},
+        {3, {F, P, F, F, F}, false, 2, 2, "nobody took seat 3 and the host is gone: seat 2 plays it"},
+        {5, {P, F, F, F, P}, false, 5, 1, "the last seat"},
+        {4, {P, F, F, A, F}, false, 4, 1, "a seat kept for a page that lost its connection stays its player's"},
+        {4, {P, F, F, A, F}, true, 1, 1, "until the turn is passed to the host's keys"},
+        {4, {A, P, F, A, F}, true, 2, 2, "with the host away too, to the next seat's"},
+        {4, {P, F, F, P, F}, true, 4, 1, "a player back in a passed turn has it back"},
+        {2, {F, F, F, F, F}, false, 0, 0, "a table of nobody: nobody's keys"},
+        {0, {A, A, F, F, F}, false, 0, 0, "everyone away: nobody's keys"},
+        {6, {P, P, P, P, P}, false, 1, 1, "no such player: the host's keys"},
+        {-1, {F, P, P, P, P}, false, 2, 2, "no such player: the host's keys"},
     };
-    for (const Case& c : cases) EXPECT_EQ(playingSeat(c.turn, c.seats), c.playing) << c.why;
+    for (const Case& c : cases) {
+        EXPECT_EQ(playingSeat(c.turn, c.seats, c.passed), c.playing) << c.why;
+        EXPECT_EQ(keysSeat(c.seats), c.keys) << c.why;
+    }
+    // The away limit counts from the later of the turn's start and the page's leaving.
+    EXPECT_FALSE(turnPasses(59'999'999, 0, 0, 60'000'000));
+    EXPECT_TRUE(turnPasses(60'000'000, 0, 0, 60'000'000));
+    EXPECT_FALSE(turnPasses(70'000'000, 0, 20'000'000, 60'000'000)) << "left 20 s into the turn";
+    EXPECT_FALSE(turnPasses(70'000'000, 20'000'000, 0, 60'000'000)) << "away before the turn began";
+    EXPECT_TRUE(turnPasses(80'000'000, 20'000'000, 0, 60'000'000));
+}
+
+// The host's terminal keys: a seat's digit, then F or W; E asks, Y ends.
+TEST(TableTurns, TheHostsKeysChooseASeatThenActAndEndOnlyWhenConfirmed) {
+    struct Case {
+        const char* keys;
+        std::optional<HostAction> action;  // of the last key
+        int seat;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"f", std::nullopt, 0, "no seat chosen: nothing"},
+        {"3f", HostAction::Free, 3, "seat 3 freed"},
+        {"3W", HostAction::Watch, 3, "upper case as well"},
+        {"35w", HostAction::Watch, 5, "the last digit counts"},
+        {"6f", std::nullopt, 0, "no seat 6"},
+        {"ey", HostAction::End, 0, "E then Y ends the table"},
+        {"eny", std::nullopt, 0, "any other key after E does not, nor a later Y"},
+        {"y", std::nullopt, 0, "Y alone does nothing"},
+        {"e2f", std::nullopt, 0, "a digit after E answers E, no seat is chosen"},
+    };
+    for (const Case& c : cases) {
+        HostKeys keys;
+        std::optional<HostCommand> last;
+        for (const char* key = c.keys; *key != '\0'; ++key) last = hostKey(keys, *key);
+        ASSERT_EQ(last.has_value(), c.action.has_value()) << c.why;
+        if (last) {
+            EXPECT_EQ(last->action, *c.action) << c.why;
+            EXPECT_EQ(last->seat, c.seat) << c.why;
+        }
+    }
 }
 
 TEST(TableCode, CodesAreTenUnambiguousLettersFromTheSystemsRandomSource) {

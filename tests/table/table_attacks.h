@@ -27,6 +27,13 @@
 
 namespace tabletest {
 
+// Whether a message of the table's welcomes the page to its seat (a 'W' among its records).
+inline bool welcomed(const std::string& payload) {
+    table::PageView view;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
+    return table::applyTableMessage(view, std::span<const std::uint8_t>(bytes, payload.size())) && view.seat != 0;
+}
+
 enum class Script {
     Get,              // GET / and read the answer to its end
     UpgradeClose,     // upgrade to the WebSocket, then close at once
@@ -238,6 +245,8 @@ private:
         }
         case Script::JoinLeave:
         case Script::WrongCode: {
+            // A page that has left its seat stays at the seat list: this one goes, and comes again.
+            if (slot.leaveSent) return false;
             if (slot.in.find("\r\n\r\n") == std::string::npos) return true;
             if (slot.in.compare(0, 12, "HTTP/1.1 101") != 0) return false;
             if (!slot.joinSent) {
@@ -252,7 +261,7 @@ private:
                     ++counts.done;
                     return false;
                 }
-                if (script_ == Script::JoinLeave && !payload.empty() && payload[0] == 'W' && !slot.leaveSent) {
+                if (script_ == Script::JoinLeave && !slot.leaveSent && welcomed(payload)) {
                     slot.leaveSent = true;
                     slot.out += clientFrame(0x2, "X");
                     ++counts.done;

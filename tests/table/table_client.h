@@ -3,6 +3,7 @@
 // real WebSocket (Boost.Beast), so every byte goes through the table as a browser's would.
 #pragma once
 
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,10 +41,10 @@ inline std::int64_t nowMicroseconds() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-inline constexpr const char* kPageFileNames[] = {"table.html", "page.js", "page_input.js", "page_taps.js",
-                                                "page_caller.js", "page_text.js",
-                                                "page_files.js", "page_folder.js", "table.js",
-                                                "table_raster.js", "table_raster.wasm"};
+inline constexpr const char* kPageFileNames[] = {
+    "table.html", "page.js", "page_input.js", "page_taps.js", "page_caller.js", "page_text.js", "page_files.js",
+    "page_folder.js", "table.js", "table_raster.js", "table_raster.wasm", "table_sw.js", "manifest.webmanifest",
+    "favicon.ico", "icon-180.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "licences.txt"};
 
 // The table's program: MG_TABLE_PROGRAM names another build's (to measure it the same way).
 inline std::string tableProgram() {
@@ -64,7 +66,11 @@ struct TableProcess {
     int output = -1;  // the table's standard output (a pty's master with HostOutput::Terminal)
     std::string log;
 
-    explicit TableProcess(const std::vector<std::string>& extra = {}, HostOutput how = HostOutput::Pipe) {
+    // `pageFiles` gives some of the page's files contents of their own. HostOutput::Terminal runs
+    // it on a pseudo-terminal of its own, as a host runs it, in place of a pipe.
+    explicit TableProcess(const std::vector<std::string>& extra = {}, HostOutput how = HostOutput::Pipe,
+                          const std::map<std::string, std::string>& pageFiles = {}) {
+        const bool onTerminal = how == HostOutput::Terminal;
         char pattern[] = "/tmp/mudglider-table-test-XXXXXX";
         if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch folder");
         folder = pattern;
@@ -77,21 +83,23 @@ struct TableProcess {
         for (const char* name : kPageFileNames) {
             std::FILE* file = std::fopen((folder / "page" / name).c_str(), "wb");
             if (file == nullptr) throw std::runtime_error("cannot write the page");
-            std::fputs((std::string("the page's ") + name + "\n").c_str(), file);
+            const auto own = pageFiles.find(name);
+            std::fputs(own != pageFiles.end() ? own->second.c_str() : (std::string("the page's ") + name + "\n").c_str(), file);
             std::fclose(file);
         }
-        int pipeEnds[2];
-        if (how == HostOutput::Terminal) {
-            if (openpty(&pipeEnds[0], &pipeEnds[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("no pty");
-        } else if (pipe(pipeEnds) != 0) {
-            throw std::runtime_error("no pipe");
+        int pipeEnds[2] = {-1, -1};
+        if (onTerminal) {
+            pid = forkpty(&output, nullptr, nullptr, nullptr);
+        } else {
+            if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+            pid = fork();
         }
-        pid = fork();
         if (pid == 0) {
-            if (how == HostOutput::Terminal) setsid();
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
+            if (!onTerminal) {
+                dup2(pipeEnds[1], STDOUT_FILENO);
+                close(pipeEnds[0]);
+                close(pipeEnds[1]);
+            }
             std::vector<std::string> words = {tableProgram(), "--dir", folder.string(), "--page", (folder / "page").string(),
                                               "--listen", "127.0.0.1:0"};
             words.insert(words.end(), extra.begin(), extra.end());
@@ -101,8 +109,11 @@ struct TableProcess {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        close(pipeEnds[1]);
-        output = pipeEnds[0];
+        if (pid < 0) throw std::runtime_error("no table process");
+        if (!onTerminal) {
+            close(pipeEnds[1]);
+            output = pipeEnds[0];
+        }
         // The display's first screen names the port and the code.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (port == 0 || code.empty()) {
@@ -137,6 +148,24 @@ struct TableProcess {
     }
 
     bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Reads the table's output until it holds the text (the host's display is written as the
+    // seats change), or the time is up.
+    bool readLogUntil(const std::string& text, int milliseconds = 5000) {
+        const std::size_t from = log.size();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (log.find(text, from) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{output, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(output, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            log.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
 
     // Sends the signal and waits for the end; returns the exit status (or 128 + signal).
     int endWith(int signal, int seconds = 10) {

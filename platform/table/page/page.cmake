@@ -1,6 +1,7 @@
 # The table's page, built with the browser build (included by CMakeLists.txt after the game's
 # page): the browser's page shell told to load the table's client (table.html, which the table
-# serves as its page), the client itself (table.js), and the small rasteriser module it draws
+# serves as its page), the client itself (table.js), its service worker (table_sw.js, served as
+# sw.js: it keeps nothing, a table is played live), and the small rasteriser module it draws
 # with (table_raster.js and .wasm, the font packed in), beside the game's page at the top of
 # build-web/. The client needs no data file: the table sends the cells.
 mg_page_shell(table.html table.js "" table.js table_raster.js table_raster.wasm)
@@ -15,7 +16,10 @@ set_property(TARGET table_raster APPEND PROPERTY LINK_DEPENDS ${BROWSER_FONT})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/table.js
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/table/page/table.js ${CMAKE_BINARY_DIR}/table.js
   DEPENDS ${CMAKE_SOURCE_DIR}/platform/table/page/table.js)
-add_custom_target(table_page ALL DEPENDS ${CMAKE_BINARY_DIR}/table.html ${CMAKE_BINARY_DIR}/table.js table_raster)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/table_sw.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/table/page/table_sw.js ${CMAKE_BINARY_DIR}/table_sw.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/platform/table/page/table_sw.js)
+add_custom_target(table_page ALL DEPENDS ${CMAKE_BINARY_DIR}/table.html ${CMAKE_BINARY_DIR}/table.js ${CMAKE_BINARY_DIR}/table_sw.js table_raster)
 add_dependencies(table_page browser_page_modules)
 
 # The network table with several Chromium pages: the native build's mudglider-table (make
