@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -12,6 +13,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
+#include "screens/announcements.h"
 #include "screens/betting_board.h"
 #include "screens/menu_pointer.h"
 #include "screens/wager_entry.h"
@@ -114,6 +116,7 @@ void moveBoardCursor(GameState& state, int horse) {
     writeCursorGlyph(state, kCursorBlank, kBlack);
     putCursorOn(state, horse);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);
+    announce(platform::AnnouncementKind::Cursor, horseWords(state, horse));
 }
 
 void drawPostedOdds(const GameState& state) {
@@ -182,6 +185,8 @@ Entry runBettingTurn(GameState& state) {
     drawPostedOdds(state);
     drawTurnLine(state);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);
+    announce(platform::AnnouncementKind::Prompt, state.players[state.currentPlayer].name + "'s turn: pick a horse.");
+    announce(platform::AnnouncementKind::Cursor, horseWords(state, horseAtCursor(state)));
     showPointer();
     // A press that has already acted (the standings' Next race, whose row crosses horse 1's box,
     // or the previous player's click on a box) is let go before the board reads the pointer, so one

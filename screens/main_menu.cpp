@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "console/announce.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
 #include "screens/menu_pointer.h"
+#include "screens/announcements.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -70,6 +72,8 @@ Entry showMainMenu(GameState& state) {
     writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
     writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     drawMenuArrow(kFirstRow);
+    announce(platform::AnnouncementKind::Screen, "Main menu");
+    announceMenuLine(kMenu, kFirstRow);
     showPointer();
     // The click that led here must not act on the menu.
     waitForButtonsUp(state, false);
@@ -96,16 +100,19 @@ void writeSetting(int row, std::int16_t value, Step step) {
 void stepPlayerCount(GameState& state, Step step) {
     state.options.playerCount = steppedPlayerCount(state.options.playerCount, step);
     writeMenuValue(kPlayerCountRow, state.options.playerCount);
+    announceMenuLine(kPlayerCountRow, kMenuArrow.column, true);
 }
 
 void stepOddsAccuracy(GameState& state, Step step) {
     state.options.oddsAccuracy = steppedSetting(state.options.oddsAccuracy, step);
     writeSetting(kOddsAccuracyRow, state.options.oddsAccuracy, step);
+    announceMenuLine(kOddsAccuracyRow, kMenuArrow.column, true);
 }
 
 void stepPaceExponent(GameState& state, Step step) {
     state.options.paceExponent = steppedSetting(state.options.paceExponent, step);
     writeSetting(kPaceExponentRow, state.options.paceExponent, step);
+    announceMenuLine(kPaceExponentRow, kMenuArrow.column, true);
 }
 
 std::optional<Entry> oddsAccuracyAction(GameState& state) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/input.h"
+#include "screens/announcements.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "screens/menu_pointer.h"
@@ -48,6 +49,7 @@ void moveMenuCursor(GameState& state, const Menu& menu, Step direction) {
         state.menuCursorRow = static_cast<std::int16_t>(row == menu.lastRow ? menu.firstRow : row + kRowStep);
     }
     drawMenuArrow(state.menuCursorRow, menu.arrow);
+    announceMenuLine(menu, state.menuCursorRow);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/line_input.h"
 #include "console/pointer.h"
@@ -54,6 +55,7 @@ std::string askName(int slot) {
     moveCursor(kPromptRow, kPromptColumn);
     writeText(kPromptBlanks);
     moveCursor(kPromptRow, kPromptColumn);
+    announce(platform::AnnouncementKind::Prompt, spokenText(kNamePrompts[slot]));
     return inputText(kNamePrompts[slot]);
 }
 

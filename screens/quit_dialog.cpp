@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -10,6 +11,7 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/game_state.h"
+#include "screens/announcements.h"
 #include "screens/menu.h"
 #include "screens/menu_pointer.h"
 #include "screens/screens.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char* kImageFile = "GLID5.SCN";
 
+constexpr int kQuestionRow = 5;
 constexpr int kQuitRow = 9;
 constexpr int kStayRow = 11;
 // "<--" at column 34, bright green and blinking; the blanks that wipe it keep those colours.
@@ -50,6 +53,8 @@ Entry confirmQuit(GameState& state) {
     waitForButtonsUp(state, false);
     state.menuCursorRow = kQuitRow;
     drawMenuArrow(kQuitRow, kArrow);
+    announce(platform::AnnouncementKind::Prompt, spokenRow(kQuestionRow, 1, kScreenColumns));
+    announceMenuLine(kDialog, kQuitRow);
     for (;;) {
         pollMenuPointer(state);
         if (state.pointer.left) {

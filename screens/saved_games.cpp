@@ -6,6 +6,8 @@
 #include <string>
 
 #include "console/line_input.h"
+#include "console/announce.h"
+#include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "core/game_folder.h"
@@ -43,6 +45,7 @@ void writeMessage(int row, int column, const std::string& message) {
     moveCursor(row, column);
     setColor(kTextForeground, kTextBackground);
     writeText(message);
+    announce(platform::AnnouncementKind::Message, spokenText(message));
 }
 
 std::string settingsFailure(FileResult result) {
@@ -59,6 +62,7 @@ std::string settingsFailure(FileResult result) {
 
 void saveSettings(const GameState& state, int row, int column) {
     const FileResult result = saveConfig(state);
+    if (result == FileResult::Ok) announce(platform::AnnouncementKind::Message, "Settings saved.");
     if (result != FileResult::Ok) {
         writeMessage(row, column, settingsFailure(result));
     } else if (rowText(row, column, static_cast<int>(kMessageWidth)) != std::string(kMessageWidth, ' ')) {
@@ -73,6 +77,7 @@ void saveSettings(const GameState& state, int row, int column) {
 void saveGame(GameState& state) {
     moveCursor(kSaveRow, kSaveColumn);
     setColor(kTextForeground, kTextBackground);
+    announce(platform::AnnouncementKind::Prompt, "Save the game. " + spokenText(kFileNamePrompt));
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
     if (fileName.empty()) {
         writeMessage(kSaveRow, kSaveColumn, kIllegalName);
@@ -95,6 +100,7 @@ Entry loadGame(GameState& state) {
     moveCursor(kLoadRow, kLoadColumn);
     writeText(kLoadBlanks);
     moveCursor(kLoadRow, kLoadColumn);
+    announce(platform::AnnouncementKind::Prompt, "Load a game. " + spokenText(kFileNamePrompt));
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
     if (fileName.empty() || !readGame(state, fileNameInAnyCase(fileName))) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);

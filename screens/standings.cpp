@@ -6,12 +6,14 @@
 #include <string>
 
 #include "console/number_text.h"
+#include "console/announce.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/waits.h"
 #include "core/flow.h"
 #include "core/payout.h"
+#include "screens/announcements.h"
 #include "screens/main_menu.h"
 #include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
@@ -106,6 +108,7 @@ Entry redrawStandings(GameState& state) { return drawStandings(state, false); }
 Entry drawStandings(GameState& state, bool pay) {
     clearScreen();
     loadScreenImage(kImageFile);
+    announce(platform::AnnouncementKind::Screen, "Between races");
     writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
     writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     const Horse& winner = state.horses[state.winnerIndex];
@@ -121,6 +124,9 @@ Entry drawStandings(GameState& state, bool pay) {
     }
     drawBetResults(state);
     if (pay) payWinners(state);
+    for (int slot = 0; pay && slot < state.options.playerCount; ++slot) {
+        announce(platform::AnnouncementKind::Result, resultWords(state, slot));
+    }
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         moveCursor(kMoneyFirstRow + slot, kMoneyColumn);
         writeText(kDollar);
@@ -130,6 +136,7 @@ Entry drawStandings(GameState& state, bool pay) {
     }
     state.menuCursorRow = kFirstRow;
     drawMenuArrow(kFirstRow);
+    announceMenuLine(kMenu, kFirstRow);
     showPointer();
     return Entry::runStandingsMenu;
 }
@@ -143,6 +150,9 @@ Entry announceBrokePlayer(GameState& state, int slot) {
     moveCursor(kBrokeRow, kBrokeNameColumn);
     writeText(state.players[slot].name);
     writeText(kBrokeTail);
+    announce(platform::AnnouncementKind::Message,
+             state.players[slot].name + " has lost all his or her money. The game is over.");
+    announce(platform::AnnouncementKind::Prompt, "Press a key for the main menu.");
     waitForKeyOrClick();
     // A press that ended the wait is still held: the main menu lets it go first.
     pollMenuPointer(state);

@@ -3,12 +3,15 @@
 #include <string>
 
 #include "console/line_input.h"
+#include "console/announce.h"
+#include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/payout.h"
+#include "screens/announcements.h"
 #include "screens/wager_entry.h"
 
 namespace {
@@ -39,6 +42,7 @@ double askWager(const Player& player, bool again) {
     writeText(kQuestionStart);
     writeText(moneyText(player.money));
     writeText(kQuestionEnd);
+    announce(platform::AnnouncementKind::Prompt, wagerPromptWords(player, again));
     return inputNumber(kWagerPrompt);
 }
 
@@ -55,6 +59,7 @@ Entry enterWager(GameState& state, int horse) {
     moveCursor(kQuestionRow, kQuestionColumn);
     writeLine(std::string(kClearingBlanks, ' '));
     placeWager(player);
+    announce(platform::AnnouncementKind::Bet, betWords(player));
 
     if (slot < state.options.playerCount - 1) {
         state.currentPlayer = static_cast<std::int16_t>(slot + 1);

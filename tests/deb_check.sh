@@ -171,7 +171,8 @@ if [ -n "$TABLE" ]; then
     check_package "$TABLE" mudglider-table "$(dpkg --print-architecture)" mudglider-table "" $table_files
     grep -qx usr/games/mudglider-table <<<"$table_files" || fail "the table package has no program"
     CURRENT="mudglider-table: the page it serves"
-    for page_file in index.html page.js mudglider.data table.js table_raster.js table_raster.wasm; do
+    for page_file in table.html page.js page_input.js page_taps.js page_caller.js page_text.js page_files.js page_folder.js table.js \
+                     table_raster.js table_raster.wasm; do
         grep -qx "usr/share/games/mudglider/page/$page_file" <<<"$table_files" ||
             fail "the table package lacks its page's $page_file"
     done

@@ -14,6 +14,7 @@ Counters counts;
 int turn = 0;
 platform::CursorMark cursorMark;
 bool pointerMark = false;
+std::deque<Heard> heard;
 
 // Runs the checks and clock changes at the front of the script (the game is idle).
 void runIdleSteps() {
@@ -66,6 +67,8 @@ void resetCounters() { counts = Counters{}; }
 platform::CursorMark lastCursor() { return cursorMark; }
 bool lastPointerShown() { return pointerMark; }
 int currentTurn() { return turn; }
+const std::deque<Heard>& announcements() { return heard; }
+void clearAnnouncements() { heard.clear(); }
 
 }  // namespace headless
 
@@ -117,6 +120,10 @@ bool pointerPresent() { return headless::pointerDevice; }
 void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
 void setTurn(int player) { headless::turn = player; }
+void announce(const Announcement& announcement) {
+    if (headless::heard.size() == headless::kHeardAnnouncements) headless::heard.pop_front();
+    headless::heard.push_back({announcement.kind, std::string(announcement.text)});
+}
 
 // The scripted back end has no options of its own.
 const char* optionUsage() { return ""; }

@@ -11,6 +11,8 @@ namespace table {
 // (an unspecified address, 0.0.0.0 or ::, gives every interface's IPv4 address that is up,
 // loopback last).
 std::vector<std::string> reachableAddresses(const std::string& listening);
+// Every address, IPv4 and IPv6, of every interface of this machine (for the Host check).
+std::vector<std::string> machineAddresses();
 
 // The text as a QR code in terminal lines: two rows of modules per line in half blocks, dark
 // on light whatever the terminal's colours, with a quiet zone around it. Empty when it cannot

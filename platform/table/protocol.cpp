@@ -7,6 +7,8 @@
 
 #include "platform/utf8.h"
 
+#include "platform/utf8.h"
+
 namespace table {
 namespace {
 
@@ -206,6 +208,16 @@ void appendLineKind(std::vector<std::uint8_t>& out, int kind) {
 
 void appendBeep(std::vector<std::uint8_t>& out) { out.push_back('B'); }
 
+void appendAnnouncement(std::vector<std::uint8_t>& out, platform::AnnouncementKind kind, std::string_view text) {
+    std::size_t length = std::min(text.size(), kMaxAnnouncement);
+    // Cut before a continuation byte: the text stays whole characters.
+    while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    out.push_back('A');
+    out.push_back(static_cast<std::uint8_t>(kind));
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
 void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp) {
     out.push_back('P');
     put32(out, stamp);
@@ -279,6 +291,20 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             at += 1;
             break;
         case 'B': ++view.beeps; break;
+        case 'A': {
+            if (!have(2) || bytes[at] > static_cast<std::uint8_t>(platform::AnnouncementKind::Result)) return false;
+            const auto kind = static_cast<platform::AnnouncementKind>(bytes[at]);
+            const std::size_t length = bytes[at + 1];
+            at += 2;
+            if (length > kMaxAnnouncement || !have(length)) return false;
+            std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+            if (!platform::isUtf8(text)) return false;
+            if (view.announcements.size() == PageView::kHeardAnnouncements) view.announcements.erase(view.announcements.begin());
+            view.announcements.emplace_back(kind, std::move(text));
+            at += length;
+            break;
+        }
         case 'P':
             if (!have(4)) return false;
             view.ping = get32(bytes, at);

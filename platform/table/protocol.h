@@ -25,6 +25,8 @@
 //   'I' kind                        what the game reads: 0 keys, 1 a line of text, 2 a number
 //                                   (the player's page brings up the phone's keyboard)
 //   'B'                             a beep
+//   'A' kind length text            what the game announces (platform::AnnouncementKind, then
+//                                   at most kMaxAnnouncement bytes of UTF-8)
 //   'P' stamp[4]                    a ping, to be answered with 'Q' and the same stamp
 //   'R' reason [retryMilliseconds[2]]   the join is refused
 //   'E' reason                      the table has ended (0: the host quit)
@@ -35,6 +37,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -100,6 +104,10 @@ void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, con
                  platform::CursorMark cursor, bool pointerShown);
 void appendLineKind(std::vector<std::uint8_t>& out, int kind);
 void appendBeep(std::vector<std::uint8_t>& out);
+// At most kMaxAnnouncement bytes of the text, cut at a character's end.
+constexpr std::size_t kMaxAnnouncement = platform::kLongestAnnouncement;
+static_assert(kMaxAnnouncement <= 255, "an announcement's length is one byte");
+void appendAnnouncement(std::vector<std::uint8_t>& out, platform::AnnouncementKind kind, std::string_view text);
 void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp);
 void appendRefusal(std::vector<std::uint8_t>& out, Refusal reason, int retryMilliseconds);
 void appendEnd(std::vector<std::uint8_t>& out, int reason);
@@ -118,6 +126,9 @@ struct PageView {
     int turn = -1;
     int playingSeat = 0;
     int beeps = 0;
+    // The announcements heard, oldest first (the last kHeardAnnouncements).
+    static constexpr std::size_t kHeardAnnouncements = 64;
+    std::vector<std::pair<platform::AnnouncementKind, std::string>> announcements;
     int lineKind = 0;
     std::optional<std::uint32_t> ping;
     int refusal = 0;

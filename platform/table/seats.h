@@ -27,30 +27,46 @@ bool sameCode(const std::string& a, const std::string& b);
 // Random bytes from the operating system.
 Token newToken();
 
-// Wrong codes from one address: the first kFreeTries are answered at once; after them one try
-// is taken per kTryInterval, and a try before that is refused unchecked. A right code clears
-// the address. At most kMaxAddresses are remembered (the longest unheard is forgotten first).
-struct TryLimiter {
-    static constexpr int kFreeTries = 5;
-    static constexpr std::int64_t kTryIntervalMicroseconds = 1'000'000;
-    static constexpr std::size_t kMaxAddresses = 4096;
-    struct Record {
-        int wrong = 0;
-        std::int64_t lastTry = 0;
-    };
-    std::map<std::string, Record> addresses;
-};
-// Whether a try from the address is taken now; when not, retryMicroseconds says how long to wait.
-bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
-                std::int64_t& retryMicroseconds);
-void tryFailed(TryLimiter& limiter, const std::string& address, std::int64_t now);
-void trySucceeded(TryLimiter& limiter, const std::string& address);
-
 // An input rate bound: `capacity` messages at once, refilled at `perSecond`.
 struct RateBucket {
     double tokens = 0;
     std::int64_t last = 0;
 };
 bool takeToken(RateBucket& bucket, std::int64_t now, double perSecond, double capacity);
+// The tokens the bucket holds now (it fills up to `capacity` at `perSecond`), none taken.
+double tokensNow(RateBucket& bucket, std::int64_t now, double perSecond, double capacity);
+
+// The network an address is counted in for the wrong-code limit: an IPv4 address's /24, an
+// IPv6 address's /64 (an IPv4 address written as IPv6, ::ffff:a.b.c.d, is IPv4), as text
+// ("192.168.1.0/24", "2001:db8:1:2::/64"). A text that is no address is its own network.
+std::string networkOf(const std::string& address);
+
+// Wrong codes, from each network and from all of them together. A network's first kFreeTries
+// are answered at once; after them one try is taken per kTryInterval, and a try before that is
+// refused unchecked. Besides, the whole table checks at most kWrongCodesPerSecond wrong codes
+// (kWrongCodeBurst at once), however many networks they come from: at that rate a code of
+// 31^10 letters takes 1.3 million years on average to find. A right code changes nothing (a
+// player sharing a network with a guesser gives the guesser no fresh tries). A network is
+// forgotten after kForgetAfter without a wrong code; at most kMaxNetworks are remembered, and
+// networks beyond them share one record, so that no spread of addresses earns fresh tries.
+struct TryLimiter {
+    static constexpr int kFreeTries = 5;
+    static constexpr std::int64_t kTryIntervalMicroseconds = 1'000'000;
+    static constexpr double kWrongCodesPerSecond = 10;
+    static constexpr double kWrongCodeBurst = 20;
+    static constexpr std::int64_t kForgetAfterMicroseconds = 15LL * 60 * 1'000'000;
+    static constexpr std::size_t kMaxNetworks = 4096;
+    struct Record {
+        int wrong = 0;
+        std::int64_t lastTry = 0;
+    };
+    std::map<std::string, Record> networks;  // by networkOf()
+    Record others;                           // the networks past kMaxNetworks, together
+    RateBucket everyone;                     // the whole table's wrong codes
+};
+// Whether a try from the address is taken now; when not, retryMicroseconds says how long to wait.
+bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
+                std::int64_t& retryMicroseconds);
+void tryFailed(TryLimiter& limiter, const std::string& address, std::int64_t now);
 
 }  // namespace table

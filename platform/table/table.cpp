@@ -1,13 +1,17 @@
 // The network table's back end: the game with no display of its own, served to the players'
 // browsers. One thread: the game's waits run the network (Boost.Asio) until an event for the
-// game comes or the wait is up, so nothing is shared between threads. present() keeps the
+// game comes or the wait is up, one handler at a time, and a look for input without a wait
+// runs it for a short slice only, so no traffic keeps the game from its turn; nothing is
+// shared between threads. present() keeps the
 // newest cells; each page is sent the change from what it last received whenever its previous
 // message has gone, so a slow page gets the newest screen when it can take it, never a queue.
 // Keys and clicks are passed on only from the seat whose turn it is (platform::setTurn).
 // The table's files are listed in table_state.h; this one is the seam's functions and the
 // table's tick.
-#include <sys/resource.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +30,28 @@ namespace table {
 TableState tableState;
 
 namespace {
+
+// Closed connections before their memory is given back (at the next tick).
+constexpr int kFreedBeforeTrim = 32;
+
+// The memory of closed connections, given back to the system (glibc keeps freed memory for
+// the process otherwise, so a flood's peak would stay the table's size for good).
+void giveMemoryBack() {
+    if (tableState.freedSinceTrim < kFreedBeforeTrim) return;
+    tableState.freedSinceTrim = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Runs the network for one slice: what is ready, for at most kNetworkSlice or
+// kMostHandlersPerSlice handlers, so that the game goes on however much traffic waits.
+void runNetworkSlice() {
+    const auto until = std::chrono::steady_clock::now() + kNetworkSlice;
+    for (int ran = 0; ran < kMostHandlersPerSlice && std::chrono::steady_clock::now() < until; ++ran) {
+        if (tableState.io.poll_one() == 0) break;
+    }
+}
 
 // Once a second: pings for the round-trip times, seats kept too long, the host's display.
 
@@ -48,8 +74,18 @@ void onTick() {
                 c->pingDue = c->pingStamp;
             }
         }
+        // Connections that have not joined in time go (a request's head and a response have
+        // their own limits).
+        const std::int64_t joinBy = now - std::chrono::duration_cast<std::chrono::microseconds>(kJoinTimeout).count();
+        std::vector<ConnectionPtr> late;
+        for (const ConnectionPtr& c : tableState.connections) {
+            if (c->seat == 0 && !c->serving && c->openedAt < joinBy) late.push_back(c);
+        }
+        for (const ConnectionPtr& c : late) closeConnection(c);
         pumpAll();
         showHost();
+        flushHostOutput();
+        giveMemoryBack();
         onTick();
     });
 }
@@ -105,13 +141,19 @@ namespace platform {
 const char* optionUsage() {
     return "  --listen ADDR:PORT  serve the table there (default 0.0.0.0:8437: every address of\n"
            "                      this machine, so phones on the same network can join)\n"
-           "  --page DIR          the browser build's page files (index.html, page.js,\n"
-           "                      mudglider.data, table.js, table_raster.js and .wasm)\n";
+           "  --page DIR          the browser build's page files (table.html, page.js and\n"
+           "                      its page_*.js, table.js, table_raster.js and .wasm)\n"
+           "  --host-name NAME    a name pages may reach the table by besides its addresses and\n"
+           "                      localhost (a proxy's name); may be given more than once\n";
 }
 
 bool takeOption(std::string_view name, std::string_view value) {
     if (name == "--listen") {
         tableState.listen = std::string(value);
+        return true;
+    }
+    if (name == "--host-name") {
+        tableState.hostNames.emplace_back(value);
         return true;
     }
     if (name == "--page") {
@@ -137,6 +179,7 @@ void start() {
     tableState.work.emplace(tableState.io.get_executor());
     tableState.tick.emplace(tableState.io);
     tableState.terminal = isatty(STDOUT_FILENO) != 0;
+    openHostOutput();
     tableState.active = true;
     onTick();
     showHost(true);
@@ -162,8 +205,8 @@ void stop() {
     if (tableState.tick) tableState.tick->cancel();
     tableState.work.reset();
     tableState.io.poll();
-    if (tableState.terminal) std::fputs("\nThe table has closed.\n", stdout);
-    std::fflush(stdout);
+    if (tableState.terminal) writeHostOutput("\nThe table has closed.\n", false);
+    closeHostOutput();
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
@@ -180,7 +223,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
 
 InputEvent nextEvent(int waitMilliseconds) {
     if (auto event = nextForGame()) return *event;
-    tableState.io.poll();
+    runNetworkSlice();
     if (auto event = nextForGame()) return *event;
     if (waitMilliseconds == 0) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMilliseconds));
@@ -203,6 +246,18 @@ bool pointerPresent() { return true; }
 void beep() {
     for (const ConnectionPtr& c : tableState.connections) {
         if (c->seat != 0 && c->beepsDue < 3) ++c->beepsDue;
+    }
+    pumpAll();
+}
+
+// Every page hears what the game announces, seated or watching; at most the newest
+// kAnnouncementsQueued wait for a page that has not taken them yet.
+void announce(const Announcement& announcement) {
+    constexpr std::size_t kAnnouncementsQueued = 16;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0) continue;
+        if (c->announcementsDue.size() == kAnnouncementsQueued) c->announcementsDue.pop_front();
+        c->announcementsDue.emplace_back(announcement.kind, std::string(announcement.text));
     }
     pumpAll();
 }

@@ -3,32 +3,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "platform/table/host_display.h"
+#include "platform/table/host_names.h"
 #include "platform/table/table_state.h"
 
 namespace table {
 
 namespace {
 
-struct PageFile {
-    const char* path;      // as requested
-    const char* fileName;  // in the page folder
-    const char* type;
-};
+// This machine's addresses are read again at most this often.
+constexpr std::int64_t kAddressesReadEvery = 5'000'000;
 
-// The fixed list of files the table serves. The page is the browser build's; its program
-// (mudglider.js) is the table's client, which draws the cells the table sends.
-constexpr std::array<PageFile, 7> kPageFiles = {{
-    {"/", "index.html", "text/html; charset=utf-8"},
-    {"/index.html", "index.html", "text/html; charset=utf-8"},
-    {"/page.js", "page.js", "text/javascript; charset=utf-8"},
-    {"/mudglider.data", "mudglider.data", "application/octet-stream"},
-    {"/mudglider.js", "table.js", "text/javascript; charset=utf-8"},
-    {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
-    {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
-}};
 
 
 std::string pathOf(std::string_view target) {
@@ -46,9 +34,21 @@ bool originMatches(const http::request<http::empty_body>& request) {
     return origin == "http://" + h || origin == "https://" + h;
 }
 
+// Whether the request's Host names the table. This machine's addresses are read again when an
+// address is not among them (a network's addresses change), at most every few seconds.
+bool hostAllowed(std::string_view host) {
+    if (isTablesHost(host, tableState.hostNames, tableState.ownAddresses)) return true;
+    const std::int64_t now = platform::monotonicMicroseconds();
+    if (now - tableState.ownAddressesReadAt < kAddressesReadEvery) return false;
+    tableState.ownAddresses = machineAddresses();
+    tableState.ownAddressesReadAt = now;
+    return isTablesHost(host, tableState.hostNames, tableState.ownAddresses);
+}
+
+// The response's body is the page file itself (the files stay as long as the table), never a copy.
 void sendResponse(const ConnectionPtr& c, http::status status, const std::string* body, const char* type,
                   bool head) {
-    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+    auto response = std::make_shared<http::response<http::span_body<const char>>>(status, 11);
     response->set(http::field::server, "mudglider-table");
     response->set(http::field::cache_control, "no-cache");
     response->set("X-Content-Type-Options", "nosniff");
@@ -60,12 +60,13 @@ void sendResponse(const ConnectionPtr& c, http::status status, const std::string
                   "form-action 'none'");
     if (body != nullptr) {
         response->set(http::field::content_type, type);
-        if (!head) response->body() = *body;
+        if (!head) response->body() = std::span<const char>(body->data(), body->size());
         response->content_length(body->size());
     } else {
         response->content_length(0);
     }
     response->keep_alive(false);  // one request a connection: no idle connections to keep
+    c->serving = true;
     c->stream.expires_after(kHttpTimeout);
     http::async_write(c->stream, *response, [c, response](beast::error_code, std::size_t) {
         closeConnection(c);
@@ -85,18 +86,18 @@ void upgrade(const ConnectionPtr& c, const http::request<http::empty_body>& requ
     c->ws->set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
         response.set(http::field::server, "mudglider-table");
     }));
+    // Pings, pongs and closes count against the page's bounds as its messages do. The stream
+    // is the connection's own, so it holds the connection only weakly.
+    c->ws->control_callback([weak = std::weak_ptr<Connection>(c)](websocket::frame_type, beast::string_view) {
+        if (const ConnectionPtr page = weak.lock()) countFrame(page);
+    });
     c->ws->async_accept(request, [c](beast::error_code error) {
         if (c->closed) return;
         if (error) {
             closeConnection(c);
             return;
         }
-        // A page that does not join in time is let go.
-        auto timer = std::make_shared<asio::steady_timer>(tableState.io, kJoinTimeout);
-        timer->async_wait([c, timer](beast::error_code waitError) {
-            if (!waitError && c->seat == 0) closeConnection(c);
-        });
-        readMessages(c);
+        readMessages(c);  // a page that does not join in time is let go by the tick
     });
 }
 
@@ -104,7 +105,8 @@ void readRequest(const ConnectionPtr& c) {
     c->parser.emplace();
     c->parser->header_limit(kMaxRequestHeader);
     c->parser->body_limit(0);
-    c->stream.expires_after(kHttpTimeout);
+    // The whole head in this time, however slowly its bytes come.
+    c->stream.expires_after(kRequestHeadTimeout);
     http::async_read(c->stream, c->buffer, *c->parser, [c](beast::error_code error, std::size_t) {
         if (c->closed) return;
         if (error) {
@@ -112,6 +114,10 @@ void readRequest(const ConnectionPtr& c) {
             return;
         }
         const http::request<http::empty_body>& request = c->parser->get();
+        if (!hostAllowed(request[http::field::host])) {
+            sendResponse(c, http::status::misdirected_request, nullptr, nullptr, false);
+            return;
+        }
         const std::string path = pathOf(request.target());
         if (websocket::is_upgrade(request)) {
             if (path != "/table" || !originMatches(request)) {
@@ -158,6 +164,66 @@ void parseListen(const std::string& text, asio::ip::address& address, unsigned s
     port = static_cast<unsigned short>(number);
 }
 
+// The bound on the places the address's newcomers take (the shared one past
+// kMostArrivalAddresses; addresses quiet long enough to have their whole burst again are
+// forgotten first).
+RateBucket& placesTakenBy(const std::string& address, std::int64_t now) {
+    auto& taken = tableState.placesTaken;
+    if (const auto found = taken.find(address); found != taken.end()) return found->second;
+    if (taken.size() >= kMostArrivalAddresses) {
+        for (auto at = taken.begin(); at != taken.end();) {
+            const bool quiet =
+                tokensNow(at->second, now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst) >= kPlacesTakenBurst;
+            at = quiet ? taken.erase(at) : std::next(at);
+        }
+        if (taken.size() >= kMostArrivalAddresses) return tableState.placesTakenByOthers;
+    }
+    return taken[address];
+}
+
+// Room for a newcomer among the connections not joined; false when it gets none. When its
+// address holds its share, its address's oldest gives way to it. When all are taken, the
+// oldest of the address holding most (of those, the one whose newcomers took places the most
+// lately) gives way, as often as the newcomer's address may take places. Connections held
+// open without a word cannot keep a page out, and a page joins in the moment it connects, so
+// it is seldom the one to go.
+bool makeRoomFor(const std::string& address, std::int64_t now) {
+    std::map<std::string, int> perAddress;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->closed) ++perAddress[c->address];
+    }
+    int pending = 0;
+    for (const auto& [from, count] : perAddress) pending += count;
+    std::string from;
+    if (perAddress[address] >= kMaxPendingPerAddress) {
+        from = address;
+    } else if (pending >= kMaxPending) {
+        if (!takeToken(placesTakenBy(address, now), now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst)) {
+            return false;
+        }
+        double fewestTokens = 0;
+        int most = 0;
+        for (const auto& [candidate, count] : perAddress) {
+            if (count == 0) continue;
+            const double tokens =
+                tokensNow(placesTakenBy(candidate, now), now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst);
+            if (count > most || (count == most && tokens < fewestTokens)) {
+                from = candidate;
+                most = count;
+                fewestTokens = tokens;
+            }
+        }
+    } else {
+        return true;
+    }
+    ConnectionPtr oldest;
+    for (const ConnectionPtr& c : tableState.connections) {
+        if (c->seat == 0 && !c->closed && c->address == from && (!oldest || c->openedAt < oldest->openedAt)) oldest = c;
+    }
+    if (oldest) closeConnection(oldest);
+    return true;
+}
+
 void acceptNext() {
     tableState.acceptor->async_accept([](beast::error_code error, tcp::socket socket) {
         if (!tableState.active) return;
@@ -192,6 +258,8 @@ void startListening() {
         throw std::runtime_error("cannot serve the table at " + tableState.listen + ": " + error.message());
     }
     const unsigned short actualPort = tableState.acceptor->local_endpoint().port();
+    tableState.ownAddresses = machineAddresses();
+    tableState.ownAddressesReadAt = platform::monotonicMicroseconds();
     tableState.hosts.clear();
     for (const std::string& host : reachableAddresses(address.to_string())) {
         const bool six = host.find(':') != std::string::npos;
@@ -203,8 +271,8 @@ void startListening() {
 void takeConnection(tcp::socket socket) {
     beast::error_code ignored;
     const std::string address = socket.remote_endpoint(ignored).address().to_string();
-    if (static_cast<int>(tableState.connections.size()) >= kMaxConnections || pendingCount(nullptr) >= kMaxPending ||
-        pendingCount(&address) >= kMaxPendingPerAddress) {
+    if (!makeRoomFor(address, platform::monotonicMicroseconds()) ||
+        static_cast<int>(tableState.connections.size()) >= kMaxConnections) {
         socket.close(ignored);  // the table is as full as it lets itself be
         return;
     }

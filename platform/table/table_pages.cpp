@@ -60,6 +60,14 @@ void onMessage(const ConnectionPtr& c, std::span<const std::uint8_t> bytes) {
     }
 }
 
+// Closes the connection once the handler running now is done: the WebSocket's control
+// callback may not close the stream it is called from.
+void closeSoon(const ConnectionPtr& c) {
+    if (c->closing || c->closed) return;
+    c->closing = true;
+    asio::post(tableState.io, [c] { closeConnection(c); });
+}
+
 }  // namespace
 
 void pump(const ConnectionPtr& c) {
@@ -96,6 +104,8 @@ void pump(const ConnectionPtr& c) {
             c->sentFrame = tableState.frame;
         }
         for (; c->beepsDue > 0; --c->beepsDue) appendBeep(out);
+        for (const auto& [kind, text] : c->announcementsDue) appendAnnouncement(out, kind, text);
+        c->announcementsDue.clear();
         if (c->pingDue) {
             appendPing(out, *c->pingDue);
             c->pingSentAt = platform::monotonicMicroseconds();
@@ -142,6 +152,7 @@ void closeConnection(const ConnectionPtr& c) {
         c->stream.socket().close(ignored);
     }
     std::erase(tableState.connections, c);
+    ++tableState.freedSinceTrim;
     bool changed = c->seat == kWatch;
     if (c->seat >= 1 && c->seat <= kSeats) {
         Seat& seat = tableState.seats[c->seat - 1];
@@ -167,6 +178,24 @@ void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds) {
     pump(c);
 }
 
+bool countFrame(const ConnectionPtr& c) {
+    if (c->closed) return false;
+    if (c->seat == 0) {
+        ++c->framesBeforeJoin;
+        if (c->framesBeforeJoin == 1) return true;  // the page's join, whatever comes before
+        if (c->framesBeforeJoin <= kMostFramesBeforeJoin &&
+            takeToken(tableState.framesBeforeJoin, platform::monotonicMicroseconds(), kFramesBeforeJoinPerSecond,
+                      kFramesBeforeJoinBurst)) {
+            return true;
+        }
+        closeSoon(c);
+        return false;
+    }
+    if (takeToken(c->bucket, platform::monotonicMicroseconds(), kMessagesPerSecond, kMessageBurst)) return true;
+    if (++c->dropped > kMostDroppedMessages) closeSoon(c);  // a flood that does not stop
+    return false;
+}
+
 void readMessages(const ConnectionPtr& c) {
     c->buffer.clear();
     c->ws->async_read(c->buffer, [c](beast::error_code error, std::size_t) {
@@ -181,12 +210,8 @@ void readMessages(const ConnectionPtr& c) {
         }
         const auto data = c->buffer.cdata();
         const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-        if (takeToken(c->bucket, platform::monotonicMicroseconds(), kMessagesPerSecond, kMessageBurst)) {
-            onMessage(c, bytes);
-        } else if (++c->dropped > kMostDroppedMessages) {
-            closeConnection(c);  // a flood that does not stop
-        }
-        if (!c->closed) readMessages(c);
+        if (countFrame(c)) onMessage(c, bytes);
+        if (!c->closed && !c->closing) readMessages(c);
     });
 }
 

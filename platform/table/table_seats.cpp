@@ -1,11 +1,26 @@
 // The seats: who joins at which, who leaves, and the host's display of them.
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/table/host_display.h"
 #include "platform/table/table_state.h"
 
 namespace table {
+
+namespace {
+
+// At the end, the host's display's last words get this long to go.
+constexpr std::int64_t kHostOutputLastWait = 200'000;
+
+}  // namespace
 
 std::array<SeatState, kSeats> seatStates() {
     std::array<SeatState, kSeats> states{};
@@ -77,13 +92,113 @@ void showHost(bool force) {
     const std::string screen = hostScreen(tableState.code, links, lines, tableState.terminal);
     if (!force && screen == tableState.shownScreen) return;
     tableState.shownScreen = screen;
-    if (tableState.terminal) {
-        std::fputs(("\x1b[H\x1b[2J" + screen).c_str(), stdout);
-    } else {
-        // A log, not a screen: each change of the seats on its own lines.
-        std::fputs((screen + "\n").c_str(), stdout);
+    // A log, not a screen, gets each change of the seats on its own lines.
+    writeHostOutput(tableState.terminal ? "\x1b[H\x1b[2J" + screen : screen + "\n", true);
+}
+
+void openHostOutput() {
+    HostOutput& output = tableState.output;
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) != 0) {
+        output.writable = false;
+        return;
     }
-    std::fflush(stdout);
+    output.fd = STDOUT_FILENO;
+    output.way = HostOutput::Way::AsItIs;  // a file on disk is written as it is
+    if (S_ISREG(status.st_mode)) return;
+    if (S_ISSOCK(status.st_mode)) {
+        output.way = HostOutput::Way::Send;
+        return;
+    }
+    // A terminal or a pipe: opened anew, so that only the table's own description of it is
+    // non-blocking (the shell's, shared with it, stays as it was).
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    const int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                               (flags >= 0 && (flags & O_APPEND) != 0 ? O_APPEND : 0));
+    if (fd >= 0) {
+        output.fd = fd;
+        output.ownFd = true;
+        output.way = HostOutput::Way::Nonblocking;
+    } else {
+        output.way = HostOutput::Way::Polled;
+    }
+}
+
+namespace {
+
+// Writes some of the text without blocking: the bytes written, 0 when the output takes none
+// now, -1 when it has gone.
+ssize_t writeSome(HostOutput& output, const std::string& text) {
+    for (;;) {
+        ssize_t written = 0;
+        switch (output.way) {
+        case HostOutput::Way::AsItIs:
+        case HostOutput::Way::Nonblocking: written = write(output.fd, text.data(), text.size()); break;
+        case HostOutput::Way::Send:
+            written = send(output.fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            break;
+        case HostOutput::Way::Polled: {
+            // Where the output could not be opened anew: a write after poll() says there is
+            // room, of no more than a pipe takes at once.
+            pollfd ready{output.fd, POLLOUT, 0};
+            if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLOUT) == 0) return 0;
+            written = write(output.fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+            break;
+        }
+        }
+        if (written >= 0) return written;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
+}  // namespace
+
+void flushHostOutput() {
+    HostOutput& output = tableState.output;
+    while (output.writable && output.fd >= 0) {
+        if (output.writing.empty()) {
+            if (output.next.empty()) return;
+            output.writing.swap(output.next);
+            output.next.clear();
+        }
+        const ssize_t written = writeSome(output, output.writing);
+        if (written == 0) return;
+        if (written < 0) {
+            output.writable = false;  // the terminal hung up, the pipe's reader went
+            break;
+        }
+        output.writing.erase(0, static_cast<std::size_t>(written));
+    }
+    output.writing.clear();
+    output.next.clear();
+}
+
+void writeHostOutput(std::string text, bool replacesWaiting) {
+    HostOutput& output = tableState.output;
+    if (replacesWaiting) {
+        output.next = std::move(text);
+    } else if (output.next.size() + text.size() <= kMostHostOutput) {
+        output.next += text;
+    }
+    flushHostOutput();
+}
+
+void closeHostOutput() {
+    HostOutput& output = tableState.output;
+    // The last words get a moment to go, no more.
+    const std::int64_t until = platform::monotonicMicroseconds() + kHostOutputLastWait;
+    flushHostOutput();
+    while (output.writable && output.fd >= 0 && !(output.writing.empty() && output.next.empty())) {
+        const std::int64_t left = until - platform::monotonicMicroseconds();
+        if (left <= 0) break;
+        pollfd ready{output.fd, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>(left / 1000) + 1);
+        flushHostOutput();
+    }
+    if (output.ownFd) close(output.fd);
+    output = HostOutput{};
 }
 
 void seatsChanged() {
@@ -94,19 +209,38 @@ void seatsChanged() {
         }
     }
 }
+namespace {
+
+bool sameToken(const Token& a, const Token& b) {
+    return sameCode(std::string(a.begin(), a.end()), std::string(b.begin(), b.end()));
+}
+
+// The seat (1 to 5) held (played or kept) for the token, or 0.
+int seatOfToken(const Token& token) {
+    for (int i = 0; i < kSeats; ++i) {
+        const Seat& seat = tableState.seats[i];
+        if (seat.state != SeatState::Free && sameToken(seat.token, token)) return i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void join(const ConnectionPtr& c, const PageMessage& message) {
     const std::int64_t now = platform::monotonicMicroseconds();
+    // A page coming back to its seat carries the seat's token, which no guesser has (16 random
+    // bytes): it is not slowed by the guessing of others on its network.
+    const bool comingBack = message.token && seatOfToken(*message.token) != 0;
     std::int64_t retry = 0;
-    if (!tryAllowed(tableState.limiter, c->address, now, retry)) {
+    if (!comingBack && !tryAllowed(tableState.limiter, c->address, now, retry)) {
         refuse(c, Refusal::SlowDown, static_cast<int>((retry + 999) / 1000));
         return;
     }
     if (!sameCode(message.code, tableState.code)) {
-        tryFailed(tableState.limiter, c->address, now);
+        if (!comingBack) tryFailed(tableState.limiter, c->address, now);
         refuse(c, Refusal::WrongCode, 0);
         return;
     }
-    trySucceeded(tableState.limiter, c->address);
     int seatNumber = message.seat;
     // A page that lost its connection takes its seat back by its token, whichever it asks for.
     if (message.token) {

@@ -28,7 +28,7 @@
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 #include "platform/table/table_limits.h"
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 namespace table {
 
@@ -38,15 +38,41 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+struct PageFile {
+    const char* path;      // as requested
+    const char* fileName;  // in the page folder
+    const char* type;
+};
+
+// The fixed list of files the table serves: the browser's page shell told to load the table's
+// client (table.html, from the browser build), which draws the cells the table sends.
+inline constexpr std::array<PageFile, 12> kPageFiles = {{
+    {"/", "table.html", "text/html; charset=utf-8"},
+    {"/index.html", "table.html", "text/html; charset=utf-8"},
+    {"/page.js", "page.js", "text/javascript; charset=utf-8"},
+    {"/page_input.js", "page_input.js", "text/javascript; charset=utf-8"},
+    {"/page_taps.js", "page_taps.js", "text/javascript; charset=utf-8"},
+    {"/page_caller.js", "page_caller.js", "text/javascript; charset=utf-8"},
+    {"/page_text.js", "page_text.js", "text/javascript; charset=utf-8"},
+    {"/page_files.js", "page_files.js", "text/javascript; charset=utf-8"},
+    {"/page_folder.js", "page_folder.js", "text/javascript; charset=utf-8"},
+    {"/table.js", "table.js", "text/javascript; charset=utf-8"},
+    {"/table_raster.js", "table_raster.js", "text/javascript; charset=utf-8"},
+    {"/table_raster.wasm", "table_raster.wasm", "application/wasm"},
+}};
+
 struct Connection {
     explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
     beast::tcp_stream stream;  // until the upgrade to WebSocket
     std::optional<websocket::stream<beast::tcp_stream>> ws;
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer{kMaxRequestHeader + 2 * kMaxPageMessage};
     std::optional<http::request_parser<http::empty_body>> parser;
     std::string address;
     std::int64_t openedAt = platform::monotonicMicroseconds();
     bool closed = false;
+    bool closing = false;     // its closing is on its way (closeSoon)
+    bool serving = false;     // a response on its way (its own time limit, kHttpTimeout)
+    int framesBeforeJoin = 0;  // every frame a page sends before it joins, pings included
     // The page's seat: 0 until it joins, 1 to 5, or kWatch.
     int seat = 0;
     std::int64_t joinedAt = 0;
@@ -58,6 +84,8 @@ struct Connection {
     bool turnDue = false;
     bool lineKindDue = false;
     int beepsDue = 0;
+    // Announcements not yet sent; a page that falls behind gets the newest (announce).
+    std::deque<std::pair<platform::AnnouncementKind, std::string>> announcementsDue;
     std::optional<std::uint32_t> pingDue;
     std::uint32_t pingStamp = 0;
     std::int64_t pingSentAt = 0;
@@ -69,8 +97,8 @@ struct Connection {
     bool writing = false;
     std::vector<std::uint8_t> out;
     std::uint64_t bytesSent = 0;
-    RateBucket bucket;
-    long dropped = 0;  // messages over the rate bound
+    RateBucket bucket;  // every frame it sends, control frames too
+    long dropped = 0;   // messages over the rate bound
     web::PointerTracker pointer;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -87,6 +115,21 @@ struct QueuedEvent {
     platform::InputEvent event;
 };
 
+// The host's display on the table's standard output, written without ever blocking: a
+// terminal stopped by Ctrl+S or a pipe nobody reads keeps the rest of a screen begun and the
+// newest screen after it, and every screen between is left out.
+struct HostOutput {
+    // How it is written: a file as it is, a socket by send() without waiting, a terminal or a
+    // pipe opened anew without blocking, or (where it cannot be) after poll() says it has room.
+    enum class Way { AsItIs, Send, Nonblocking, Polled };
+    int fd = -1;
+    Way way = Way::AsItIs;
+    bool ownFd = false;       // fd is ours to close
+    bool writable = true;     // false once the output has gone for good
+    std::string writing;      // the rest of the screen begun
+    std::string next;         // the newest screen, after it
+};
+
 struct TableState {
     asio::io_context io{1};
     std::optional<tcp::acceptor> acceptor;
@@ -99,7 +142,16 @@ struct TableState {
     std::map<std::string, std::string> files;  // by file name, read at start
     std::string code;
     std::vector<std::string> hosts;  // "ADDRESS:PORT" others reach the table at
+    std::vector<std::string> hostNames;  // the names a request's Host may give (--host-name)
+    std::vector<std::string> ownAddresses;  // this machine's, as the Host check last read them
+    std::int64_t ownAddressesReadAt = 0;
     std::vector<ConnectionPtr> connections;
+    // The places of others' taken by newcomers: for each address, and for the addresses past
+    // kMostArrivalAddresses together.
+    std::map<std::string, RateBucket> placesTaken;
+    RateBucket framesBeforeJoin;  // frames past their first of every page not joined
+    RateBucket placesTakenByOthers;
+    int freedSinceTrim = 0;  // connections closed since the memory was last given back
     std::array<Seat, kSeats> seats;
     TryLimiter limiter;
     // The game's side.
@@ -120,6 +172,7 @@ struct TableState {
     // The host's display.
     bool terminal = false;
     std::string shownScreen;
+    HostOutput output;
     std::uint32_t nextStamp = 1;
 };
 
@@ -140,6 +193,10 @@ void pumpAll();
 void closeConnection(const ConnectionPtr& c);
 // Reads the page's messages from its WebSocket, one after another, until it closes.
 void readMessages(const ConnectionPtr& c);
+// Counts a frame the page sent (a message or a ping, pong or close) against its bounds: false
+// when it is over them. A page not joined may send a few frames; a joined one's frames over its
+// rate are dropped, and one that keeps on is closed (soon, not inside the stream's own call).
+bool countFrame(const ConnectionPtr& c);
 // Sends the refusal, then closes.
 void refuse(const ConnectionPtr& c, Refusal reason, int retryMilliseconds);
 
@@ -153,5 +210,11 @@ void join(const ConnectionPtr& c, const PageMessage& message);
 void leave(const ConnectionPtr& c);
 // Draws the host's display when it changed (or always, forced).
 void showHost(bool force = false);
+// The host's display: opens standard output for writing without blocking; writes what waits
+// as far as the output takes it now; puts a screen (the whole text) after what is begun.
+void openHostOutput();
+void flushHostOutput();
+void writeHostOutput(std::string text, bool replacesWaiting);
+void closeHostOutput();
 
 }  // namespace table

@@ -753,6 +753,8 @@ void beep() {
 }
 // One screen, one keyboard: every player plays at it.
 void setTurn(int) {}
+// A screen shows the meaning itself: nobody is told it in words here.
+void announce(const Announcement&) {}
 
 // The terminal is whatever TERM names: nothing to choose on the command line.
 const char* optionUsage() { return ""; }

@@ -291,5 +291,7 @@ void readingLine(LineKind) {}
 
 // One screen, one keyboard: every player plays at it.
 void setTurn(int) {}
+// A screen shows the meaning itself: nobody is told it in words here.
+void announce(const Announcement&) {}
 
 }  // namespace platform

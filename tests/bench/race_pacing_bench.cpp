@@ -126,6 +126,7 @@ bool pointerPresent() { return false; }
 void beep() {}
 void readingLine(LineKind) {}
 void setTurn(int) {}
+void announce(const Announcement&) {}
 
 }  // namespace platform
 

@@ -177,4 +177,33 @@ TEST(CellLook, ThePassDrawsOnlyChangedCellsAsRowSpansAndTheFrameIsTheWholePictur
     EXPECT_EQ(pass(false, false, 1, 1).second, (std::vector<std::string>{"25:1-1"}));
 }
 
+// The canvas's copy of a span: exactly the span's pixels, as red, green, blue and opaque alpha,
+// on the edges of the picture too; every other byte stays as it was.
+TEST(CellLook, ASpanCopiedToRgbaIsItsPixelsAloneWithOpaqueAlpha) {
+    std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint32_t>(i * 2654435761U) & 0xFFFFFF;
+    for (const platform::CellSpan span : {platform::CellSpan{1, 1, 1}, platform::CellSpan{25, 79, 80},
+                                          platform::CellSpan{12, 3, 41}}) {
+        std::vector<std::uint8_t> rgba(frame.size() * 4, 0x5A);
+        platform::copySpanToRgba(frame.data(), span, rgba.data());
+        int copied = 0;
+        for (int y = 0; y < kFrameHeight; ++y) {
+            for (int x = 0; x < kFrameWidth; ++x) {
+                const std::size_t at = std::size_t(y) * kFrameWidth + std::size_t(x);
+                const bool inside = y / kCellHeight + 1 == span.row && x / kCellWidth + 1 >= span.first &&
+                                    x / kCellWidth + 1 <= span.last;
+                const std::uint32_t pixel = frame[at];
+                const std::array<std::uint8_t, 4> expected =
+                    inside ? std::array<std::uint8_t, 4>{std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8),
+                                                         std::uint8_t(pixel), 0xFF}
+                           : std::array<std::uint8_t, 4>{0x5A, 0x5A, 0x5A, 0x5A};
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rgba.begin() + std::ptrdiff_t(at * 4)))
+                    << "row " << span.row << ", pixel " << x << "," << y;
+                copied += inside ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(copied, (span.last - span.first + 1) * kCellWidth * kCellHeight);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "platform/table/host_names.h"
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 
@@ -196,6 +197,36 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_FALSE(applyTableMessage(cut, out));
 }
 
+// Announcements reach the page whole and in order; a long one is cut at a character's end; a
+// record of an unknown kind, past its bound, cut short or not UTF-8 is refused.
+TEST(TableMessages, AnnouncementsReadBackInOrderBoundedAndChecked) {
+    using platform::AnnouncementKind;
+    std::vector<std::uint8_t> out;
+    appendAnnouncement(out, AnnouncementKind::RaceStart, "And they're off!");
+    appendAnnouncement(out, AnnouncementKind::Result, "\xC3\x91U wins $900 and has $1,900");
+    std::string longText(kMaxAnnouncement - 1, 'a');
+    longText += "\xC3\xA9tc";  // the bound falls inside the two bytes of the e acute
+    appendAnnouncement(out, AnnouncementKind::Message, longText);
+    PageView view;
+    ASSERT_TRUE(applyTableMessage(view, out));
+    ASSERT_EQ(view.announcements.size(), 3U);
+    EXPECT_EQ(view.announcements[0], std::pair(AnnouncementKind::RaceStart, std::string("And they're off!")));
+    EXPECT_EQ(view.announcements[1].second, "\xC3\x91U wins $900 and has $1,900");
+    EXPECT_EQ(view.announcements[2].second, std::string(kMaxAnnouncement - 1, 'a'));
+
+    const auto refused = [](std::vector<std::uint8_t> bytes) {
+        PageView page;
+        return !applyTableMessage(page, bytes);
+    };
+    EXPECT_TRUE(refused({'A', 9, 1, 'x'}));                      // no such kind
+    EXPECT_TRUE(refused({'A', 0, 5, 'a', 'b'}));                 // shorter than it says
+    EXPECT_TRUE(refused({'A', 0, 2, 0xC3, 0x28}));               // not UTF-8
+    std::vector<std::uint8_t> tooLong = {'A', 0, static_cast<std::uint8_t>(kMaxAnnouncement + 1)};
+    tooLong.resize(tooLong.size() + kMaxAnnouncement + 1, 'a');
+    EXPECT_TRUE(refused(tooLong));
+    EXPECT_FALSE(refused({'A', 0, 0}));  // an empty text is no harm
+}
+
 // Whose keys count: a table of cases over the turn and the seats' states.
 TEST(TableTurns, TheTurnsPlayerPlaysFromTheirSeatAndFreeSeatsFromSeatOne) {
     constexpr SeatState F = SeatState::Free, P = SeatState::Playing, A = SeatState::Away;
@@ -245,7 +276,21 @@ TEST(TableCode, CodesAreTenUnambiguousLettersFromTheSystemsRandomSource) {
     EXPECT_NE(newToken(), newToken());
 }
 
-TEST(TableCode, WrongTriesAreSlowedPerAddressAfterFive) {
+TEST(TableCode, AddressesAreCountedByTheirNetwork) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"192.168.1.77", "192.168.1.0/24"},
+        {"192.168.1.0", "192.168.1.0/24"},
+        {"127.3.200.9", "127.3.200.0/24"},
+        {"::ffff:192.168.1.77", "192.168.1.0/24"},  // IPv4 written as IPv6
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"::1", "::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [address, network] : cases) EXPECT_EQ(networkOf(address), network) << address;
+}
+
+TEST(TableCode, WrongTriesAreSlowedPerNetworkAfterFive) {
     TryLimiter limiter;
     std::int64_t retry = 0;
     std::int64_t now = 1'000'000;
@@ -254,19 +299,58 @@ TEST(TableCode, WrongTriesAreSlowedPerAddressAfterFive) {
         tryFailed(limiter, "127.0.0.1", now);
         now += 1000;
     }
-    // The sixth try within the second is refused unchecked, and says how long to wait.
+    // The sixth try within the second is refused unchecked, and says how long to wait; so is a
+    // try from another address of the same /24.
     EXPECT_FALSE(tryAllowed(limiter, "127.0.0.1", now, retry));
     EXPECT_EQ(retry, 1'000'000 - 1000);
-    EXPECT_TRUE(tryAllowed(limiter, "::1", now, retry)) << "another address is not slowed";
+    EXPECT_FALSE(tryAllowed(limiter, "127.0.0.200", now, retry)) << "the same network is not slowed";
+    EXPECT_TRUE(tryAllowed(limiter, "127.0.1.1", now, retry)) << "another network is slowed";
+    EXPECT_TRUE(tryAllowed(limiter, "::1", now, retry)) << "another network is slowed";
     now += 999'000;
     EXPECT_TRUE(tryAllowed(limiter, "127.0.0.1", now, retry)) << "one try a second";
     tryFailed(limiter, "127.0.0.1", now);
     EXPECT_FALSE(tryAllowed(limiter, "127.0.0.1", now + 500'000, retry));
-    trySucceeded(limiter, "127.0.0.1");
-    EXPECT_TRUE(tryAllowed(limiter, "127.0.0.1", now + 500'000, retry)) << "the right code clears the address";
-    // The memory of addresses is bounded.
-    for (std::size_t i = 0; i < TryLimiter::kMaxAddresses + 100; ++i) tryFailed(limiter, "a" + std::to_string(i), now + static_cast<std::int64_t>(i));
-    EXPECT_EQ(limiter.addresses.size(), TryLimiter::kMaxAddresses);
+    // Quiet long enough, the network is forgotten.
+    now += TryLimiter::kForgetAfterMicroseconds + 1;
+    for (int i = 0; i < TryLimiter::kFreeTries; ++i) {
+        ASSERT_TRUE(tryAllowed(limiter, "127.0.0.1", now, retry)) << i;
+        tryFailed(limiter, "127.0.0.1", now);
+    }
+    EXPECT_FALSE(tryAllowed(limiter, "127.0.0.1", now, retry));
+}
+
+// However the tries are spread over networks, the table checks no more wrong codes than its
+// bound, and remembers no more networks than its bound.
+TEST(TableCode, NoSpreadOfNetworksGetsPastTheTablesBound) {
+    TryLimiter limiter;
+    std::int64_t retry = 0;
+    std::int64_t now = 1'000'000;
+    int checked = 0;
+    // 10 seconds of 1000 tries a second, each from a network of its own.
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string address = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
+                                    std::to_string(i % 256);
+        const std::string six = "2001:db8:" + std::to_string(i % 9000) + "::1";
+        const std::string& from = i % 2 == 0 ? address : six;
+        if (tryAllowed(limiter, from, now, retry)) {
+            tryFailed(limiter, from, now);
+            ++checked;
+        } else {
+            EXPECT_GT(retry, 0);
+        }
+        now += 1000;
+    }
+    EXPECT_LE(checked, static_cast<int>(TryLimiter::kWrongCodeBurst + 10 * TryLimiter::kWrongCodesPerSecond) + 1);
+    EXPECT_GE(checked, static_cast<int>(10 * TryLimiter::kWrongCodesPerSecond));
+    // Past kMaxNetworks, the newcomers share one record: no fresh tries for them either.
+    for (std::size_t i = 0; i < TryLimiter::kMaxNetworks + 100; ++i) {
+        now += 200'000;  // slow enough for the table's bound
+        tryFailed(limiter, "2001:db8:" + std::to_string(i / 65536) + ":" + std::to_string(i % 65536) + "::1", now);
+    }
+    EXPECT_EQ(limiter.networks.size(), TryLimiter::kMaxNetworks);
+    EXPECT_GE(limiter.others.wrong, TryLimiter::kFreeTries);
+    now += 200'000;
+    EXPECT_FALSE(tryAllowed(limiter, "2001:db9::1", now, retry)) << "a new network past the bound had fresh tries";
 }
 
 TEST(TableBounds, TheInputBucketTakesItsBurstThenItsRate) {
@@ -279,6 +363,25 @@ TEST(TableBounds, TheInputBucketTakesItsBurstThenItsRate) {
     taken = 0;
     for (int i = 0; i < 1000; ++i) taken += takeToken(bucket, now, 100, 200) ? 1 : 0;
     EXPECT_EQ(taken, 100);
+}
+
+// The names a request may call the table by.
+TEST(TableHost, OnlyTheTablesOwnNamesAndAddressesAreTaken) {
+    const std::pair<std::string, std::string> names[] = {
+        {"127.0.0.1:8437", "127.0.0.1"}, {"[::1]:8437", "::1"}, {"[0:0::1]", "::1"}, {"LocalHost.", "localhost"},
+        {"Table.Example.org:443", "table.example.org"}, {"evil.example:80x", ""}, {"[::1", ""}, {"[::1]x", ""},
+        {"", ""}, {"a b", ""}, {"a/b", ""}, {":80", ""},
+    };
+    for (const auto& [host, name] : names) EXPECT_EQ(hostNameOf(host), name) << host;
+    const std::vector<std::string> given = {"table.example.org"};
+    const std::vector<std::string> machine = {"192.168.1.5", "fe80::1", "10.0.0.2"};
+    const std::pair<std::string, bool> hosts[] = {
+        {"localhost:8437", true}, {"game.localhost", true}, {"127.0.0.1:8437", true}, {"127.9.9.9", true},
+        {"[::1]:8437", true}, {"192.168.1.5:8437", true}, {"[fe80::1]:8437", true}, {"TABLE.example.org", true},
+        {"192.168.1.6:8437", false}, {"evil.example:8437", false}, {"table.example.org.evil.example", false},
+        {"localhost.evil.example", false}, {"", false}, {"0.0.0.0:8437", false}, {"2130706433", false},
+    };
+    for (const auto& [host, taken] : hosts) EXPECT_EQ(isTablesHost(host, given, machine), taken) << host;
 }
 
 }  // namespace

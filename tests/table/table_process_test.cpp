@@ -3,46 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "platform/table/seats.h"
 #include "tests/table/table_client.h"
 
 namespace {
 
 using namespace tabletest;
 using table::kWatch;
-
-std::string rowText(const table::PageView& v, int row, int column, int length) {
-    std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
-    return out;
-}
-
-std::function<bool(const table::PageView&)> showing(int row, int column, std::string text) {
-    return [=](const table::PageView& v) { return v.frames > 0 && rowText(v, row, column, static_cast<int>(text.size())) == text; };
-}
-
-// A horse at the finish: its lane's top row dotted all the way from the start (the lanes' top
-// rows are 5, 7, ... 21, the track from column 2 to 69).
-bool raceOver(const table::PageView& v) {
-    if (rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") == std::string::npos) return false;
-    for (int row = 5; row <= 21; row += 2) {
-        if (rowText(v, row, 2, 68) == std::string(68, '.')) return true;
-    }
-    return false;
-}
-
-// A page joined at the seat, with its first screen.
-std::unique_ptr<Page> seated(TableProcess& table, int seat) {
-    auto page = std::make_unique<Page>();
-    if (!page->connect(table.port)) throw std::runtime_error("no connection");
-    page->join(seat, table.code);
-    if (!page->readUntil([&](const table::PageView& v) { return v.seat == seat && v.frames > 0; })) {
-        throw std::runtime_error("seat " + std::to_string(seat) + " not given");
-    }
-    return page;
-}
 
 // An HTTP request's status line and body, over a plain socket.
 std::string httpGet(int port, const std::string& request) {
@@ -149,9 +120,11 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
         return httpGet(table.port, method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     };
     const std::vector<std::pair<std::string, std::string>> served = {
-        {"/", "index.html"}, {"/index.html?seat=2", "index.html"}, {"/page.js", "page.js"},
-        {"/mudglider.data", "mudglider.data"},
-        {"/mudglider.js", "table.js"}, {"/table_raster.js", "table_raster.js"}, {"/table_raster.wasm", "table_raster.wasm"},
+        {"/", "table.html"}, {"/index.html?seat=2", "table.html"}, {"/page.js", "page.js"},
+        {"/page_input.js", "page_input.js"}, {"/page_taps.js", "page_taps.js"}, {"/page_caller.js", "page_caller.js"},
+        {"/page_text.js", "page_text.js"}, {"/page_files.js", "page_files.js"},
+        {"/page_folder.js", "page_folder.js"}, {"/table.js", "table.js"}, {"/table_raster.js", "table_raster.js"},
+        {"/table_raster.wasm", "table_raster.wasm"},
     };
     for (const auto& [path, file] : served) {
         const std::string answer = get(path);
@@ -162,15 +135,16 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     }
     // The game folder and everything else stay out of reach, however the path is written.
     for (const std::string path : {"/GLID1.SCN", "/../GLID1.SCN", "/%2e%2e/GLID1.SCN", "/page/index.html",
-                                   "/index.html/", "//etc/passwd", "/table.js", "/./page.js", "*"}) {
+                                   "/index.html/", "//etc/passwd", "/table.html", "/mudglider.js", "/mudglider.data",
+                                   "/./page.js", "*"}) {
         EXPECT_EQ(get(path).substr(0, 12), "HTTP/1.1 404") << path;
     }
     EXPECT_EQ(get("/", "POST").substr(0, 12), "HTTP/1.1 405");
     EXPECT_EQ(get("/", "DELETE").substr(0, 12), "HTTP/1.1 405");
     // A head past the bound, and a request with a body, are refused.
-    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
+    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(huge.find("200 OK"), std::string::npos);
-    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
     EXPECT_EQ(withBody.find("200 OK"), std::string::npos);
 
     // The WebSocket: only from a page of the table's own address.
@@ -184,6 +158,84 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
                   .substr(0, 12),
               "HTTP/1.1 403") << "no Origin at all";
     EXPECT_TRUE(table.running());
+}
+
+// A page on another name that resolves to the table (DNS rebinding) gets nothing: only the
+// table's addresses, localhost and the names given for a proxy are answered.
+// The status line of the answer to a request, read no further than the answer's head.
+std::string statusLine(int port, const std::string& request) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    asio::write(socket, asio::buffer(request));
+    std::string answer;
+    beast::error_code error;
+    char chunk[4096];
+    while (answer.find("\r\n") == std::string::npos && !error) {
+        const std::size_t n = socket.read_some(asio::buffer(chunk), error);
+        answer.append(chunk, n);
+    }
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+TEST(TableProcess, OnlyRequestsThatNameTheTableAreAnswered) {
+    TableProcess table({"--host-name", "table.example.org"});
+    const std::string port = std::to_string(table.port);
+    const auto statusFor = [&](const std::string& host) {
+        return httpGet(table.port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n").substr(0, 12);
+    };
+    for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "127.0.0.1", "localhost:" + port, "LocalHost.", "[::1]:" + port,
+                                   "table.example.org", "Table.Example.Org:443"}) {
+        EXPECT_EQ(statusFor(host), "HTTP/1.1 200") << host;
+    }
+    for (const std::string& host : std::vector<std::string>{"rebound.example:" + port, "table.example.org.rebound.example", "localhost.rebound.example",
+                                   "0.0.0.0:" + port, "2130706433", "127.0.0.1:" + port + ", rebound.example"}) {
+        EXPECT_EQ(statusFor(host), "HTTP/1.1 421") << host;
+    }
+    EXPECT_EQ(httpGet(table.port, "GET / HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.1 421") << "no Host at all";
+    const auto upgradeFor = [&](const std::string& host, const std::string& origin) {
+        return statusLine(table.port, "GET /table HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                                          "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
+            .substr(0, 12);
+    };
+    EXPECT_EQ(upgradeFor("rebound.example:" + port, "http://rebound.example:" + port), "HTTP/1.1 421");
+    EXPECT_EQ(upgradeFor("table.example.org", "https://table.example.org"), "HTTP/1.1 101") << "the proxy's name";
+    EXPECT_TRUE(table.running());
+}
+
+// The table on IPv6's loopback: pages join over ::1, and wrong codes are counted by the
+// address's /64 as they are by an IPv4 address's /24.
+TEST(TableProcess, OnIpv6PagesJoinAndWrongCodesAreSlowed) {
+    {
+        asio::io_context io;
+        tcp::acceptor probe(io);
+        beast::error_code error;
+        probe.open(tcp::v6(), error);
+        if (!error) probe.bind({asio::ip::make_address("::1"), 0}, error);
+        if (error) GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    TableProcess table({"--listen", "[::1]:0"});
+    Page host;
+    host.address = "::1";
+    ASSERT_TRUE(host.connect(table.port));
+    host.join(1, table.code);
+    ASSERT_TRUE(host.readUntil(showing(1, 58, "MAIN MENU")));
+    const std::string wrong = table.code == "ABCDEFGHJK" ? "ABCDEFGHJM" : "ABCDEFGHJK";
+    std::vector<int> answers;
+    for (int i = 0; i < table::TryLimiter::kFreeTries + 1; ++i) {
+        Page guesser;
+        guesser.address = "::1";
+        ASSERT_TRUE(guesser.connect(table.port));
+        guesser.join(kWatch, wrong);
+        ASSERT_TRUE(guesser.readUntil([](const table::PageView& v) { return v.refusal != 0; }));
+        answers.push_back(guesser.view.refusal);
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), static_cast<int>(table::Refusal::WrongCode)),
+              table::TryLimiter::kFreeTries);
+    EXPECT_EQ(answers.back(), static_cast<int>(table::Refusal::SlowDown));
+    host.key("KeyN", "n");
+    EXPECT_TRUE(host.readUntil(showing(11, 17, "Player one's name?")));
 }
 
 // Malformed messages close their own connection; everyone else plays on.

@@ -178,6 +178,9 @@ test("a whole game at a table of five seats and two watchers", async () => {
     for (const [i, name] of names.entries()) await waitForText(page, 13 + i, 39, name + " ");
   }
 
+  // One watcher turns the race caller's voice on: its page's choice, no other page's.
+  await watchers[0].locator("#voice").click();
+
   // Each bets on its own turn from its own page; the phone taps horse 1's box. A digit from
   // the previous player during the next one's turn is ignored.
   await host.keyboard.press("n");
@@ -204,6 +207,18 @@ test("a whole game at a table of five seats and two watchers", async () => {
   for (const page of everyone) {
     await waitFor("the standings", async () => (await rows(page))[0]?.includes("Wins!"));
   }
+  // Every page heard the race called, its winner and each player's result, and shows the last.
+  for (const [i, page] of everyone.entries()) {
+    await waitFor(`page ${i + 1}'s results`, () => page.evaluate(() => /^EVE (wins|loses) \$/.test(Module.web.announced.at(-2) ?? "")));
+    const said = await page.evaluate(() => [...Module.web.announced]);
+    assert.ok(said.includes("And they're off!"), `page ${i + 1}: the start`);
+    assert.ok(said.some((text) => / wins!$/.test(text)), `page ${i + 1}: the winner`);
+    for (const name of names) assert.ok(said.some((text) => text.startsWith(`${name} wins $`) || text.startsWith(`${name} loses $50`)), `page ${i + 1}: ${name}`);
+    assert.match(await page.locator("#caller").textContent(), /^EVE (wins|loses) \$/);
+  }
+  assert.ok(await watchers[0].evaluate(() => Module.web.spoken.includes("And they're off!")), "the voice of the page that chose it");
+  assert.deepEqual(await watchers[1].evaluate(() => Module.web.spoken), [], "no voice where it is off");
+
   // Alike on every page, and each canvas the rasteriser's picture of its cells.
   const standings = await expectRasterisersPicture(host, "the host");
   for (const [i, page] of everyone.entries()) {

@@ -1,7 +1,7 @@
-// The page at a network table: the game's own page (index.html, page.js) with this in place of
-// the game's program. It joins the table with its code, takes a seat or watches, draws the
-// cells the table sends with the game's rasteriser and font (table_raster.wasm), and sends the
-// keys, clicks and taps page.js queues. Served by mudglider-table as the page's mudglider.js.
+// The page at a network table: the browser's page shell (table.html, page.js and its modules)
+// told to load this in place of the game's program. It joins the table with its code, takes a
+// seat or watches, draws the cells the table sends with the game's rasteriser and font
+// (table_raster.wasm), and sends the keys, clicks and taps page.js queues.
 "use strict";
 
 (function () {
@@ -16,7 +16,10 @@
   const body = document.body;
   const stage = document.getElementById("stage");
   const message = document.getElementById("message");
-  const footer = document.querySelector("footer");
+  // The table's line (the seat, whose turn) stands in the footer's items: on a small screen in
+  // its menu.
+  const footer = document.getElementById("footer-items") || document.querySelector("footer");
+  const decoder = new TextDecoder("utf-8", { fatal: true });
 
   // What the tests read.
   const table = {
@@ -303,6 +306,13 @@
         at = applyFrame(bytes, at);
       } else if (record === 0x42) {  // B
         web.beep();
+      } else if (record === 0x41) {  // A: what the game announces, for every page
+        const kind = bytes[at];
+        const length = bytes[at + 1];
+        if (at + 2 + length > bytes.length) throw new Error("a cut announcement");
+        const text = decoder.decode(bytes.subarray(at + 2, at + 2 + length));
+        at += 2 + length;
+        if (web.announce) web.announce(kind, text);
       } else if (record === 0x50) {  // P: answered at once with the same stamp
         const answer = new Uint8Array(5);
         answer[0] = 0x51;
@@ -417,6 +427,8 @@
   // A connection lost as a network loses it (the tests' cut).
   table.cutOff = () => { if (socket) socket.close(); };
   table.cells = () => Array.from(raster.HEAPU8.subarray(raster.cells, raster.cells + 4000));
+  // The cells the canvas shows, for page.js (where a tap lands).
+  web.cells = () => raster ? raster.HEAPU8.subarray(raster.cells, raster.cells + 4000) : null;
 
   // ---- Start: the rasteriser, then the code or the table
   const script = document.createElement("script");

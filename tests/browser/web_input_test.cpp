@@ -1,7 +1,7 @@
 // The browser page's input: key presses as the browser reports them to key texts, and mouse
 // reports in picture pixels to the pointer changes the game is told of. Pure code, compiled in
 // here (the test programs link the headless back end).
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 #include <gtest/gtest.h>
 

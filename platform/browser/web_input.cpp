@@ -1,13 +1,14 @@
 // Browser key presses and mouse reports to the game's key texts and pointer changes. The keys
 // without a character give the key texts the terminal and the window give (byte 0 and the PC's
 // scan code, Ctrl forms where the terminal has them); characters give their code-page-437 bytes.
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 #include <array>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/raster.h"
+#include "platform/utf8.h"
 
 namespace web {
 namespace {
@@ -52,18 +53,9 @@ std::string functionKey(std::string_view key) {
 
 // The one code point `key` holds, or -1 when it holds none or more than one (a key name).
 long singleCodePoint(std::string_view key) {
-    if (key.empty()) return -1;
-    auto lead = static_cast<unsigned char>(key[0]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || key.size() != length) return -1;
-    long c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(key[i]);
-        if ((next & 0xC0) != 0x80) return -1;
-        c = (c << 6) | (next & 0x3F);
-    }
-    return c;
+    const platform::Utf8Step step = platform::decodeUtf8(key);
+    if (step.status != platform::Utf8::Whole || step.length != key.size()) return -1;
+    return static_cast<long>(step.value);
 }
 
 // Ctrl with a letter or [ \ ] gives the control code the PC gave (Ctrl+A is 1, Ctrl+[ is Esc).
