@@ -138,9 +138,10 @@ add_dependencies(web_run_folder web_data)
 # Every unit and scenario test file but those built on the host's own processes and file system:
 # child processes, death tests, file modes and other users.
 set(WEB_TESTS_NOT_BUILT faults record_file soak)
-file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+include(${CMAKE_SOURCE_DIR}/tests/unit_tests.cmake)
+set(WEB_TEST_SOURCES ${MG_UNIT_TEST_SOURCES})
 foreach(name ${WEB_TESTS_NOT_BUILT})
-  list(REMOVE_ITEM WEB_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
+  list(FILTER WEB_TEST_SOURCES EXCLUDE REGEX "/${name}_test\\.cpp$")
 endforeach()
 mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES}
                 tests/browser/web_input_test.cpp ${BROWSER_INPUT_SOURCES})

@@ -20,6 +20,7 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
+#include "tests/scratch_folder.h"
 #include "tools/scn_format.h"
 
 namespace {
@@ -29,17 +30,9 @@ namespace fs = std::filesystem;
 // A scratch folder of its own for each test, removed afterwards.
 class ImageFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("mg_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        theConsole = Console{};
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { theConsole = Console{}; }
 
-    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string path(const std::string& name) const { return scratch.at(name); }
 
     void writeBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream out(path(name), std::ios::binary);
@@ -53,7 +46,8 @@ protected:
         return bytes.str();
     }
 
-    fs::path folder;
+    const ScratchFolder scratch{"images"};
+    const fs::path& folder = scratch.path();
 };
 
 std::string header(unsigned segment, unsigned offset, unsigned length) {

@@ -20,23 +20,14 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 // A fresh folder for each test, removed with everything in it afterwards.
 class RecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mg-records-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        closeFile();
-        ::chmod(folder.c_str(), 0755);
-        for (const std::string& name : names()) ::unlink(path(name).c_str());
-        ::rmdir(folder.c_str());
-    }
+    void TearDown() override { closeFile(); }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
 
@@ -63,7 +54,8 @@ protected:
         return found;
     }
 
-    std::string folder;
+    const ScratchFolder scratch{"records"};
+    const std::string folder = scratch.path().string();
     void readsAsScripted(const struct Fixture& fixture);
 };
 

@@ -10,7 +10,7 @@
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "screens/screens.h"
-#include "tests/betting_fixture.h"
+#include "tests/screens/betting_fixture.h"
 #include "tests/scenario.h"
 
 namespace {

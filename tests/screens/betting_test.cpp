@@ -14,7 +14,7 @@
 #include "screens/betting_board.h"
 #include "core/race.h"
 #include "screens/screens.h"
-#include "tests/betting_fixture.h"
+#include "tests/screens/betting_fixture.h"
 #include "tests/scenario.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "console/screen_image.h"
 #include "core/game_folder.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ const std::vector<std::string> kAllImages = {"GLID1.SCN", "GLID2.SCN", "GLID3.SC
 class FolderTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mg_folder_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         reset();
         places.currentFolder = (root / "cwd").string();
         places.perUserFolder = (root / "user" / "mudglider").string();
@@ -34,8 +32,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::current_path("/", ignored);
-        fs::remove_all(root, ignored);
+        fs::current_path("/", ignored);  // out of the folder before it goes
         setImageFolders("", {});
     }
     // Back to the four empty folders.
@@ -49,7 +46,8 @@ protected:
         for (const std::string& name : names) std::ofstream(root / folder / name) << "image";
     }
 
-    fs::path root;
+    const ScratchFolder scratch{"folders"};
+    const fs::path& root = scratch.path();
     GamePlaces places;
 };
 

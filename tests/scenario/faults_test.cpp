@@ -24,6 +24,7 @@
 #include "console/screen_image.h"
 #include "core/game_folder.h"
 #include "tests/scenario.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -356,9 +357,8 @@ TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
 // PID), and a game in another PID namespace sharing the folder has a number no process here
 // has. A file its writer may only just have made (young, its number running) stays too.
 TEST(LeftBehindTemporaryFiles, AreToldByTheWritersLockNotByTheNumberInTheirName) {
-    std::string pattern = (fs::temp_directory_path() / "mudglider-leftovers-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch{"leftovers"};
+    const fs::path& folder = scratch.path();
     const pid_t child = ::fork();
     if (child == 0) std::_Exit(0);
     ASSERT_GT(child, 0);
@@ -388,15 +388,13 @@ TEST(LeftBehindTemporaryFiles, AreToldByTheWritersLockNotByTheNumberInTheirName)
     ::close(writer);  // the writer is gone
     removeAbandonedTemporaryFiles(folder.string());
     EXPECT_FALSE(fs::exists(folder / writing));
-    fs::remove_all(folder);
 }
 
 // A save holds its temporary file's lock until the file has its name: a clearing meanwhile
 // (another game starting in the folder) leaves it alone.
 TEST(LeftBehindTemporaryFiles, ASaveUnderWayHoldsItsFile) {
-    std::string pattern = (fs::temp_directory_path() / "mudglider-leftovers-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch{"leftovers"};
+    const fs::path& folder = scratch.path();
     {
         SafeWrite write;
         ASSERT_EQ(write.open((folder / "GAME.GL!").string()), FileResult::Ok);
@@ -416,7 +414,6 @@ TEST(LeftBehindTemporaryFiles, ASaveUnderWayHoldsItsFile) {
     }
     std::ifstream saved(folder / "GAME.GL!", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "1\r\n");
-    fs::remove_all(folder);
 }
 
 // Runs `body` in a child process as the user nobody when this one is root, since root reads a
@@ -427,11 +424,10 @@ TEST(LeftBehindTemporaryFiles, ASaveUnderWayHoldsItsFile) {
 constexpr int kCannotDropRoot = 77;
 constexpr uid_t kNobody = 65534;
 std::optional<int> inChildWithoutRoot(const std::function<bool()>& body) {
+    std::optional<ScratchFolder> imageFolder;  // removed when the child is done
     std::string images;
     if (::geteuid() == 0) {
-        std::string pattern = (fs::temp_directory_path() / "mudglider-images-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return 1;
-        images = pattern;
+        images = imageFolder.emplace("images").path().string();
         for (int n = 1; n <= 5; ++n) {
             const std::string image = "GLID" + std::to_string(n) + ".SCN";
             fs::copy_file(fs::path(MG_RUN_DIR) / image, fs::path(images) / image);
@@ -452,7 +448,6 @@ std::optional<int> inChildWithoutRoot(const std::function<bool()>& body) {
     }
     int status = 0;
     const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
-    if (!images.empty()) fs::remove_all(images);
     if (!waited || !WIFEXITED(status)) return 1;
     if (WEXITSTATUS(status) == kCannotDropRoot) return std::nullopt;
     return WEXITSTATUS(status);
