@@ -2,6 +2,7 @@
 #include "screens/announcements.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "console/announce.h"
 #include "core/payout.h"
@@ -16,6 +17,12 @@ std::string groupedThousands(long long whole) {
 
 // A whole number as its digits, any other to two places.
 std::string numberWords(double value) {
+    // A fortune past what whole cents in a long long hold (a crafted save's): digits and exponent.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.16g", value);
+        return text;
+    }
     const double cents = std::round(value * 100);
     if (std::fmod(cents, 100) == 0) return groupedThousands(static_cast<long long>(cents / 100));
     const int hundredths = static_cast<int>(std::fabs(std::fmod(cents, 100)));

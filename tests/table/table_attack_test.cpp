@@ -20,20 +20,6 @@ using table::kWatch;
 
 constexpr long kMostMemoryKb = 64 * 1024;
 
-// A checked build (AddressSanitizer) keeps freed memory in quarantine and maps shadow memory of
-// its own: the table's memory is not the table's there, and goes unmeasured.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 double millisecondsSince(std::int64_t start) { return static_cast<double>(nowMicroseconds() - start) / 1000.0; }
 
 // A key on the main menu that changes the screen (the odds' accuracy, stepped), and the time

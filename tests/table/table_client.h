@@ -41,6 +41,20 @@ inline std::int64_t nowMicroseconds() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A checked build (AddressSanitizer) keeps freed memory in quarantine and maps shadow memory of
+// its own: the table's memory is not the table's there, and goes unmeasured.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 inline constexpr const char* kPageFileNames[] = {
     "table.html", "page.js", "page_input.js", "page_taps.js", "page_caller.js", "page_text.js", "page_files.js",
     "page_folder.js", "table.js", "table_raster.js", "table_raster.wasm", "table_sw.js", "manifest.webmanifest",

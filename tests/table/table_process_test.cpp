@@ -412,7 +412,9 @@ TEST(TableProcess, APageThatStopsReadingSlowsNobody) {
     EXPECT_GT(hostFrames, 20);
     EXPECT_GE(readerFrames, hostFrames * 9 / 10) << "the reader was sent fewer frames than the host";
     EXPECT_LT(std::abs(readerOver - hostOver), 100'000) << "the reader saw the finish later than the host";
-    EXPECT_LT(residentKb() - before, 4096) << "the table's memory grew";
+    if (!kSanitized) {
+        EXPECT_LT(residentKb() - before, 4096) << "the table's memory grew";
+    }
     EXPECT_TRUE(table.running());
 }
 
