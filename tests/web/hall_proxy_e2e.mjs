@@ -127,7 +127,9 @@ test("two halls behind nginx: every table at the one address, each found by its 
     hosts.push(page);
   }
   const third = opened.find((table) => table.code[0] === "3");
-  const guest = await context.newPage();
+  // The guest is another person's browser: this one holds the hosts' seats for these tables.
+  const guestContext = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1024, height: 800 } });
+  const guest = await guestContext.newPage();
   await guest.goto(`${base}/`);
   await guest.locator("#join-code").fill(third.code);
   await guest.getByRole("button", { name: "Join" }).click();

@@ -897,7 +897,8 @@
       sendInput();
       if (code) connect();
       else askCode();
-      if (code) history.replaceState(null, "", location.pathname + location.search + "#" + code);
+      // A hall's table has its code in its path already.
+      if (code && !hallTable) history.replaceState(null, "", location.pathname + location.search + "#" + code);
     }, (error) => { message.textContent = "The page could not start: " + error; body.classList.add("ended"); });
   };
   body.appendChild(script);
