@@ -129,7 +129,11 @@ void openTableFor(const ConnectionPtr& c, const http::request<http::string_body>
              "application/json", false);
         return;
     }
-    const Opened opened = openTable(c->address, host);
+    // The table's join address (its QR code on the host's panel) is the hall's as the page
+    // reached it, https behind a proxy that says so.
+    const bool secure = hallState.options.behindProxy && request["X-Forwarded-Proto"] == "https";
+    const std::string base = host.empty() ? "" : std::string(secure ? "https://" : "http://") + host;
+    const Opened opened = openTable(c->address, base);
     if (!opened.refusal.empty()) {
         const std::vector<std::pair<std::string, std::string>> retry = {{"Retry-After", std::to_string(opened.retrySeconds)}};
         if (form) {
@@ -148,8 +152,6 @@ void openTableFor(const ConnectionPtr& c, const http::request<http::string_body>
         send(c, http::status::see_other, "", "text/plain", false, {{"Location", hostPath}});
         return;
     }
-    const bool secure = hallState.options.behindProxy && request["X-Forwarded-Proto"] == "https";
-    const std::string base = std::string(secure ? "https://" : "http://") + host;
     send(c, http::status::ok,
          "{\"code\": " + jsonString(opened.code) + ", \"join\": " + jsonString(base + path) +
              ", \"host\": " + jsonString(base + hostPath) + "}\n",

@@ -49,7 +49,9 @@ std::string clockText(std::int64_t microseconds) {
 }
 
 std::string joinLink(const std::string& host, const std::string& seat) {
-    return "http://" + host + "/" + (seat.empty() ? "" : "?seat=" + seat) + "#" + tableState.code;
+    // A hall's table is reached at the hall's address, which comes with its scheme.
+    const bool withScheme = host.starts_with("http://") || host.starts_with("https://");
+    return (withScheme ? "" : "http://") + host + "/" + (seat.empty() ? "" : "?seat=" + seat) + "#" + tableState.code;
 }
 
 }  // namespace
