@@ -103,7 +103,7 @@ web: $(WEB_BUILD)/CMakeCache.txt
 # The unit and scenario tests under node, then the page in headless Chromium.
 test-web: web $(BUILD)/CMakeCache.txt
 	./tools/install-deps.sh --web-test
-	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table mudglider-hall run_folder
 	cd $(WEB_BUILD) && ctest --output-on-failure
 
 # Exactly the page's files to serve, in $(WEB_BUILD)/dist/ (copy them to any static web host).
@@ -119,6 +119,15 @@ TABLE_LISTEN ?= 0.0.0.0:8437
 table: $(BUILD)/CMakeCache.txt web
 	cmake --build $(BUILD) -j $(JOBS) --target mudglider-table run_folder
 	$(BUILD)/mudglider-table --page $(WEB_BUILD) --listen $(TABLE_LISTEN)
+
+# The hall from the build tree: a landing page at HALL_LISTEN where one button opens a table,
+# each table a mudglider-table of its own; the tables' folders are made in $(BUILD)/hall/.
+HALL_LISTEN ?= 0.0.0.0:8436
+.PHONY: hall
+hall: $(BUILD)/CMakeCache.txt web
+	cmake --build $(BUILD) -j $(JOBS) --target mudglider-hall mudglider-table run_folder
+	mkdir -p $(BUILD)/hall
+	$(BUILD)/mudglider-hall --page $(WEB_BUILD) --listen $(HALL_LISTEN) --dir $(BUILD)/hall
 
 play-web: web
 	@echo "Mud Glider is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

@@ -15,6 +15,7 @@
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "platform/platform.h"
+#include "platform/program_text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -53,9 +54,9 @@ int main(int argc, char** argv) {
         readCommandLine(argc, argv, program, platform::optionUsage(), platform::takeOption);
     switch (line.action) {
     case CommandLine::Action::Help:
-        return writeAll(stdout, usageText(program, platform::optionUsage())) ? 0 : writeFailed(program);
+        return platform::writeAll(stdout, usageText(program, platform::optionUsage())) ? 0 : writeFailed(program);
     case CommandLine::Action::Version:
-        return writeAll(stdout, versionText(program)) ? 0 : writeFailed(program);
+        return platform::writeAll(stdout, platform::versionText(program)) ? 0 : writeFailed(program);
     case CommandLine::Action::Misuse:
         if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), line.problem.c_str());
         std::fprintf(stderr, "Try '%s --help' for more information.\n", program.c_str());
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), end.finalText.c_str());
         } else if (end.failed) {
             std::fprintf(stderr, "%s\n", end.finalText.c_str());
-        } else if (!end.finalText.empty() && !writeAll(stdout, end.finalText + "\n")) {
+        } else if (!end.finalText.empty() && !platform::writeAll(stdout, end.finalText + "\n")) {
             return end.status == 0 ? writeFailed(program) : end.status;
         }
         return end.status;

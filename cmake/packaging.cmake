@@ -28,18 +28,22 @@ if(NOT MG_DEB_UPSTREAM_VERSION STREQUAL PROJECT_VERSION)
                       "the project is ${PROJECT_VERSION}: add an entry for this version")
 endif()
 set(MG_DEB_VERSION ${MG_DEB_UPSTREAM_VERSION}-${MG_DEB_REVISION})
-# The newest entry's signature line: " -- NAME <ADDRESS>  DATE".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MG_CHANGELOG})
+# The newest entry's signature line: " -- NAME <ADDRESS>  DAY, DD Mon YYYY HH:MM:SS +ZZZZ".
 foreach(line IN LISTS MG_CHANGELOG_LINES)
-  if(line MATCHES "^ -- (.+ <[^>]+>)  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  if(line MATCHES "^ -- (.+ <[^>]+>)  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9][0-9]:[0-9][0-9]:[0-9][0-9]) ([-+])([0-9][0-9][0-9][0-9])$")
     set(MG_CHANGELOG_SIGNER "${CMAKE_MATCH_1}")
     set(MG_RELEASE_DAY ${CMAKE_MATCH_2})
     set(MG_RELEASE_MONTH ${CMAKE_MATCH_3})
     set(MG_RELEASE_YEAR ${CMAKE_MATCH_4})
+    set(release_time ${CMAKE_MATCH_5})
+    set(release_zone ${CMAKE_MATCH_6}1 ${CMAKE_MATCH_7})
     break()
   endif()
 endforeach()
 if(NOT MG_CHANGELOG_SIGNER)
-  message(FATAL_ERROR "${MG_CHANGELOG}: the newest entry has no signature line")
+  message(FATAL_ERROR "${MG_CHANGELOG}: the newest entry has no signature line "
+                      "(\" -- NAME <ADDRESS>  Sat, 26 Dec 2026 09:00:00 +0000\")")
 endif()
 set(MG_MAINTAINER "" CACHE STRING
     "The Debian packages' Maintainer, \"Name <address>\" (empty: the changelog's signer)")
@@ -54,6 +58,38 @@ math(EXPR month "${month} + 1")
 string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
 string(REGEX REPLACE "^([0-9])$" "0\\1" MG_RELEASE_DAY ${MG_RELEASE_DAY})
 set(MG_RELEASE_DATE ${MG_RELEASE_YEAR}-${month}-${MG_RELEASE_DAY})
+# The release's time as seconds since 1970 (UTC): every file time in the packages is at most
+# this, so that the same sources make the same packages (SOURCE_DATE_EPOCH, as a distribution's
+# build gives it, wins). Days from the civil date by the era arithmetic of the proleptic
+# Gregorian calendar.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  set(MG_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  # Each two-digit field as 1NN % 100: math() would read a leading 0 as octal.
+  string(REPLACE ":" ";" release_time ${release_time})
+  list(GET release_time 0 hours)
+  list(GET release_time 1 minutes)
+  list(GET release_time 2 seconds)
+  list(GET release_zone 0 zone_sign)
+  list(GET release_zone 1 zone)
+  string(SUBSTRING ${zone} 0 2 zone_hours)
+  string(SUBSTRING ${zone} 2 2 zone_minutes)
+  math(EXPR month "1${month} % 100")
+  math(EXPR day "1${MG_RELEASE_DAY} % 100")
+  set(year ${MG_RELEASE_YEAR})
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR month_from_march "(${month} + 9) % 12")
+  math(EXPR day_of_year "(153 * ${month_from_march} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR MG_SOURCE_DATE_EPOCH "${days} * 86400 + (1${hours} % 100) * 3600 + (1${minutes} % 100) * 60
+                                  + 1${seconds} % 100
+                                  - ${zone_sign} * ((1${zone_hours} % 100) * 3600 + (1${zone_minutes} % 100) * 60)")
+endif()
 
 # Where the project lives on the web, for the packages' Homepage and the software centre; and
 # the address the main menu's screenshot (docs/window-main-menu.png) is served at. Neither is
@@ -90,6 +126,19 @@ if(TARGET mudglider-window)
 endif()
 if(TARGET mudglider-table AND EXISTS ${CMAKE_SOURCE_DIR}/docs/mudglider-table.6.in)
   mg_man_page(mudglider-table ${CMAKE_SOURCE_DIR}/docs/mudglider-table.6.in)
+endif()
+
+# The README, gzipped where it goes under the distribution's own prefix, as Debian keeps any
+# document over 4 kB; under any other prefix as it is.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(MG_README ${CMAKE_BINARY_DIR}/debian/README.md.gz)
+  add_custom_command(OUTPUT ${MG_README}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/debian/README.md
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/debian/README.md
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md
+    COMMENT "Compressing the README" VERBATIM)
+else()
+  set(MG_README ${CMAKE_SOURCE_DIR}/README.md)
 endif()
 
 # The changelog, gzipped for each package's documentation.
@@ -136,15 +185,18 @@ if(MG_SCREENSHOT_URL)
 endif()
 configure_file(tools/mudglider.metainfo.xml.in ${CMAKE_BINARY_DIR}/${MG_APP_ID}.metainfo.xml @ONLY)
 
-add_custom_target(packaged_files ALL DEPENDS ${MG_MAN_PAGES} ${MG_CHANGELOG_GZ})
+add_custom_target(packaged_files ALL DEPENDS ${MG_MAN_PAGES} ${MG_CHANGELOG_GZ} ${MG_README})
 
-# ---- The install rules.
+# ---- The install rules. The folders they make are 755 whatever the umask, in the packages too.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 install(TARGETS mudglider mudglider-termcheck RUNTIME DESTINATION ${MG_PROGRAM_DIR}
         COMPONENT terminal)
 install(FILES ${MG_MAN_PAGE_mudglider} ${MG_MAN_PAGE_mudglider-termcheck}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT terminal)
 install(FILES ${IMAGE_FILES} data/GLID.CFG DESTINATION ${MG_DATA_INSTALL_DIR} COMPONENT data)
-install(FILES README.md DESTINATION ${MG_README_DIR} COMPONENT data)
+install(FILES ${MG_README} DESTINATION ${MG_README_DIR} COMPONENT data)
 install(FILES LICENSE DESTINATION ${MG_README_DIR} COMPONENT unpackaged)
 # What `cmake --install` takes, built without the tests (make install).
 add_custom_target(installed_files)
@@ -179,6 +231,9 @@ if(TARGET mudglider-table)
             COMPONENT table)
   endif()
   list(APPEND MG_PACKAGED_COMPONENTS table)
+endif()
+if(TARGET mudglider-hall)
+  include(${CMAKE_SOURCE_DIR}/platform/hall/hall_install.cmake)
 endif()
 
 # ---- The Debian packages (make deb), one per component, each with its copyright file and the
@@ -218,6 +273,10 @@ endif()
 # The programs are stripped as Debian's own tools strip them (below), not by CPack.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/tools/debian/strip.cmake)
+# Each package built again by dpkg-deb, with the fields below, its size counted as dpkg counts
+# it and its file times no later than the release's.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/tools/debian/finish.cmake)
+set(CPACK_MG_SOURCE_DATE_EPOCH ${MG_SOURCE_DATE_EPOCH})
 
 set(data_depends "mudglider-data (= ${MG_DEB_VERSION})")
 foreach(component terminal window table data)
@@ -229,7 +288,17 @@ foreach(component terminal window table data)
     set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_DEPENDS "${data_depends}")
   endif()
 endforeach()
+# The data is the same for every architecture and serves a program of any, and is of use only
+# with one of the programs: each is suggested, as Debian's game data packages suggest their game.
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
+set(CPACK_MG_DEB_FIELDS_mudglider-data "Multi-Arch: foreign")
+set(front_ends)
+foreach(component ${MG_PACKAGED_COMPONENTS})
+  if(NOT component STREQUAL data)
+    list(APPEND front_ends ${MG_DEB_NAME_${component}})
+  endif()
+endforeach()
+string(JOIN ", " CPACK_DEBIAN_DATA_PACKAGE_SUGGESTS ${front_ends})
 # The window reads the system's console font.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "${data_depends}, console-data")
 if(MG_TABLE_RUN_DEPENDS)

@@ -109,9 +109,13 @@ void clearInputQueues() {
     droppingKeys = false;
 }
 
-double timeOfDay() { return platform::timeOfDay(); }
-std::int64_t steadyMicroseconds() { return platform::steadyMicroseconds(); }
-void beep() { platform::beep(); }
+void tellPlayers(const platform::Turn& nobodysTurn) { platform::setTurn(nobodysTurn); }
 
-PlayerTurn::PlayerTurn(int slot) { platform::setTurn(slot + 1); }
-PlayerTurn::~PlayerTurn() { platform::setTurn(0); }
+PlayerTurn::PlayerTurn(const platform::Turn& turn) : nobodys(turn) {
+    nobodys.player = 0;
+    nobodys.horse = 0;
+    nobodys.horseName.clear();
+    nobodys.odds = 0;
+    platform::setTurn(turn);
+}
+PlayerTurn::~PlayerTurn() { platform::setTurn(nobodys); }

@@ -3,7 +3,6 @@
 // This is the console's lowest input file: the keyboard and the pointer are built on it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -36,19 +35,19 @@ void dropQueuedPointer();
 // Empties both queues (a fresh start in tests).
 void clearInputQueues();
 
-// The platform's clocks, for the race: seconds since midnight with hundredths, and a steady
-// clock in microseconds.
-double timeOfDay();
-std::int64_t steadyMicroseconds();
-// A beep (a refused key in line input).
-void beep();
-
 // A screen that belongs to one player (slot 0 to 4) holds one of these while it runs: the
 // display learns whose turn it is, and that it is nobody's once the screen is left, however it
 // is left. A display shared by everyone ignores it.
+// Tells the display of the game's players and names with nobody's turn (a new game's names all
+// typed, a game loaded).
+void tellPlayers(const platform::Turn& nobodysTurn);
+
+// The turn names the game's players and, on the stake, the horse (platform::Turn): the
+// player's own page shows them.
 struct PlayerTurn {
-    explicit PlayerTurn(int slot);
+    explicit PlayerTurn(const platform::Turn& turn);
     ~PlayerTurn();
     PlayerTurn(const PlayerTurn&) = delete;
     PlayerTurn& operator=(const PlayerTurn&) = delete;
+    platform::Turn nobodys;  // the same game with nobody's turn, told when the screen is left
 };

@@ -1,5 +1,5 @@
-// The keyboard: a queue of key texts read without waiting, and prompted line input that
-// echoes, edits and reads one text or one number, asking again by itself on a bad line.
+// The keyboard: a queue of key texts read without waiting, the key texts of the keys without a
+// character, and the key rules of line input (what each key does to the line being typed).
 #pragma once
 
 #include <string>
@@ -37,12 +37,28 @@ inline const std::string kCtrlC{"\x03"};
 std::string pollKey();
 // a to z become A to Z; every other byte stays.
 std::string upperCase(std::string_view text);
-// Writes the prompt, reads one line, returns it as one text item.
-std::string inputText(std::string_view prompt);
-// Writes the prompt, reads one line, returns it as one number.
-double inputNumber(std::string_view prompt);
-// Writes blanks, in the current colours, over the cells where the last line's reply was
-// echoed (as far as the screen still holds them), and leaves the cursor where it was. A
-// question asked again over its old place calls it first, so no part of the old reply is
-// left showing after a shorter new one.
-void blankLastReply();
+
+// What a key does to the line being typed (console/line_input.h).
+enum class LineEdit {
+    None,  // ignored without a sound
+    Refuse,
+    Character,
+    Enter,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    Home,
+    End,
+    EraseToEnd,
+    EraseLine,
+    ToggleInsert,
+    Tab,
+    Break,
+};
+
+// The key rule: the characters, the control keys and the keys without a character that edit
+// the line; the function keys are ignored, every other key refused (with a beep).
+LineEdit lineEditOf(const std::string& key);

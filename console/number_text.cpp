@@ -19,9 +19,9 @@ struct Digits {
     int exponent = 0;    // value = 0.d1...dn x 10^exponent
 };
 
-// The significant digits of a finite, non-zero magnitude, cut to 16. Only the 17th digit
-// decides whether the 16th goes up: the digits after it never take part.
-Digits keptDigits(double magnitude) {
+// The significant digits of a finite, non-zero magnitude, cut to 16 (or fewer). Only the digit
+// after the last kept decides whether that one goes up: the digits after it never take part.
+Digits keptDigits(double magnitude, int count = kKeptDigits) {
     char buffer[kExactDigits + 16];
     std::snprintf(buffer, sizeof buffer, "%.*e", kExactDigits, magnitude);
     const std::string expansion = buffer;  // "d.ddd...e+XX"
@@ -34,9 +34,9 @@ Digits keptDigits(double magnitude) {
     Digits result;
     result.exponent = std::stoi(expansion.substr(mark + 1)) + 1;
 
-    std::string kept = all.substr(0, kKeptDigits);
-    if (all.size() > static_cast<std::size_t>(kKeptDigits) && all[kKeptDigits] >= '5') {
-        int position = kKeptDigits - 1;
+    std::string kept = all.substr(0, count);
+    if (all.size() > static_cast<std::size_t>(count) && all[count] >= '5') {
+        int position = count - 1;
         while (position >= 0 && kept[position] == '9') {
             kept[position] = '0';
             --position;
@@ -97,6 +97,17 @@ std::string numberText(double value) {
 }
 
 std::string numberScreenForm(double value) { return numberText(value) + " "; }
+
+std::string numberScreenFormWithin(double value, int width) {
+    std::string form = numberScreenForm(value);
+    if (static_cast<int>(form.size()) <= width || !std::isfinite(value) || value == 0) return form;
+    const std::string sign = showsMinus(value) ? "-" : " ";
+    for (int kept = kKeptDigits - 1; kept >= 1; --kept) {
+        form = sign + exponentForm(keptDigits(std::fabs(value), kept)) + " ";
+        if (static_cast<int>(form.size()) <= width) break;
+    }
+    return form;
+}
 
 std::string integerScreenForm(int value) {
     return (value < 0 ? "-" : " ") + std::to_string(std::abs(static_cast<long>(value))) + " ";

@@ -12,6 +12,9 @@ std::string numberDigits(double value);
 std::string numberText(double value);
 // The whole screen form, trailing blank included: " 1000 ", "-50.25 ".
 std::string numberScreenForm(double value);
+// The screen form in a field of `width` columns: as numberScreenForm when it fits, else in
+// exponent notation with as many significant digits as fit ("1.797693134862D+308 ").
+std::string numberScreenFormWithin(double value, int width);
 std::string integerScreenForm(int value);  // " 5 ", "-12 "
 
 // Round to the nearest whole number, an exact .5 going to the even one.

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +89,8 @@ FileResult writeOver(int fd, const std::string& contents) {
 }
 
 // Creates a fresh temporary file in the directory with the ordinary permissions of a new file:
-// .mudglider-PID-COUNT-STAMP.tmp.
+// .mudglider-PID-COUNT-STAMP.tmp, locked (flock) for as long as its writer has it open, which
+// is what tells a clearing that the write is still going on.
 int createTemporary(const std::string& directory, std::string& path) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -101,7 +103,13 @@ int createTemporary(const std::string& directory, std::string& path) {
                       kTemporarySuffix.data());
         path = directory + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) {
+            // A fresh file no one else has open: the lock is had at once (a file system
+            // without locks leaves the young file to the clearing's age rule).
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
@@ -135,11 +143,30 @@ long temporaryFileOwner(std::string_view name) {
     return pid;
 }
 
-// Whether the process runs: one we may not signal runs all the same. This program's own
-// files are never open when the folder is cleared, so they count as left behind.
+// Whether the process runs: one we may not signal runs all the same. The number alone tells
+// nothing of a file older than a moment: it may have been given to another process since.
+// This program's own writes hold their locks, so a file under its number is an earlier run's.
 bool processRuns(long pid) {
     if (pid == static_cast<long>(::getpid())) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A file its writer may have only just made, before it took the lock on it.
+constexpr time_t kJustMadeSeconds = 60;
+
+// Whether the temporary file is a leftover: no writer holds its lock, and either the process
+// of its name is gone or it was last written longer ago than a write takes. A leftover is
+// removed while the clearing holds its lock, so that no writer can be on it meanwhile.
+void removeIfLeftOver(const std::string& path, long owner) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool plainFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (plainFile && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const bool old = ::time(nullptr) - info.st_mtime > kJustMadeSeconds;
+        if (old || !processRuns(owner)) ::unlink(path.c_str());
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -285,10 +312,7 @@ void removeAbandonedTemporaryFiles(const std::string& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         const long owner = temporaryFileOwner(name);
-        if (owner < 0 || processRuns(owner)) continue;
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+        if (owner >= 0) removeIfLeftOver(folder + "/" + name, owner);
     }
     ::closedir(dir);
 }

@@ -54,7 +54,7 @@ private:
     FileResult failure_ = FileResult::NotOpen;
 };
 
-// Removes the temporary files that writes of processes no longer running left in the folder
-// (a game killed in the middle of a save). Files of a running process, and every other file,
-// stay.
+// Removes the temporary files that writes no longer going on left in the folder (a game killed
+// in the middle of a save): a file whose writer holds its lock stays, and so does one just made
+// by a process that runs; every other file stays too.
 void removeAbandonedTemporaryFiles(const std::string& folder);

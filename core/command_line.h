@@ -3,7 +3,6 @@
 // long options (the window's --font FILE), taken from the lines of its usage text.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -33,8 +32,4 @@ CommandLine readCommandLine(int argc, char* const* argv, const std::string& prog
                             std::string_view backEndUsage, BackEndOption takeOption);
 // The usage text, with the back end's own option lines after the game's.
 std::string usageText(std::string_view program, std::string_view backEndUsage);
-// "mudglider (MudGlider) 1.0.0", then the copyright and licence lines.
-std::string versionText(std::string_view program);
-// Writes the text on the stream and flushes it: false when any of it could not be written (a
-// full disk, a closed pipe, /dev/full), so that the program can end with status 1.
-bool writeAll(std::FILE* stream, const std::string& text);
+// The version text and the checked write every program uses are platform/program_text.h's.

@@ -16,6 +16,7 @@
 
 #include "console/screen_image.h"
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -87,14 +88,17 @@ void addOnce(std::vector<std::string>& folders, const std::string& folder) {
 
 // The game folder with the first data folder that holds every image it lacks; when none does,
 // the missing-file error naming the folder and every data folder. The folders searched are
-// those the images are then looked for in: the game folder, and the data folder taken.
+// those the images are then looked for in: the game folder, and the data folder taken. A
+// folder that lacks none still takes the first data folder with all five, for an image taken
+// out of it while a game is on.
 FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& dataFolders) {
     gameFolder.searched = {gameFolder.folder};
     std::vector<const char*> lacking;
     for (const char* name : kImageNames) {
         if (!holds(gameFolder.folder, name)) lacking.push_back(name);
     }
-    if (lacking.empty()) return {gameFolder, "", false};
+    const bool lacksNone = lacking.empty();
+    if (lacksNone) lacking.assign(std::begin(kImageNames), std::end(kImageNames));
     for (const std::string& data : dataFolders) {
         if (sameFolder(data, gameFolder.folder)) continue;
         if (std::all_of(lacking.begin(), lacking.end(),
@@ -104,6 +108,7 @@ FolderChoice withImages(GameFolder gameFolder, const std::vector<std::string>& d
             return {gameFolder, "", false};
         }
     }
+    if (lacksNone) return {gameFolder, "", false};
     for (const std::string& data : dataFolders) addOnce(gameFolder.searched, data);
     return {gameFolder, missingFileText(gameFolder.searched), true};
 }
@@ -198,35 +203,13 @@ constexpr unsigned char kNoBreakSpace = 0xFF;
 // character the code page lacks.
 std::optional<std::string> cp437FromUtf8(std::string_view name) {
     std::string bytes;
-    for (std::size_t at = 0; at < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[at]);
-        int length = 1;
-        char32_t c = lead;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0x80) {
-            return std::nullopt;
-        }
-        if (at + static_cast<std::size_t>(length) > name.size()) return std::nullopt;
-        for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(name[at + static_cast<std::size_t>(i)]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are not UTF-8.
-        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-        const int byte = platform::cp437FromUnicode(c);
+    while (!name.empty()) {
+        const platform::Utf8Step step = platform::decodeUtf8(name);
+        if (step.status != platform::Utf8::Whole) return std::nullopt;
+        const int byte = platform::cp437FromUnicode(step.value);
         if (byte < 0) return std::nullopt;
         bytes += static_cast<char>(byte);
-        at += static_cast<std::size_t>(length);
+        name.remove_prefix(step.length);
     }
     return bytes;
 }

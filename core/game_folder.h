@@ -6,7 +6,8 @@
 //   3. else the per-user folder, $XDG_DATA_HOME/mudglider (~/.local/share/mudglider), made on
 //      first use.
 // In every case an image the folder lacks is read from the installed images, and all five must
-// be found in one of the two before anything is shown or written.
+// be found in one of the two before anything is shown or written; so is one taken out of the
+// folder while a game is on.
 // A program run from its build tree counts as installed in the build's run/ folder, which is
 // then also its per-user folder.
 #pragma once

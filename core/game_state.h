@@ -10,6 +10,7 @@
 #include "console/pointer.h"
 #include "core/options.h"
 #include "core/random_generator.h"
+#include "platform/platform.h"
 
 constexpr double kStartingMoney = 1000;     // each slot's money at a new game
 constexpr double kSmallestWager = 50;       // also the money below which a player is out
@@ -80,8 +81,7 @@ struct GameState {
 // A typed name as a player's name: cut to its first kLongestName characters, upper-cased.
 std::string fittedPlayerName(const std::string& typed);
 
-// Polls the pointer once and keeps the reading in state.pointer, as every menu pass does.
-void pollPointer(GameState& state);
-// While the last poll saw a button held, poll again (waiting for input, not spinning), so a
-// press acts once. watchRight also waits out the right button.
-void waitForButtonsUp(GameState& state, bool watchRight);
+// The turn of the player in `slot` (-1: nobody's), as the display is told it (platform::setTurn): the game's
+// players with the names of the first `named` slots (the others are being typed), and the horse
+// once one is picked (0 before).
+platform::Turn playerTurn(const GameState& state, int slot, int named = kMaxPlayers, int horse = 0);

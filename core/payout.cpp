@@ -1,6 +1,8 @@
 // Bets: the bounds of a stake, placing it, and what a race pays each player.
 #include "core/payout.h"
 
+#include <algorithm>
+
 void giveStartingMoney(GameState& state) {
     for (Player& player : state.players) player.money = kStartingMoney;
 }
@@ -20,13 +22,14 @@ BetResult betResult(const GameState& state, int slot) {
     const double winningHorse = state.winnerIndex + 1;
     const bool won = player.betHorse == winningHorse;
     const double odds = state.horses[state.winnerIndex].odds;
-    return {won, won ? player.wager * odds : player.wager};
+    return {won, won ? std::min(player.wager * odds, kMostMoney) : player.wager};
 }
 
 void payWinners(GameState& state) {
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         const BetResult result = betResult(state, slot);
-        if (result.won) state.players[slot].money += result.amount;
+        double& money = state.players[slot].money;
+        if (result.won) money = std::min(money + result.amount, kMostMoney);
     }
 }
 

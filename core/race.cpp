@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "console/input.h"
+#include "console/clock.h"
 #include "console/number_text.h"
 #include "core/payout.h"
 

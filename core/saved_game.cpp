@@ -1,11 +1,13 @@
 // The saved-game format over the record file.
 #include "core/saved_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "console/record_file.h"
 #include "core/options.h"
+#include "core/payout.h"
 
 SaveOutcome writeGame(const std::string& fileName, const GameState& state) {
     FileResult result = openForWriting(fileName);
@@ -32,6 +34,8 @@ bool readGame(GameState& state, const std::string& fileName) {
         Player& player = players[slot];
         complete = readText(player.name) == FileResult::Ok &&
                    readDouble(player.money) == FileResult::Ok && std::isfinite(player.money);
+        // Money past what a save writes back (an edited file) is held at the most there is.
+        player.money = std::clamp(player.money, -kMostMoney, kMostMoney);
         // A name from an edited or foreign file fits the standings' columns as a typed one does.
         if (player.name.size() > kLongestName) player.name.resize(kLongestName);
     }

@@ -64,4 +64,21 @@ ChangedCells drawChangedCells(const Font& font, const RasterScene& scene, CellLo
     return changed;
 }
 
+void copySpanToRgba(const std::uint32_t* frame, const CellSpan& span, std::uint8_t* rgba) {
+    const std::size_t left = std::size_t(span.first - 1) * kCellWidth;
+    const std::size_t right = std::size_t(span.last) * kCellWidth;
+    const std::size_t top = std::size_t(span.row - 1) * kCellHeight;
+    for (std::size_t y = top; y < top + kCellHeight; ++y) {
+        const std::size_t start = y * kFrameWidth;
+        std::uint8_t* out = &rgba[(start + left) * 4];
+        for (std::size_t x = start + left; x < start + right; ++x) {
+            const std::uint32_t pixel = frame[x];
+            *out++ = static_cast<std::uint8_t>(pixel >> 16);
+            *out++ = static_cast<std::uint8_t>(pixel >> 8);
+            *out++ = static_cast<std::uint8_t>(pixel);
+            *out++ = 0xFF;
+        }
+    }
+}
+
 }  // namespace platform

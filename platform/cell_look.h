@@ -1,7 +1,8 @@
 // What the pixel back ends share between the game's present() and their own drawing: the frame
 // they were last handed, one word per cell saying everything that decides that cell's pixels
 // (so a cell is drawn again only when its word changes), and the pass that draws the changed
-// cells with the rasteriser and says which span of each row changed. Pure code over memory.
+// cells with the rasteriser and says which span of each row changed, and the browser pages'
+// copy of a span into the canvas's RGBA. Pure code over memory.
 #pragma once
 
 #include <array>
@@ -60,5 +61,9 @@ struct ChangedCells {
 // Draws into frame (kFrameWidth x kFrameHeight pixels of 0x00RRGGBB) each cell whose look differs
 // from shown, records the new looks, and says which spans changed.
 ChangedCells drawChangedCells(const Font& font, const RasterScene& scene, CellLooks& shown, std::uint32_t* frame);
+
+// Copies one span's pixels from frame (0x00RRGGBB) into rgba, the same picture as a browser's
+// canvas takes it (kFrameWidth x kFrameHeight pixels of red, green, blue and an opaque alpha).
+void copySpanToRgba(const std::uint32_t* frame, const CellSpan& span, std::uint8_t* rgba);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 // the terminal's test card uses the seam directly.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,10 +63,44 @@ void beep();
 // end with a keyboard of its own ignores it; the page brings up the phone's keyboard.
 enum class LineKind : std::uint8_t { None, Text, Number };
 void readingLine(LineKind kind);
-// Whose turn it is: 1 to 5 while a screen belongs to that player alone (the player's name
-// prompt, betting turn and wager), 0 on every other screen. Only the network table acts on it
-// (it takes that player's keys and clicks alone); the other back ends ignore it.
-void setTurn(int player);
+// Whose turn it is: player 1 to 5 while a screen belongs to that player alone (the player's
+// name prompt, betting turn and wager), 0 on every other screen; with it the game's players and
+// their names, and on the stake the horse picked. Only the network table acts on it (it takes
+// that player's keys and clicks alone, and names the player on the player's own page); the
+// other back ends ignore it.
+struct Turn {
+    int player = 0;
+    int players = 0;                      // the game's number of players (0 before a game)
+    std::array<std::string, 5> names;     // code-page-437 bytes as the game shows them; "" unnamed
+    int horse = 0;                        // the horse staked on (1 to 9), 0 before the pick
+    std::string horseName;
+    int odds = 0;
+};
+void setTurn(const Turn& turn);
+
+// What the game says in words for players who do not read the screen: a screen reader's user,
+// a player at a table looking at a phone, anyone listening to the race. The screens say what
+// a screen means as it comes (a prompt, where a cursor is, a bet, the race as it runs, the
+// results, a message), each once, in UTF-8; the race's kinds are the race caller's. A back end
+// without a page to tell (the terminal, the window) ignores it; the page puts it in its live
+// region and beside the screen, the table sends it to every page.
+enum class AnnouncementKind : std::uint8_t {
+    Screen,      // the screen that came up ("Main menu", "Standings")
+    Prompt,      // a question the game asks, or what it waits for ("Press a key")
+    Cursor,      // the line or horse a cursor moved to, a setting's new value
+    Bet,         // a pick and its stake
+    Message,     // a message box or a line of news ("FILE SAVED", a broke player)
+    RaceStart,   // the race caller: the start,
+    RaceCall,    // the leaders as the race runs,
+    RaceFinish,  // the winner, or the race broken off,
+    Result,      // and each player's result
+};
+constexpr std::size_t kLongestAnnouncement = 200;  // bytes of UTF-8; longer text is cut
+struct Announcement {
+    AnnouncementKind kind = AnnouncementKind::Message;
+    std::string_view text;
+};
+void announce(const Announcement& announcement);
 
 // Lines the back end adds to the usage text ("" when it takes no option of its own),
 // e.g. "  --font FILE    read the console font from FILE (a PSF font)\n". Each line that begins

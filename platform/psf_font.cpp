@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -60,20 +61,11 @@ void readPsf2Table(std::string_view table, std::size_t glyphs, CharacterGlyphs& 
             ++at;
             continue;
         }
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || at + length > table.size()) {
-            ++at;  // a stray byte: skipped
-            continue;
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool whole = true;
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(table[at + i]);
-            if ((next & 0xC0) != 0x80) whole = false;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (whole && !inSequence) out.emplace(c, glyph);
-        at += whole ? length : 1;
+        // What is not UTF-8 (a stray byte, an overlong form, a character the table cuts short)
+        // names no character and is skipped; the FF or FE that broke it off is read as such.
+        const Utf8Step step = decodeUtf8(table.substr(at));
+        if (step.status == Utf8::Whole && !inSequence) out.emplace(step.value, glyph);
+        at += step.status == Utf8::Unfinished ? table.size() - at : step.length;
     }
 }
 

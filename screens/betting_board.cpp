@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -12,7 +13,9 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
+#include "screens/announcements.h"
 #include "screens/betting_board.h"
+#include "screens/menu_pointer.h"
 #include "screens/wager_entry.h"
 #include "screens/screens.h"
 
@@ -113,6 +116,7 @@ void moveBoardCursor(GameState& state, int horse) {
     writeCursorGlyph(state, kCursorBlank, kBlack);
     putCursorOn(state, horse);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);
+    announce(platform::AnnouncementKind::Cursor, horseWords(state, horse));
 }
 
 void drawPostedOdds(const GameState& state) {
@@ -177,17 +181,19 @@ Entry startBetting(GameState& state) {
 // One player's turn on the board as it stands: the odds, the turn line, the cursor, then the
 // board's loop until a horse is picked. The right button does nothing here.
 Entry runBettingTurn(GameState& state) {
-    const PlayerTurn turn(state.currentPlayer);  // the wager too
+    const PlayerTurn turn(playerTurn(state, state.currentPlayer));  // the wager too
     drawPostedOdds(state);
     drawTurnLine(state);
     writeCursorGlyph(state, kCursorGlyph, kTextColor);
+    announce(platform::AnnouncementKind::Prompt, state.players[state.currentPlayer].name + "'s turn: pick a horse.");
+    announce(platform::AnnouncementKind::Cursor, horseWords(state, horseAtCursor(state)));
     showPointer();
     // A press that has already acted (the standings' Next race, whose row crosses horse 1's box,
     // or the previous player's click on a box) is let go before the board reads the pointer, so one
     // click never picks a horse as well.
     waitForButtonsUp(state, false);
     for (;;) {
-        pollPointer(state);
+        pollMenuPointer(state);
         if (state.pointer.left) {
             if (int horse = horseAtPointer(state.pointer.x, state.pointer.y); horse != 0) {
                 return enterWager(state, horse);

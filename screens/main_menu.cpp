@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "console/announce.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
+#include "screens/menu_pointer.h"
+#include "screens/announcements.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -18,9 +21,6 @@ namespace {
 
 constexpr const char* kImageFile = "GLID3.SCN";
 
-constexpr int kValueColumn = 13;
-constexpr int kValueForeground = 7;  // white on red
-constexpr int kValueBackground = 4;
 constexpr int kPlayerCountRow = 4;
 constexpr int kOddsAccuracyRow = 6;
 constexpr int kPaceExponentRow = 8;
@@ -60,8 +60,6 @@ constexpr SettingLine kSettingLines[] = {
 
 constexpr Menu kMenu = {kMainMenu, kSettingLines, kFirstRow, kLastRow};
 
-void writeValue(int row, int value);
-
 // Entry of the screen: draws everything, puts the arrow on row 2 and hands over to the loop.
 Entry showMainMenu(GameState& state) {
     state.returnScreen = ScreenId::MainMenu;
@@ -70,10 +68,12 @@ Entry showMainMenu(GameState& state) {
     setPointerLimits(0, 0, kPointerLimitRight, kPointerLimitBottom);
     loadScreenImage(kImageFile);
     state.menuCursorRow = kFirstRow;
-    writeValue(kPlayerCountRow, state.options.playerCount);
-    writeValue(kOddsAccuracyRow, state.options.oddsAccuracy);
-    writeValue(kPaceExponentRow, state.options.paceExponent);
+    writeMenuValue(kPlayerCountRow, state.options.playerCount);
+    writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
+    writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     drawMenuArrow(kFirstRow);
+    announce(platform::AnnouncementKind::Screen, "Main menu");
+    announceMenuLine(kMenu, kFirstRow);
     showPointer();
     // The click that led here must not act on the menu.
     waitForButtonsUp(state, false);
@@ -89,15 +89,9 @@ Entry runMainMenu(GameState& state) {
     }
 }
 
-void writeValue(int row, int value) {
-    moveCursor(row, kValueColumn);
-    setColor(kValueForeground, kValueBackground);
-    writeNumber(value);
-}
-
 // The up steps write one more blank: it wipes the last digit when 100 wraps to 0.
 void writeSetting(int row, std::int16_t value, Step step) {
-    writeValue(row, value);
+    writeMenuValue(row, value);
     if (step == Step::Up) writeText(" ");
 }
 
@@ -105,17 +99,20 @@ void writeSetting(int row, std::int16_t value, Step step) {
 
 void stepPlayerCount(GameState& state, Step step) {
     state.options.playerCount = steppedPlayerCount(state.options.playerCount, step);
-    writeValue(kPlayerCountRow, state.options.playerCount);
+    writeMenuValue(kPlayerCountRow, state.options.playerCount);
+    announceMenuLine(kPlayerCountRow, kMenuArrow.column, true);
 }
 
 void stepOddsAccuracy(GameState& state, Step step) {
     state.options.oddsAccuracy = steppedSetting(state.options.oddsAccuracy, step);
     writeSetting(kOddsAccuracyRow, state.options.oddsAccuracy, step);
+    announceMenuLine(kOddsAccuracyRow, kMenuArrow.column, true);
 }
 
 void stepPaceExponent(GameState& state, Step step) {
     state.options.paceExponent = steppedSetting(state.options.paceExponent, step);
     writeSetting(kPaceExponentRow, state.options.paceExponent, step);
+    announceMenuLine(kPaceExponentRow, kMenuArrow.column, true);
 }
 
 std::optional<Entry> oddsAccuracyAction(GameState& state) {

@@ -1,4 +1,5 @@
-// One pass of a menu's loop, shared by the main menu and the standings menu.
+// What the main menu and the standings menu share: one pass of a menu's loop, the cursor
+// arrow, and the settings' values on their lines.
 #include "screens/menu.h"
 
 #include <cstdint>
@@ -6,12 +7,18 @@
 #include <string_view>
 
 #include "console/input.h"
+#include "screens/announcements.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "screens/menu_pointer.h"
 
 namespace {
 
 constexpr int kRowStep = 2;
+
+constexpr int kValueColumn = 13;
+constexpr int kValueForeground = 7;  // white on red
+constexpr int kValueBackground = 4;
 
 // The menu lines answer the pointer between columns 3 and 22.
 constexpr int kPointerLeftX = 16;
@@ -42,6 +49,7 @@ void moveMenuCursor(GameState& state, const Menu& menu, Step direction) {
         state.menuCursorRow = static_cast<std::int16_t>(row == menu.lastRow ? menu.firstRow : row + kRowStep);
     }
     drawMenuArrow(state.menuCursorRow, menu.arrow);
+    announceMenuLine(menu, state.menuCursorRow);
 }
 
 }  // namespace
@@ -91,7 +99,7 @@ void rightClickStep(GameState& state, const Menu& menu) {
 
 std::optional<Entry> runMenuPass(GameState& state, const Menu& menu) {
     waitForButtonsUp(state, true);
-    pollPointer(state);
+    pollMenuPointer(state);
     if (state.pointer.left) {
         if (std::optional<Entry> next = menuClickAction(state, menu)) return next;
     }
@@ -113,4 +121,10 @@ void eraseMenuArrow(int row, const MenuArrow& arrow) {
     moveCursor(row, arrow.column);
     setColor(arrow.eraseForeground, arrow.eraseBackground);
     writeText(std::string(std::string_view(arrow.text).size(), ' '));
+}
+
+void writeMenuValue(int row, int value) {
+    moveCursor(row, kValueColumn);
+    setColor(kValueForeground, kValueBackground);
+    writeNumber(value);
 }

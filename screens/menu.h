@@ -67,3 +67,6 @@ std::optional<Entry> menuKeyAction(GameState& state, const Menu& menu, const std
 
 void drawMenuArrow(int row, const MenuArrow& arrow = kMenuArrow);
 void eraseMenuArrow(int row, const MenuArrow& arrow = kMenuArrow);
+// A setting's value on its menu line: white on red from column 13 of the row, the cursor left
+// just after it.
+void writeMenuValue(int row, int value);

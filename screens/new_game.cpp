@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
-#include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/waits.h"
@@ -27,7 +28,7 @@ constexpr std::array<const char*, kMaxPlayers> kNamePrompts = {
     "Player four's name?  ", "Player five's name?  ",
 };
 
-std::string askName(int slot);
+std::string askName(const GameState& state, int slot);
 
 Entry newGame(GameState& state) {
     state.returnScreen = ScreenId::Standings;
@@ -35,25 +36,27 @@ Entry newGame(GameState& state) {
     hidePointer();
     giveStartingMoney(state);
     drawMessageBox();
-    state.players[0].name = askName(0);
+    state.players[0].name = askName(state, 0);
     if (state.players[0].name.empty()) return Entry::showMainMenu;
     for (int slot = 1; slot < state.options.playerCount; ++slot) {
-        state.players[slot].name = askName(slot);
+        state.players[slot].name = askName(state, slot);
     }
     // Slots that were not asked keep their old names, cut and upper-cased like the new ones.
     for (Player& player : state.players) player.name = fittedPlayerName(player.name);
+    tellPlayers(playerTurn(state, -1));
     return Entry::showStandings;
 }
 
 // The message box leaves the colours at bright white on black for the prompt and the typing.
 // A later prompt blanks the name typed before it first, which may reach past the cleared
 // columns.
-std::string askName(int slot) {
-    const PlayerTurn turn(slot);
+std::string askName(const GameState& state, int slot) {
+    const PlayerTurn turn(playerTurn(state, slot, slot));
     if (slot > 0) blankLastReply();
     moveCursor(kPromptRow, kPromptColumn);
     writeText(kPromptBlanks);
     moveCursor(kPromptRow, kPromptColumn);
+    announce(platform::AnnouncementKind::Prompt, spokenText(kNamePrompts[slot]));
     return inputText(kNamePrompts[slot]);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -10,13 +11,16 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/game_state.h"
+#include "screens/announcements.h"
 #include "screens/menu.h"
+#include "screens/menu_pointer.h"
 #include "screens/screens.h"
 
 namespace {
 
 constexpr const char* kImageFile = "GLID5.SCN";
 
+constexpr int kQuestionRow = 5;
 constexpr int kQuitRow = 9;
 constexpr int kStayRow = 11;
 // "<--" at column 34, bright green and blinking; the blanks that wipe it keep those colours.
@@ -49,8 +53,10 @@ Entry confirmQuit(GameState& state) {
     waitForButtonsUp(state, false);
     state.menuCursorRow = kQuitRow;
     drawMenuArrow(kQuitRow, kArrow);
+    announce(platform::AnnouncementKind::Prompt, spokenRow(kQuestionRow, 1, kScreenColumns));
+    announceMenuLine(kDialog, kQuitRow);
     for (;;) {
-        pollPointer(state);
+        pollMenuPointer(state);
         if (state.pointer.left) {
             if (std::optional<Entry> next = menuClickAction(state, kDialog)) return *next;
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "console/clock.h"
+#include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -13,6 +15,9 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
+#include "screens/menu_pointer.h"
+#include "core/race_call.h"
+#include "screens/announcements.h"
 #include "screens/screens.h"
 
 namespace {
@@ -82,6 +87,14 @@ Columns columnsOf(const GameState& state) {
 
 int topRowOf(int horse) { return kFirstTopRow + kRowsPerLane * horse; }
 
+// The race caller follows each pass and calls the lead as it changes, the first three now and then.
+void callThePass(RaceCaller& caller, const GameState& state) {
+    const RaceCall call = followPass(caller, state.horses);
+    if (call != RaceCall::None) {
+        announce(platform::AnnouncementKind::RaceCall, raceCallWords(state, caller.places, call));
+    }
+}
+
 void drawHorse(const GameState& state, int horse) {
     const Horse& runner = state.horses[horse];
     setColor(runner.color, kBlack);
@@ -95,18 +108,22 @@ Entry runRace(GameState& state) {
     clearScreen();
     loadScreenImage(kTrackImage);
     startRace(state);
+    announce(platform::AnnouncementKind::RaceStart, "And they're off!");
+    RaceCaller caller;
     PassSchedule schedule;
     for (;;) {
         const Columns movedFrom = columnsOf(state);
         // Each horse is drawn just before its finish test, so the winner is on the screen and
         // the horses after it stay where the last pass drew them.
-        if (racePass(state, drawHorse) >= 0) {
+        if (const int winner = racePass(state, drawHorse); winner >= 0) {
+            announce(platform::AnnouncementKind::RaceFinish, state.horses[winner].name + " wins!");
+            announce(platform::AnnouncementKind::Prompt, "Press a key for the standings.");
             // Only a press made once the finish is on the screen ends the wait.
             pumpInput();
             absorbQueuedPointerEvents();
             waitForKeyOrClick();
             // A press that ended the wait is still held: the standings menu lets it go first.
-            pollPointer(state);
+            pollMenuPointer(state);
             return Entry::showStandings;
         }
         // One key per pass: Esc breaks the race off, every other key is dropped. The race reads
@@ -115,9 +132,11 @@ Entry runRace(GameState& state) {
         const bool escape = pollKey() == keys::kEscape;
         absorbQueuedPointerEvents();
         if (escape) {
+            announce(platform::AnnouncementKind::RaceFinish, "The race is broken off.");
             breakOffRace(state);
             return Entry::showStandings;
         }
+        callThePass(caller, state);
         schedule.advance();
         // Passes that would draw every horse where it stands change nothing on the screen: the
         // race sleeps through their slots and runs them when it wakes, at the slot of the next
@@ -127,6 +146,7 @@ Entry runRace(GameState& state) {
             const int due = schedule.sleepThrough(quietPassesAhead(state, kMostQuietPasses));
             for (int pass = 0; pass < due; ++pass) {
                 racePass(state, drawHorse);
+                callThePass(caller, state);
                 absorbQueuedPointerEvents();
                 schedule.passed();
             }

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "console/line_input.h"
+#include "console/announce.h"
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
 #include "console/screen.h"
@@ -43,6 +46,7 @@ void writeMessage(int row, int column, const std::string& message) {
     moveCursor(row, column);
     setColor(kTextForeground, kTextBackground);
     writeText(message);
+    announce(platform::AnnouncementKind::Message, spokenText(message));
 }
 
 std::string settingsFailure(FileResult result) {
@@ -59,11 +63,12 @@ std::string settingsFailure(FileResult result) {
 
 void saveSettings(const GameState& state, int row, int column) {
     const FileResult result = saveConfig(state);
+    if (result == FileResult::Ok) announce(platform::AnnouncementKind::Message, "Settings saved.");
     if (result != FileResult::Ok) {
         writeMessage(row, column, settingsFailure(result));
-    } else if (rowText(row, column, static_cast<int>(kCannotSaveSettings.size())) ==
-               kCannotSaveSettings) {
-        // A failure shown before would tell the players the settings are still not saved.
+    } else if (rowText(row, column, static_cast<int>(kMessageWidth)) != std::string(kMessageWidth, ' ')) {
+        // Any message left there (the settings' own failure, a game that could not be saved)
+        // would tell the players the settings are not saved.
         writeMessage(row, column, std::string(kMessageWidth, ' '));
     }
 }
@@ -73,6 +78,7 @@ void saveSettings(const GameState& state, int row, int column) {
 void saveGame(GameState& state) {
     moveCursor(kSaveRow, kSaveColumn);
     setColor(kTextForeground, kTextBackground);
+    announce(platform::AnnouncementKind::Prompt, "Save the game. " + spokenText(kFileNamePrompt));
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
     if (fileName.empty()) {
         writeMessage(kSaveRow, kSaveColumn, kIllegalName);
@@ -95,12 +101,14 @@ Entry loadGame(GameState& state) {
     moveCursor(kLoadRow, kLoadColumn);
     writeText(kLoadBlanks);
     moveCursor(kLoadRow, kLoadColumn);
+    announce(platform::AnnouncementKind::Prompt, "Load a game. " + spokenText(kFileNamePrompt));
     const std::string fileName = savedGameFileName(inputText(kFileNamePrompt));
     if (fileName.empty() || !readGame(state, fileNameInAnyCase(fileName))) {
         writeMessage(kLoadRow, kLoadColumn, kCannotLoad);
         return Entry::runMainMenu;
     }
     state.returnScreen = ScreenId::Standings;
+    tellPlayers(playerTurn(state, -1));
     hidePointer();
     return Entry::showStandings;
 }

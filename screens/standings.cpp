@@ -5,13 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "console/number_text.h"
+#include "console/announce.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/waits.h"
 #include "core/flow.h"
 #include "core/payout.h"
+#include "screens/announcements.h"
 #include "screens/main_menu.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -24,9 +28,6 @@ constexpr int kWinnerColumn = 25;
 constexpr int kWinnerBackground = 0;
 constexpr const char* kWinsText = " Wins!";
 
-constexpr int kValueColumn = 13;
-constexpr int kValueForeground = 7;  // white on red
-constexpr int kValueBackground = 4;
 constexpr int kOddsAccuracyRow = 6;
 constexpr int kPaceExponentRow = 8;
 
@@ -43,6 +44,9 @@ constexpr int kMoneyColumn = 58;
 constexpr const char* kWonMark = "+";
 constexpr const char* kLostMark = "-";
 constexpr const char* kDollar = "$";
+// The frame's right side stands in column 80: a figure after the dollar sign has the columns
+// up to it.
+constexpr int kFrameColumn = 80;
 
 constexpr int kBrokeRow = 11;
 constexpr int kBrokeTextColumn = 17;
@@ -93,7 +97,7 @@ constexpr Menu kMenu = {kStandingsMenu, kSettingLines, kFirstRow, kLastRow};
 Entry drawStandings(GameState& state, bool pay);
 void drawBetResults(const GameState& state);
 Entry announceBrokePlayer(GameState& state, int slot);
-void writeValue(int row, int value);
+void writeFigureLine(double value, int column);
 
 // After a race, a new game or a load: settles the bets of the last race.
 Entry showStandings(GameState& state) { return drawStandings(state, true); }
@@ -104,8 +108,9 @@ Entry redrawStandings(GameState& state) { return drawStandings(state, false); }
 Entry drawStandings(GameState& state, bool pay) {
     clearScreen();
     loadScreenImage(kImageFile);
-    writeValue(kOddsAccuracyRow, state.options.oddsAccuracy);
-    writeValue(kPaceExponentRow, state.options.paceExponent);
+    announce(platform::AnnouncementKind::Screen, "Between races");
+    writeMenuValue(kOddsAccuracyRow, state.options.oddsAccuracy);
+    writeMenuValue(kPaceExponentRow, state.options.paceExponent);
     const Horse& winner = state.horses[state.winnerIndex];
     moveCursor(kWinnerRow, kWinnerColumn);
     setColor(winner.color, kWinnerBackground);
@@ -119,15 +124,19 @@ Entry drawStandings(GameState& state, bool pay) {
     }
     drawBetResults(state);
     if (pay) payWinners(state);
+    for (int slot = 0; pay && slot < state.options.playerCount; ++slot) {
+        announce(platform::AnnouncementKind::Result, resultWords(state, slot));
+    }
     for (int slot = 0; slot < state.options.playerCount; ++slot) {
         moveCursor(kMoneyFirstRow + slot, kMoneyColumn);
         writeText(kDollar);
-        writeNumberLine(state.players[slot].money);
+        writeFigureLine(state.players[slot].money, kMoneyColumn + 1);
         // The later slots' money and the menu are never drawn then.
         if (isBroke(state.players[slot])) return announceBrokePlayer(state, slot);
     }
     state.menuCursorRow = kFirstRow;
     drawMenuArrow(kFirstRow);
+    announceMenuLine(kMenu, kFirstRow);
     showPointer();
     return Entry::runStandingsMenu;
 }
@@ -141,9 +150,12 @@ Entry announceBrokePlayer(GameState& state, int slot) {
     moveCursor(kBrokeRow, kBrokeNameColumn);
     writeText(state.players[slot].name);
     writeText(kBrokeTail);
+    announce(platform::AnnouncementKind::Message,
+             state.players[slot].name + " has lost all his or her money. The game is over.");
+    announce(platform::AnnouncementKind::Prompt, "Press a key for the main menu.");
     waitForKeyOrClick();
     // A press that ended the wait is still held: the main menu lets it go first.
-    pollPointer(state);
+    pollMenuPointer(state);
     return Entry::showMainMenu;
 }
 
@@ -154,10 +166,9 @@ Entry runStandingsMenu(GameState& state) {
     }
 }
 
-void writeValue(int row, int value) {
-    moveCursor(row, kValueColumn);
-    setColor(kValueForeground, kValueBackground);
-    writeNumberLine(value);
+// A figure from its column to the frame, however many digits it has.
+void writeFigureLine(double value, int column) {
+    writeLine(numberScreenFormWithin(value, kFrameColumn - column));
 }
 
 // Each taking player's mark, + for a winner, - for a loser, and the amount won or lost.
@@ -169,7 +180,7 @@ void drawBetResults(const GameState& state) {
         writeText(result.won ? kWonMark : kLostMark);
         moveCursor(kResultFirstRow + slot, kResultAmountColumn);
         writeText(kDollar);
-        writeNumberLine(result.amount);
+        writeFigureLine(result.amount, kResultAmountColumn + 1);
     }
 }
 

@@ -2,6 +2,9 @@
 // smallest wager and the player's money, and taken from the money at once.
 #include <string>
 
+#include "console/line_input.h"
+#include "console/announce.h"
+#include "console/input.h"
 #include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
@@ -9,6 +12,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/payout.h"
+#include "screens/announcements.h"
 #include "screens/wager_entry.h"
 
 namespace {
@@ -39,6 +43,7 @@ double askWager(const Player& player, bool again) {
     writeText(kQuestionStart);
     writeText(moneyText(player.money));
     writeText(kQuestionEnd);
+    announce(platform::AnnouncementKind::Prompt, wagerPromptWords(player, again));
     return inputNumber(kWagerPrompt);
 }
 
@@ -47,6 +52,7 @@ double askWager(const Player& player, bool again) {
 Entry enterWager(GameState& state, int horse) {
     const int slot = state.currentPlayer;
     Player& player = state.players[slot];
+    const PlayerTurn staking(playerTurn(state, slot, kMaxPlayers, horse));
     player.betHorse = horse;
     player.wager = askWager(player, false);
     while (!wagerAcceptable(player, player.wager)) player.wager = askWager(player, true);
@@ -55,6 +61,7 @@ Entry enterWager(GameState& state, int horse) {
     moveCursor(kQuestionRow, kQuestionColumn);
     writeLine(std::string(kClearingBlanks, ' '));
     placeWager(player);
+    announce(platform::AnnouncementKind::Bet, betWords(player));
 
     if (slot < state.options.playerCount - 1) {
         state.currentPlayer = static_cast<std::int16_t>(slot + 1);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -31,28 +30,21 @@ fs::path& imageFolder() {
     return folder;
 }
 
-fs::path makeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "mudglider-scenario-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scenario folder");
-    fs::path folder = pattern;
+void copyImages(const fs::path& folder) {
     for (int n = 1; n <= 5; ++n) {
         std::string image = "GLID" + std::to_string(n) + ".SCN";
         fs::path source = imageFolder() / image;
         if (fs::exists(source)) fs::copy_file(source, folder / image);
     }
-    return folder;
 }
 
 }  // namespace
 
 void useScenarioImagesFrom(const std::string& folder) { imageFolder() = folder; }
 
-Scenario::Scenario() : folder_(makeFolder().string()) {}
+Scenario::Scenario() : folder_(scratch_.path().string()) { copyImages(scratch_.path()); }
 
-Scenario::~Scenario() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-}
+Scenario::~Scenario() = default;
 
 Scenario& Scenario::withFile(const std::string& name, std::string_view bytes) {
     std::ofstream out(fs::path(folder_) / name, std::ios::binary | std::ios::trunc);

@@ -23,6 +23,7 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "platform/headless/headless.h"
+#include "tests/scratch_folder.h"
 
 enum class Button { Left, Right };
 
@@ -97,6 +98,7 @@ public:
 
 private:
     Scenario& addEvent(const platform::InputEvent& event);
+    ScratchFolder scratch_{"scenario"};  // removed with the scenario
     std::string folder_;
     std::vector<headless::Step> script_;
     bool pointerPresent_ = true;

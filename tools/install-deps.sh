@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib, the console font, and for the network table Boost (Beast,
-# Asio) and libqrencode; with --test also tmux and the terminal descriptions the end-to-end tests
-# run under, Xvfb, xdotool, ImageMagick and XTest for the window's, groff for the man page and
-# clang-format for the C++ layout; with --checked clang and its sanitizer and libFuzzer runtimes
-# for the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
+# Asio) and libqrencode; with --test also tmux, GNU screen and the terminal descriptions the
+# end-to-end tests run under, Xvfb, xdotool, ImageMagick, XTest and a window manager (openbox)
+# for the window's, groff for the man page and clang-format for the C++ layout; with --checked
+# clang and its sanitizer and libFuzzer runtimes for the checked build (make sanitize, make
+# fuzz); with --deb what CPack needs to build the Debian
 # packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web
 # what the browser build needs (emscripten, the console font, GoogleTest's sources), and with
 # --web-test also Chromium, the browser driver pinned in tests/web/package-lock.json (npm), and
@@ -36,6 +37,8 @@ if [ "${1:-}" = "--test" ]; then
   [ -e /usr/share/terminfo/t/tmux-256color ] || [ -e /lib/terminfo/t/tmux-256color ] ||
     [ -e /usr/share/terminfo/74/tmux-256color ] || need+=(ncurses-term)
   [ -e /usr/share/terminfo/s/screen ] || [ -e /lib/terminfo/s/screen ] || need+=(ncurses-base)
+  # GNU screen itself, which the game is played inside in one of them.
+  command -v screen >/dev/null || need+=(screen)
   # The window's end-to-end tests: a virtual X display, keys and clicks sent to it, screenshots.
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
@@ -43,6 +46,8 @@ if [ "${1:-}" = "--test" ]; then
   # The window's icon read back, and a high-DPI desktop's resources set.
   command -v xprop >/dev/null || need+=(x11-utils)
   command -v xrdb >/dev/null || need+=(x11-xserver-utils)
+  # A window manager, which frames the window: its place is kept under one.
+  command -v openbox >/dev/null || need+=(openbox)
   # The window's key-to-pixels measure presses keys through XTest and reads the window with Xlib.
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.

@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/screen_layout.h"
+#include "platform/utf8.h"
 
 namespace scn {
 
@@ -106,32 +107,14 @@ inline std::vector<SourceLine> splitLines(std::string_view text) {
     return lines;
 }
 
-// Decodes one UTF-8 character from the front of text; throws on a malformed sequence.
+// Decodes one UTF-8 character from the front of text; throws on a malformed sequence (a stray
+// byte, a cut or overlong form, a surrogate, a value past U+10FFFF).
 inline char32_t takeUtf8(std::string_view& text, const std::string& file, int line,
                          int column) {
-    auto bad = [&] { return SourceError(file, line, column, "malformed UTF-8"); };
-    auto lead = static_cast<unsigned char>(text[0]);
-    int extra;
-    char32_t c;
-    if (lead < 0x80) {
-        extra = 0, c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, c = lead & 0x07;
-    } else {
-        throw bad();
-    }
-    if (text.size() < static_cast<std::size_t>(extra) + 1) throw bad();
-    for (int i = 1; i <= extra; ++i) {
-        auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) throw bad();
-        c = (c << 6) | (next & 0x3F);
-    }
-    text.remove_prefix(extra + 1);
-    return c;
+    const platform::Utf8Step step = platform::decodeUtf8(text);
+    if (step.status != platform::Utf8::Whole) throw SourceError(file, line, column, "malformed UTF-8");
+    text.remove_prefix(step.length);
+    return step.value;
 }
 
 // The glyph layer: exactly 25 lines of exactly 80 glyphs, each the Unicode form of a

@@ -11,9 +11,10 @@ double clockTime = 43200;
 std::int64_t steadyClock = 0;
 bool pointerDevice = true;
 Counters counts;
-int turn = 0;
+platform::Turn turn;
 platform::CursorMark cursorMark;
 bool pointerMark = false;
+std::deque<Heard> heard;
 
 // Runs the checks and clock changes at the front of the script (the game is idle).
 void runIdleSteps() {
@@ -65,7 +66,10 @@ const Counters& counters() { return counts; }
 void resetCounters() { counts = Counters{}; }
 platform::CursorMark lastCursor() { return cursorMark; }
 bool lastPointerShown() { return pointerMark; }
-int currentTurn() { return turn; }
+int currentTurn() { return turn.player; }
+const platform::Turn& lastTurn() { return turn; }
+const std::deque<Heard>& announcements() { return heard; }
+void clearAnnouncements() { heard.clear(); }
 
 }  // namespace headless
 
@@ -116,7 +120,11 @@ std::int64_t steadyMicroseconds() { return headless::steadyClock; }
 bool pointerPresent() { return headless::pointerDevice; }
 void readingLine(LineKind kind) { headless::counts.lineKind = kind; }
 void beep() { ++headless::counts.beeps; }
-void setTurn(int player) { headless::turn = player; }
+void setTurn(const Turn& turn) { headless::turn = turn; }
+void announce(const Announcement& announcement) {
+    if (headless::heard.size() == headless::kHeardAnnouncements) headless::heard.pop_front();
+    headless::heard.push_back({announcement.kind, std::string(announcement.text)});
+}
 
 // The scripted back end has no options of its own.
 const char* optionUsage() { return ""; }

@@ -12,7 +12,9 @@
 //   loops run at full speed in tests.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,5 +61,15 @@ platform::CursorMark lastCursor();
 bool lastPointerShown();
 // Whose turn the screens last said it was (platform::setTurn).
 int currentTurn();
+// What the screens announced (platform::announce), oldest first: the last kHeardAnnouncements.
+struct Heard {
+    platform::AnnouncementKind kind;
+    std::string text;
+};
+constexpr std::size_t kHeardAnnouncements = 1000;
+const std::deque<Heard>& announcements();
+void clearAnnouncements();
+// All the screens last said of it: the players, their names, the horse staked on.
+const platform::Turn& lastTurn();
 
 }  // namespace headless

@@ -33,15 +33,36 @@ std::vector<std::string> reachableAddresses(const std::string& listening) {
     return outside;
 }
 
+std::vector<std::string> machineAddresses() {
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (ifaddrs* at = list; at != nullptr; at = at->ifa_next) {
+        if (at->ifa_addr == nullptr) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (at->ifa_addr->sa_family == AF_INET) {
+            const auto* address = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+            if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
+        } else if (at->ifa_addr->sa_family == AF_INET6) {
+            const auto* address = reinterpret_cast<const sockaddr_in6*>(at->ifa_addr);
+            if (inet_ntop(AF_INET6, &address->sin6_addr, text, sizeof text) == nullptr) continue;
+        } else {
+            continue;
+        }
+        addresses.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
 std::vector<std::string> qrLines(const std::string& text) {
-    const std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-        QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), QRcode_free);
-    if (!code) return {};
-    constexpr int kQuiet = 2;
-    const int width = code->width;
+    int width = 0;
+    const std::vector<bool> modules = qrModules(text, width);
+    if (modules.empty()) return {};
+    constexpr int kQuiet = 4;  // the standard quiet zone: readers look for it
     const auto dark = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= width || y >= width) return false;
-        return (code->data[y * width + x] & 1) != 0;
+        return static_cast<bool>(modules[static_cast<std::size_t>(y * width + x)]);
     };
     std::vector<std::string> lines;
     for (int y = -kQuiet; y < width + kQuiet; y += 2) {
@@ -58,6 +79,17 @@ std::vector<std::string> qrLines(const std::string& text) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::vector<bool> qrModules(const std::string& text, int& width) {
+    width = 0;
+    const std::unique_ptr<QRcode, void (*)(QRcode*)> code(
+        QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), QRcode_free);
+    if (!code) return {};
+    width = code->width;
+    std::vector<bool> modules(static_cast<std::size_t>(width) * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < modules.size(); ++i) modules[i] = (code->data[i] & 1) != 0;
+    return modules;
 }
 
 std::string hostScreen(const std::string& code, const std::vector<std::string>& joinLinks,

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/utf8.h"
+
+#include "platform/utf8.h"
 
 namespace table {
 namespace {
@@ -29,31 +34,26 @@ bool isKeyCodeCharacter(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// UTF-8 text of printable characters: no control character, no overlong or surrogate form.
-bool isPrintableUtf8(std::span<const std::uint8_t> text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::uint8_t lead = text[at];
-        if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) return false;
-            ++at;
-            continue;
-        }
-        std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || at + length > text.size()) return false;
-        std::uint32_t c = lead & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((text[at + i] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (text[at + i] & 0x3F);
-        }
-        const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c < 0xA0)) {
+// UTF-8 text of printable characters: no control character (C0, DEL or C1), no overlong or
+// surrogate form, nothing cut short.
+bool isPrintableUtf8(std::span<const std::uint8_t> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    while (!text.empty()) {
+        const platform::Utf8Step step = platform::decodeUtf8(text);
+        if (step.status != platform::Utf8::Whole || step.value < 0x20 || (step.value >= 0x7F && step.value < 0xA0)) {
             return false;
         }
-        at += length;
+        text.remove_prefix(step.length);
     }
     return true;
+}
+
+// The text cut to at most `most` bytes, at the start of a character.
+std::string cutText(const std::string& text, std::size_t most) {
+    if (text.size() <= most) return text;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
 }
 
 }  // namespace
@@ -116,6 +116,22 @@ std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes
         if (bytes.size() != 1) return std::nullopt;
         message.kind = PageMessage::Kind::Leave;
         return message;
+    case 'H': {
+        if (bytes.size() != 3 + kTokenLength) return std::nullopt;
+        const std::uint8_t action = bytes[1 + kTokenLength];
+        const std::uint8_t seat = bytes[2 + kTokenLength];
+        if (action > static_cast<std::uint8_t>(HostAction::End)) return std::nullopt;
+        const bool onSeat = action == static_cast<std::uint8_t>(HostAction::Free) ||
+                            action == static_cast<std::uint8_t>(HostAction::Watch);
+        if (onSeat ? seat < 1 || seat > kSeats : seat != 0) return std::nullopt;
+        message.kind = PageMessage::Kind::Host;
+        Token token{};
+        std::copy_n(bytes.begin() + 1, kTokenLength, token.begin());
+        message.token = token;
+        message.hostAction = static_cast<HostAction>(action);
+        message.seat = seat;
+        return message;
+    }
     default:
         return std::nullopt;
     }
@@ -148,6 +164,11 @@ std::vector<std::uint8_t> encodePageMessage(const PageMessage& message) {
         break;
     case PageMessage::Kind::Pong: put32(out, message.stamp); break;
     case PageMessage::Kind::Leave: break;
+    case PageMessage::Kind::Host:
+        if (message.token) out.insert(out.end(), message.token->begin(), message.token->end());
+        out.push_back(static_cast<std::uint8_t>(message.hostAction));
+        out.push_back(static_cast<std::uint8_t>(message.seat));
+        break;
     }
     return out;
 }
@@ -167,10 +188,60 @@ void appendSeats(std::vector<std::uint8_t>& out, const std::array<SeatState, kSe
     out.push_back(static_cast<std::uint8_t>(watchersMax));
 }
 
-void appendTurn(std::vector<std::uint8_t>& out, int turn, int playingSeat) {
+void appendTurn(std::vector<std::uint8_t>& out, int turn, int playingSeat, int keysSeat, bool passed) {
     out.push_back('T');
     out.push_back(static_cast<std::uint8_t>(turn));
     out.push_back(static_cast<std::uint8_t>(playingSeat));
+    out.push_back(static_cast<std::uint8_t>(keysSeat));
+    out.push_back(passed ? 1 : 0);
+}
+
+void appendNames(std::vector<std::uint8_t>& out, int players, const std::array<std::string, kSeats>& names) {
+    out.push_back('N');
+    out.push_back(static_cast<std::uint8_t>(std::clamp(players, 0, kSeats)));
+    for (const std::string& name : names) {
+        const std::string text = cutText(name, kMaxNameBytes);
+        out.push_back(static_cast<std::uint8_t>(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    }
+}
+
+void appendStake(std::vector<std::uint8_t>& out, int horse, int odds, const std::string& horseName) {
+    const std::string text = cutText(horseName, kMaxNameBytes);
+    out.push_back('S');
+    out.push_back(static_cast<std::uint8_t>(std::clamp(horse, 0, 9)));
+    out.push_back(static_cast<std::uint8_t>(std::clamp(odds, 0, 255)));
+    out.push_back(static_cast<std::uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void appendHostToken(std::vector<std::uint8_t>& out, const Token& token) {
+    out.push_back('H');
+    out.insert(out.end(), token.begin(), token.end());
+}
+
+void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const std::string& link, int width,
+                 const std::vector<bool>& modules) {
+    out.push_back('C');
+    std::string fixedCode = code;
+    fixedCode.resize(kCodeLength, ' ');
+    out.insert(out.end(), fixedCode.begin(), fixedCode.end());
+    const bool fits = link.size() <= kMaxLinkBytes && width >= 0 && width <= kMaxQrWidth &&
+                      modules.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(width);
+    const std::string text = fits ? link : std::string();
+    out.push_back(static_cast<std::uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(static_cast<std::uint8_t>(fits ? width : 0));
+    if (!fits) return;
+    std::uint8_t byte = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (modules[i]) byte = static_cast<std::uint8_t>(byte | (1u << (i % 8)));
+        if (i % 8 == 7) {
+            out.push_back(byte);
+            byte = 0;
+        }
+    }
+    if (modules.size() % 8 != 0) out.push_back(byte);
 }
 
 void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
@@ -216,6 +287,16 @@ void appendLineKind(std::vector<std::uint8_t>& out, int kind) {
 
 void appendBeep(std::vector<std::uint8_t>& out) { out.push_back('B'); }
 
+void appendAnnouncement(std::vector<std::uint8_t>& out, platform::AnnouncementKind kind, std::string_view text) {
+    std::size_t length = std::min(text.size(), kMaxAnnouncement);
+    // Cut before a continuation byte: the text stays whole characters.
+    while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    out.push_back('A');
+    out.push_back(static_cast<std::uint8_t>(kind));
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
 void appendPing(std::vector<std::uint8_t>& out, std::uint32_t stamp) {
     out.push_back('P');
     put32(out, stamp);
@@ -227,7 +308,7 @@ void appendRefusal(std::vector<std::uint8_t>& out, Refusal reason, int retryMill
     put16(out, static_cast<unsigned>(std::clamp(retryMilliseconds, 0, 65535)));
 }
 
-void appendEnd(std::vector<std::uint8_t>& out, int reason) {
+void appendEnd(std::vector<std::uint8_t>& out, EndReason reason) {
     out.push_back('E');
     out.push_back(static_cast<std::uint8_t>(reason));
 }
@@ -256,11 +337,66 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             at += kSeats + 2;
             break;
         case 'T':
-            if (!have(2)) return false;
+            if (!have(4) || bytes[at + 3] > 1) return false;
             view.turn = bytes[at];
             view.playingSeat = bytes[at + 1];
-            at += 2;
+            view.keysSeat = bytes[at + 2];
+            view.turnPassed = bytes[at + 3] != 0;
+            at += 4;
             break;
+        case 'N': {
+            if (!have(1) || bytes[at] > kSeats) return false;
+            view.players = bytes[at++];
+            for (std::string& name : view.names) {
+                if (!have(1)) return false;
+                const std::size_t length = bytes[at++];
+                if (length > kMaxNameBytes || !have(length)) return false;
+                name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+                if (!isPrintableUtf8({bytes.data() + at, length})) return false;
+                at += length;
+            }
+            break;
+        }
+        case 'S': {
+            if (!have(3) || bytes[at] > 9) return false;
+            const std::size_t length = bytes[at + 2];
+            if (length > kMaxNameBytes || !have(3 + length)) return false;
+            view.horse = bytes[at];
+            view.horseOdds = bytes[at + 1];
+            view.horseName.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + 3 + length));
+            if (!isPrintableUtf8({bytes.data() + at + 3, length})) return false;
+            at += 3 + length;
+            break;
+        }
+        case 'H': {
+            if (!have(kTokenLength)) return false;
+            Token token{};
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kTokenLength, token.begin());
+            view.hostToken = token;
+            at += kTokenLength;
+            break;
+        }
+        case 'C': {
+            if (!have(kCodeLength + 1)) return false;
+            view.panelCode.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + kCodeLength));
+            at += kCodeLength;
+            const std::size_t length = bytes[at++];
+            if (length > kMaxLinkBytes || !have(length + 1)) return false;
+            view.panelLink.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+            at += length;
+            const int width = bytes[at++];
+            if (width > kMaxQrWidth) return false;
+            const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(width);
+            if (!have((count + 7) / 8)) return false;
+            view.qrWidth = width;
+            view.qr.assign(count, false);
+            for (std::size_t i = 0; i < count; ++i) view.qr[i] = ((bytes[at + i / 8] >> (i % 8)) & 1) != 0;
+            at += (count + 7) / 8;
+            break;
+        }
         case 'F': {
             if (!have(6)) return false;
             view.cursor.row = bytes[at];
@@ -289,6 +425,20 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             at += 1;
             break;
         case 'B': ++view.beeps; break;
+        case 'A': {
+            if (!have(2) || bytes[at] > static_cast<std::uint8_t>(platform::AnnouncementKind::Result)) return false;
+            const auto kind = static_cast<platform::AnnouncementKind>(bytes[at]);
+            const std::size_t length = bytes[at + 1];
+            at += 2;
+            if (length > kMaxAnnouncement || !have(length)) return false;
+            std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+            if (!platform::isUtf8(text)) return false;
+            if (view.announcements.size() == PageView::kHeardAnnouncements) view.announcements.erase(view.announcements.begin());
+            view.announcements.emplace_back(kind, std::move(text));
+            at += length;
+            break;
+        }
         case 'P':
             if (!have(4)) return false;
             view.ping = get32(bytes, at);
@@ -301,8 +451,9 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             at += 3;
             break;
         case 'E':
-            if (!have(1)) return false;
+            if (!have(1) || bytes[at] > 2) return false;
             view.ended = true;
+            view.endReason = bytes[at];
             at += 1;
             break;
         default: return false;

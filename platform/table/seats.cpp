@@ -1,4 +1,4 @@
-// The turn rules, the table's code and the rate bounds.
+// The turn rules, the table's code, the wrong-code limit and the rate bounds.
 #include "platform/table/seats.h"
 
 #include <sys/random.h>
@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>  // Boost 1.74's Asio uses std::exchange without it
+// Boost after the standard headers it relies on.
+#include <boost/asio/ip/address.hpp>
 
 namespace table {
 namespace {
@@ -25,9 +28,41 @@ void randomBytes(std::uint8_t* out, std::size_t size) {
 
 }  // namespace
 
-int playingSeat(int turn, const std::array<SeatState, kSeats>& seats) {
-    if (turn < 1 || turn > kSeats) return 1;
-    return seats[static_cast<std::size_t>(turn - 1)] != SeatState::Free ? turn : 1;
+int keysSeat(const std::array<SeatState, kSeats>& seats) {
+    for (int seat = 1; seat <= kSeats; ++seat) {
+        if (seats[static_cast<std::size_t>(seat - 1)] == SeatState::Playing) return seat;
+    }
+    return 0;
+}
+
+int playingSeat(int turn, const std::array<SeatState, kSeats>& seats, bool turnPassed) {
+    if (turn >= 1 && turn <= kSeats) {
+        const SeatState state = seats[static_cast<std::size_t>(turn - 1)];
+        if (state == SeatState::Playing || (state == SeatState::Away && !turnPassed)) return turn;
+    }
+    return keysSeat(seats);
+}
+
+bool turnPasses(std::int64_t now, std::int64_t turnSince, std::int64_t awaySince, std::int64_t limit) {
+    return now - std::max(turnSince, awaySince) >= limit;
+}
+
+std::optional<HostCommand> hostKey(HostKeys& keys, char key) {
+    if (key >= 'A' && key <= 'Z') key = static_cast<char>(key - 'A' + 'a');
+    if (keys.endAsked) {
+        keys.endAsked = false;
+        if (key == 'y') return HostCommand{HostAction::End, 0};
+        return std::nullopt;
+    }
+    if (key >= '1' && key < '1' + kSeats) {
+        keys.chosen = key - '0';
+        return std::nullopt;
+    }
+    if ((key == 'f' || key == 'w') && keys.chosen != 0) {
+        return HostCommand{key == 'f' ? HostAction::Free : HostAction::Watch, keys.chosen};
+    }
+    if (key == 'e') keys.endAsked = true;
+    return std::nullopt;
 }
 
 std::string newCode() {
@@ -67,41 +102,81 @@ Token newToken() {
     return token;
 }
 
+std::string networkOf(const std::string& address) {
+    boost::system::error_code error;
+    boost::asio::ip::address parsed = boost::asio::ip::make_address(address, error);
+    if (error) return address;
+    if (parsed.is_v6() && parsed.to_v6().is_v4_mapped()) {
+        parsed = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, parsed.to_v6());
+    }
+    if (parsed.is_v4()) {
+        auto bytes = parsed.to_v4().to_bytes();
+        bytes[3] = 0;
+        return boost::asio::ip::address_v4(bytes).to_string() + "/24";
+    }
+    auto bytes = parsed.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+namespace {
+
+// The record of the network, made when there is none (or the shared one, when full).
+TryLimiter::Record& recordOf(TryLimiter& limiter, const std::string& network, std::int64_t now) {
+    const auto found = limiter.networks.find(network);
+    if (found != limiter.networks.end()) return found->second;
+    if (limiter.networks.size() >= TryLimiter::kMaxNetworks) {
+        std::erase_if(limiter.networks, [&](const auto& entry) {
+            return now - entry.second.lastTry > TryLimiter::kForgetAfterMicroseconds;
+        });
+        if (limiter.networks.size() >= TryLimiter::kMaxNetworks) return limiter.others;
+    }
+    return limiter.networks[network];
+}
+
+}  // namespace
+
 bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
                 std::int64_t& retryMicroseconds) {
     retryMicroseconds = 0;
-    const auto found = limiter.addresses.find(address);
-    if (found == limiter.addresses.end() || found->second.wrong < TryLimiter::kFreeTries) return true;
-    const std::int64_t next = found->second.lastTry + TryLimiter::kTryIntervalMicroseconds;
-    if (now >= next) return true;
-    retryMicroseconds = next - now;
-    return false;
+    const auto found = limiter.networks.find(networkOf(address));
+    const TryLimiter::Record* record = found != limiter.networks.end() ? &found->second
+                                       : limiter.networks.size() >= TryLimiter::kMaxNetworks ? &limiter.others
+                                                                                              : nullptr;
+    if (record != nullptr && now - record->lastTry > TryLimiter::kForgetAfterMicroseconds) record = nullptr;
+    if (record != nullptr && record->wrong >= TryLimiter::kFreeTries) {
+        const std::int64_t next = record->lastTry + TryLimiter::kTryIntervalMicroseconds;
+        if (now < next) retryMicroseconds = next - now;
+    }
+    const double tokens =
+        tokensNow(limiter.everyone, now, TryLimiter::kWrongCodesPerSecond, TryLimiter::kWrongCodeBurst);
+    if (tokens < 1) {
+        const auto wait = static_cast<std::int64_t>((1 - tokens) * 1e6 / TryLimiter::kWrongCodesPerSecond) + 1;
+        retryMicroseconds = std::max(retryMicroseconds, wait);
+    }
+    return retryMicroseconds == 0;
 }
 
 void tryFailed(TryLimiter& limiter, const std::string& address, std::int64_t now) {
-    auto found = limiter.addresses.find(address);
-    if (found == limiter.addresses.end()) {
-        if (limiter.addresses.size() >= TryLimiter::kMaxAddresses) {
-            const auto oldest = std::min_element(limiter.addresses.begin(), limiter.addresses.end(),
-                [](const auto& a, const auto& b) { return a.second.lastTry < b.second.lastTry; });
-            limiter.addresses.erase(oldest);
-        }
-        found = limiter.addresses.emplace(address, TryLimiter::Record{}).first;
-    }
-    ++found->second.wrong;
-    found->second.lastTry = now;
+    takeToken(limiter.everyone, now, TryLimiter::kWrongCodesPerSecond, TryLimiter::kWrongCodeBurst);
+    TryLimiter::Record& record = recordOf(limiter, networkOf(address), now);
+    if (now - record.lastTry > TryLimiter::kForgetAfterMicroseconds) record.wrong = 0;
+    ++record.wrong;
+    record.lastTry = now;
 }
 
-void trySucceeded(TryLimiter& limiter, const std::string& address) { limiter.addresses.erase(address); }
-
-bool takeToken(RateBucket& bucket, std::int64_t now, double perSecond, double capacity) {
+double tokensNow(RateBucket& bucket, std::int64_t now, double perSecond, double capacity) {
     if (bucket.last == 0) {
         bucket.tokens = capacity;
     } else {
         bucket.tokens = std::min(capacity, bucket.tokens + static_cast<double>(now - bucket.last) * perSecond / 1e6);
     }
     bucket.last = now;
-    if (bucket.tokens < 1) return false;
+    return bucket.tokens;
+}
+
+bool takeToken(RateBucket& bucket, std::int64_t now, double perSecond, double capacity) {
+    if (tokensNow(bucket, now, perSecond, capacity) < 1) return false;
     bucket.tokens -= 1;
     return true;
 }

@@ -21,9 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "core/command_line.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/program_text.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ std::optional<int> readArguments(int argc, char** argv) {
     }
     if (optind < argc) return misuse(program, std::string("unexpected argument '") + argv[optind] + "'");
     if (!help && !version) return std::nullopt;
-    if (writeAll(stdout, help ? usage : versionText(program))) return 0;
+    if (platform::writeAll(stdout, help ? usage : platform::versionText(program))) return 0;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
     return 1;
 }

@@ -49,11 +49,17 @@ constexpr std::int64_t kLastAnswersWaitMicroseconds = 1'000'000;
 // Button-event tracking with SGR reports: presses, releases and drags, at any column.
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// GNU screen holds a lone Esc for as long as its window asks for mouse reports, in any mode,
+// and lets it go only with the next key: a race could not be called off. Where the terminal
+// says it is screen, the reports are asked for only while the pointer is shown (the race
+// hides it), and Esc then comes after screen's own wait for a key's sequence (maptimeout).
 
 struct Terminal {
     terminal::Capabilities caps;
     bool utf8 = true;              // the locale encodes characters as UTF-8
     bool pointerAvailable = false; // the terminal is asked for mouse reports
+    bool mouseWhileShown = false;  // only while the pointer is shown (the terminal is GNU screen)
+    bool mouseReporting = false;   // the terminal has been asked for them and not told to stop
 
     int rows = 25;                 // terminal size
     int columns = 80;
@@ -153,9 +159,11 @@ void hideCursor(std::string& out) {
 }
 
 // A terminal smaller than the screen shows why the game has stopped, word-wrapped to its width,
-// and how to leave without enlarging it.
+// and how to leave without enlarging it, in the terminal's own colours: a black background
+// under the terminal's own text colour is black on black on a light terminal.
 void showTooSmall(std::string& out) {
-    terminal::clearTerminal(out, layout(), terminalState.view);
+    out += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.clearScreen;
+    terminal::forgetView(terminalState.view);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
     // from a line being typed would sit at the end of the message.
     out += terminalState.caps.hideCursor;
@@ -295,12 +303,36 @@ void holdFrame(std::int64_t now) {
     }
 }
 
+// The line's speed as the tty reports it, in baud (0 when it has none).
+long lineBaud(const termios& modes) {
+    static const std::pair<speed_t, long> kSpeeds[] = {
+        {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+        {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+    };
+    const speed_t speed = ::cfgetospeed(&modes);
+    for (const auto& [constant, baud] : kSpeeds) {
+        if (constant == speed) return baud;
+    }
+    return 0;
+}
+
+// Where the terminal gives no answers, how far the line has read, from its rate and from the
+// bytes its driver says it still holds (a serial line's; a pseudo-terminal says none).
+void followLine(std::int64_t now) {
+    if (!terminal::pacedByLine(terminalState.flow)) return;
+    int queued = 0;
+    if (::ioctl(session.fd, TIOCOUTQ, &queued) != 0) queued = 0;
+    terminal::followLine(terminalState.flow, now, static_cast<long long>(queued) + static_cast<long long>(terminalState.unsent.size()));
+}
+
 // Sends what differs between the newest frame and what the terminal shows, as one frame, when
 // the terminal has read enough of what went before (or the frame is small and the link should
 // have read everything before it by now); otherwise the frame waits.
 void render() {
     if (session.fd < 0) return;
     std::int64_t now = monotonicMicroseconds();
+    followLine(now);
     terminal::OutputFlow& flow = terminalState.flow;
     const bool writable = terminalState.unsent.empty();
     const bool byWindow = writable && terminal::mayDraw(flow);
@@ -364,6 +396,24 @@ std::int64_t escapeDeadline() {
     return terminalState.pendingSince + wait;
 }
 
+// Mouse reports on or off as the pointer is shown, where the terminal holds Esc while they are
+// on. A button held when they stop is let go, as no release would come.
+void followPointerShown() {
+    if (!terminalState.mouseWhileShown || !terminalState.pointerAvailable) return;
+    const bool wanted = terminalState.pointerShown;
+    if (wanted == terminalState.mouseReporting) return;
+    terminalState.mouseReporting = wanted;
+    send(wanted ? kMouseOn : kMouseOff);
+    terminal::PointerTracker& tracker = terminalState.tracker;
+    if (wanted || (!tracker.heldLeft && !tracker.heldRight)) return;
+    tracker.heldLeft = tracker.heldRight = false;
+    InputEvent release;
+    release.kind = platform::EventKind::Pointer;
+    release.row = tracker.row;
+    release.column = tracker.column;
+    terminalState.ready.push_back(release);
+}
+
 // Ctrl+Z suspends the game, as in any program the terminal's shell can stop.
 const std::string kSuspendKey = "\x1a";
 
@@ -375,6 +425,13 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         if (item.kind == terminal::Decoded::Kind::Status) {
             terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
             renderIfWaiting();
+            continue;
+        }
+        if (item.kind == terminal::Decoded::Kind::Identity) {
+            if (item.identity == terminal::kGnuScreenIdentity && !terminalState.mouseWhileShown) {
+                terminalState.mouseWhileShown = true;
+                followPointerShown();
+            }
             continue;
         }
         if (item.kind == terminal::Decoded::Kind::Key && item.key == kSuspendKey) {
@@ -461,7 +518,10 @@ void handleSuspend() {
     terminalState.flow.requests.clear();
     terminalState.flow.confirmed = terminalState.flow.lastMark = terminalState.flow.sent;
     terminalState.flow.firstUncovered = -1;
+    // Taken anew, the terminal was asked for mouse reports again.
+    terminalState.mouseReporting = terminalState.pointerAvailable;
     redrawWhole();
+    followPointerShown();
 }
 
 // Before the terminal is given back: what waits to be written goes, and the answers to status
@@ -542,8 +602,15 @@ void start() {
     session.raw.c_cc[VTIME] = 0;
     session.enterText = terminalState.caps.enterScreen + terminalState.caps.keypadOn + terminalState.caps.hideCursor;
     if (terminalState.pointerAvailable) session.enterText += kMouseOn;
+    terminalState.mouseReporting = terminalState.pointerAvailable;
+    terminalState.mouseWhileShown = false;
+    // A terminal named screen may be GNU screen or tmux, and screen may be told to name itself
+    // otherwise (its windows still have STY set): it says which it is.
+    const bool maybeScreen = termName.rfind("screen", 0) == 0 || std::getenv("STY") != nullptr;
+    if (terminalState.pointerAvailable && maybeScreen) session.enterText += terminal::kIdentityRequest;
     terminalState.shownShape = CursorShape::Hidden;
     terminalState.flow = terminal::OutputFlow{};
+    terminalState.flow.lineRate = terminal::lineRateOfBaud(lineBaud(session.original));
     terminalState.unsent.clear();
     terminalState.frameWaiting = false;
     terminal::forgetView(terminalState.view);
@@ -581,6 +648,7 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
     terminalState.cellsAnswer = terminalState.cellsAnswer || terminalState.inputHandedOut;
     terminalState.inputHandedOut = false;
     render();
+    followPointerShown();
 }
 
 InputEvent nextEvent(int waitMilliseconds) {
@@ -613,6 +681,7 @@ InputEvent nextEvent(int waitMilliseconds) {
         }
         // A terminal that stopped answering is sent every frame from now on.
         std::int64_t answerDeadline = terminal::checkAnswers(terminalState.flow, now);
+        followLine(now);
         renderIfWaiting();
         // The longest sleep that misses nothing: the caller's bound, the end of the escape
         // delay, the next blink phase. A terminal too small holds the game until it grows.
@@ -629,6 +698,11 @@ InputEvent nextEvent(int waitMilliseconds) {
             sooner(platform::nextBlinkPhase(now));
         }
         if (answerDeadline >= 0 && terminalState.frameWaiting) sooner(answerDeadline);
+        // A frame the line's rate holds may go once the line should have read enough.
+        if (terminalState.frameWaiting) {
+            std::int64_t lineAt = terminal::lineDrawTime(terminalState.flow);
+            if (lineAt >= 0) sooner(std::max(lineAt, now + 1000));
+        }
         // A small frame that waits may go once the link should have read what went before.
         if (terminalState.frameWaiting && terminalState.unsent.empty()) {
             std::int64_t smallAt = terminal::smallFrameTime(terminalState.flow);
@@ -678,7 +752,9 @@ void beep() {
     if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
 }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
+// A screen shows the meaning itself: nobody is told it in words here.
+void announce(const Announcement&) {}
 
 // The terminal is whatever TERM names: nothing to choose on the command line.
 const char* optionUsage() { return ""; }

@@ -13,7 +13,15 @@ constexpr long long kRateSampleBytes = 32;
 // The shortest time a rate is measured over: answers read together are not an infinite rate.
 constexpr double kShortestSampleSeconds = 0.001;
 
-double knownRate(const OutputFlow& flow) { return flow.rate > 0 ? flow.rate : kSlowestRate; }
+double knownRate(const OutputFlow& flow) {
+    if (pacedByLine(flow)) return flow.lineRate;
+    return flow.rate > 0 ? flow.rate : kSlowestRate;
+}
+
+// The window of a link whose only measure is the line's rate: what it reads in the queue's time.
+long long lineWindow(const OutputFlow& flow) {
+    return std::clamp(static_cast<long long>(flow.lineRate * kQueueSeconds), 0LL, kLargestWindow);
+}
 
 void takeRoundTrip(OutputFlow& flow, std::int64_t sample, std::int64_t sentAt) {
     flow.roundTrips[flow.roundTripCount % kRoundTripSamples] = sample;
@@ -51,12 +59,13 @@ void sizeWindow(OutputFlow& flow) {
 }  // namespace
 
 bool mayDraw(const OutputFlow& flow) {
+    if (pacedByLine(flow)) return inFlight(flow) == 0 || inFlight(flow) < lineWindow(flow);
     if (flow.silent) return true;
     return inFlight(flow) == 0 || inFlight(flow) < flow.window;
 }
 
 std::int64_t smallFrameTime(const OutputFlow& flow) {
-    if (flow.silent || inFlight(flow) == 0 || flow.lastSentAt < 0) return 0;
+    if ((flow.silent && !pacedByLine(flow)) || inFlight(flow) == 0 || flow.lastSentAt < 0) return 0;
     return flow.lastSentAt + static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
 }
 
@@ -93,6 +102,7 @@ bool wantsRequest(const OutputFlow& flow, std::int64_t now) {
 
 void noteSent(OutputFlow& flow, long long bytes, std::int64_t now) {
     if (bytes <= 0) return;
+    if (pacedByLine(flow) && inFlight(flow) == 0) flow.lineReadAt = now;  // the line was idle
     if (flow.firstUncovered < 0) flow.firstUncovered = now;
     flow.sent += bytes;
     flow.lastSentAt = now;
@@ -168,9 +178,38 @@ std::int64_t checkAnswers(OutputFlow& flow, std::int64_t now) {
     const StatusRequest& oldest = flow.requests.front();
     if (now >= oldest.deadline) {
         flow.silent = true;
+        // What was not confirmed is taken as still on its way, read from now on at the line's rate.
+        flow.lineReadAt = now;
         return -1;
     }
     return oldest.deadline;
+}
+
+double lineRateOfBaud(long baud) {
+    constexpr long kPseudoTerminalBaud = 38400;
+    if (baud <= 0 || baud == kPseudoTerminalBaud) return 0;
+    return static_cast<double>(baud) / 10;  // a start bit, eight data bits and a stop bit a byte
+}
+
+void followLine(OutputFlow& flow, std::int64_t now, long long stillQueued) {
+    if (!pacedByLine(flow)) return;
+    if (flow.lineReadAt < 0) flow.lineReadAt = now;
+    if (now > flow.lineReadAt) {
+        const auto read = static_cast<long long>(flow.lineRate * static_cast<double>(now - flow.lineReadAt) / 1e6);
+        if (read > 0) {
+            // Time the line read nothing in, with nothing to read, is not banked.
+            flow.confirmed = std::min(flow.sent, flow.confirmed + read);
+            flow.lineReadAt = inFlight(flow) == 0 ? now
+                                                   : flow.lineReadAt + static_cast<std::int64_t>(1e6 * static_cast<double>(read) / flow.lineRate);
+        }
+    }
+    flow.confirmed = std::max(std::min(flow.confirmed, flow.sent - std::max(stillQueued, 0LL)), 0LL);
+}
+
+std::int64_t lineDrawTime(const OutputFlow& flow) {
+    if (!pacedByLine(flow) || mayDraw(flow)) return -1;
+    const long long over = inFlight(flow) - lineWindow(flow) + 1;
+    return flow.lineReadAt + static_cast<std::int64_t>(1e6 * static_cast<double>(over) / flow.lineRate);
 }
 
 std::int64_t answerHold(const OutputFlow& flow) {
@@ -178,6 +217,7 @@ std::int64_t answerHold(const OutputFlow& flow) {
 }
 
 bool frameIsSlow(const OutputFlow& flow, long long bytes, double seconds) {
+    if (pacedByLine(flow)) return static_cast<double>(bytes) > flow.lineRate * seconds;
     if (flow.silent || flow.rate <= 0 || flow.quickAnswers) return false;
     return static_cast<double>(bytes) > flow.rate * seconds;
 }

@@ -2,7 +2,9 @@
 // answers to status requests, and whether a frame may go now. A frame that may not go is only
 // recorded; when the terminal has caught up, the difference goes out as one frame, so a slow
 // link skips frames instead of falling behind. A terminal that never answers is sent every
-// frame. Pure code over the times given, so tests can run it on any schedule.
+// frame, unless the line itself says how fast it goes (a serial line's speed, the bytes its
+// driver still holds): then its output is kept to that rate as an answering link's is to the
+// rate its answers show. Pure code over the times given, so tests can run it on any schedule.
 //
 // What may be in flight follows the link's rate and its round trip together: the bytes the link
 // holds on its way there and back (rate x round trip, with a quarter more as room to find a
@@ -95,7 +97,24 @@ struct OutputFlow {
     // The longest an answer has taken from its first byte to its last, fading with each answer.
     std::int64_t answerSpread = 0;
     long long firstSmallFrames = 0;  // bytes of small frames sent beyond the window before any answer
+    // The line's own rate, from the speed the tty reports (a serial line), bytes per second; 0
+    // when it tells nothing. It stands in for the answers while the terminal gives none.
+    double lineRate = 0;
+    std::int64_t lineReadAt = -1;  // how far the line is taken to have read: up to this time
 };
+
+// The bytes a second a tty's reported line speed (in baud, as cfgetospeed gives it after the
+// B constants are turned into numbers) stands for, or 0 when it tells nothing: 0 baud, or the
+// 38400 every pseudo-terminal reports whatever carries it.
+double lineRateOfBaud(long baud);
+// While the terminal does not answer and the line's rate is known, takes what the line has read
+// by now at that rate as confirmed; never more than leaves `stillQueued` bytes unread (what
+// the tty's driver says it holds, 0 when it cannot tell).
+void followLine(OutputFlow& flow, std::int64_t now, long long stillQueued = 0);
+// Whether the line's rate stands in for the answers now: none has come yet, or they stopped.
+inline bool pacedByLine(const OutputFlow& flow) { return flow.lineRate > 0 && (flow.silent || flow.lastAnswerAt < 0); }
+// When a frame held by the line's rate may go (followLine called first); -1 when none is held so.
+std::int64_t lineDrawTime(const OutputFlow& flow);
 
 inline long long inFlight(const OutputFlow& flow) { return flow.sent - flow.confirmed; }
 

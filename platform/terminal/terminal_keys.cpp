@@ -5,9 +5,9 @@
 #include "platform/terminal/terminal_keys.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace terminal {
 namespace {
@@ -27,6 +27,9 @@ struct Output {
     }
     // Still counted when skipping: output waits on it, and it was never the player's.
     void status() const { events->push_back(Decoded{Decoded::Kind::Status, {}, {}}); }
+    void identity(int type) const {
+        if (!skipping) events->push_back(Decoded{Decoded::Kind::Identity, {}, {}, type});
+    }
 };
 
 // The numeric parameters of a sequence; an empty one is -1.
@@ -107,6 +110,11 @@ void csiSequence(std::string_view params, char final, const Output& out) {
         report.x = v[1];
         report.y = v[2];
         out.mouse(report);
+        return;
+    }
+    if (!params.empty() && params.front() == '>' && final == 'c') {  // secondary device attributes
+        std::vector<int> v = numbers(params.substr(1));
+        if (v[0] >= 0) out.identity(v[0]);
         return;
     }
     if (!params.empty() && (params.front() < '0' || params.front() > ';')) return;  // private
@@ -273,21 +281,16 @@ int characterAt(const KeyDecoder& decoder, std::string_view s, const Output& out
         if (byte >= 0) out.key(std::string(1, static_cast<char>(byte)));
         return 1;
     }
-    int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0) return 1;  // not a lead byte: dropped
-    char32_t c = lead & (0xFF >> (length + 1));
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<std::size_t>(i) >= s.size()) return 0;
-        auto next = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) return i;  // broken: drop what came so far
-        c = (c << 6) | (next & 0x3F);
+    // Broken input is dropped: a bad lead or a stray continuation byte alone, a sequence that
+    // another byte breaks off up to that byte (read afresh), an overlong form, a surrogate or a
+    // value past U+10FFFF whole.
+    const platform::Utf8Step step = platform::decodeUtf8(s);
+    if (step.status == platform::Utf8::Unfinished) return 0;
+    if (step.status == platform::Utf8::Whole) {
+        const int byte = platform::cp437FromUnicode(step.value);  // never a control code: >= 0x80
+        if (byte > 0) out.key(std::string(1, static_cast<char>(byte)));
     }
-    constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[static_cast<std::size_t>(length)] || c > 0x10FFFF) return length;
-    int byte = platform::cp437FromUnicode(c);  // c is at least 0x80 here, so never a control code
-    if (byte > 0) out.key(std::string(1, static_cast<char>(byte)));
-    return length;
+    return static_cast<int>(step.length);
 }
 
 // Decodes the input at the start of s; returns the bytes used, 0 if unfinished.

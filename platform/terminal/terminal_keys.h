@@ -20,11 +20,17 @@ using platform::PointerTracker;
 using platform::trackPointer;
 
 struct Decoded {
-    // Status: the terminal's answer to a device status request, never a key.
-    enum class Kind { Key, Mouse, Status } kind = Kind::Key;
+    // Status: the terminal's answer to a device status request, never a key. Identity: its
+    // answer to a request for its secondary device attributes, never a key either.
+    enum class Kind { Key, Mouse, Status, Identity } kind = Kind::Key;
     std::string key;  // the key text: one code-page-437 byte, or byte 0 and a scan code
     MouseReport mouse;
+    int identity = -1;  // Identity: the terminal's type number (83 GNU screen, 84 tmux, 41 xterm)
 };
+
+// The request for the secondary device attributes, answered "\x1b[>TYPE;VERSION;0c".
+constexpr std::string_view kIdentityRequest = "\x1b[>c";
+constexpr int kGnuScreenIdentity = 83;  // 'S'
 
 struct KeyDecoder {
     // Sequences this terminal's description names for its keys, each with its key text. They

@@ -1,6 +1,6 @@
-# The browser build, configured with emscripten's emcmake into build-web/ (make web): the page
-# (index.html, page.js, mudglider.js, mudglider.wasm and mudglider.data, the packed screen
-# images and console font) at the top of the build folder, ready to be served as it is; the
+# The browser build's game, configured with emscripten's emcmake into build-web/ (make web): the
+# page (index.html, the page's modules from platform/browser/, mudglider.js, mudglider.wasm and
+# mudglider.data, the packed screen images and console font) at the top of the build folder, ready to be served as it is; the
 # unit and scenario tests that need no host permissions, pipes or child processes, built as one
 # WebAssembly program run under node; and the pixel tool the browser tests compare the canvas
 # with.
@@ -9,7 +9,6 @@
 # through the page's JavaScript, the game's blocking waits suspend the program (ASYNCIFY), and
 # exceptions are emscripten's own (-fexceptions: they cross the suspended frames).
 
-find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 # Node of 18 and later fetch the .wasm with fetch(), which cannot read a file.
 set(WEB_NODE ${NODE_EXECUTABLE} --no-experimental-fetch)
 
@@ -49,38 +48,21 @@ foreach(n 1 2 3 4 5)
   list(APPEND WEB_DATA_FILES ${out})
 endforeach()
 
-# The system's code-page-437 console font (Debian's console-data), taken into the page's data.
-set(MG_CONSOLE_FONT /usr/share/consolefonts/default8x16.psf.gz CACHE FILEPATH
-    "The gzipped PSF console font the page draws with")
-if(NOT EXISTS ${MG_CONSOLE_FONT})
-  message(FATAL_ERROR "No console font at ${MG_CONSOLE_FONT}: install console-data "
-                      "(tools/install-deps.sh --web) or set MG_CONSOLE_FONT")
-endif()
-set(WEB_FONT ${WEB_DATA_DIR}/default8x16.psf)
-add_custom_command(OUTPUT ${WEB_FONT}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DATA_DIR}
-  COMMAND sh -c "gzip -dc \"$0\" > \"$1.part\" && mv \"$1.part\" \"$1\"" ${MG_CONSOLE_FONT} ${WEB_FONT}
-  DEPENDS ${MG_CONSOLE_FONT}
-  COMMENT "Unpacking the console font"
-  VERBATIM)
+# The console font both pages draw with (platform/browser/browser.cmake).
+set(WEB_FONT ${BROWSER_FONT})
 list(APPEND WEB_DATA_FILES ${WEB_FONT})
 add_custom_target(web_data DEPENDS ${WEB_DATA_FILES})
 
-# The game's page.
-set(WEB_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/platform/web/page/index.html
-                     ${CMAKE_SOURCE_DIR}/platform/web/page/page.js
-                     ${CMAKE_SOURCE_DIR}/platform/web/page/manifest.webmanifest)
-set(WEB_PAGE_FILES)
-foreach(source ${WEB_PAGE_SOURCES})
-  get_filename_component(file_name ${source} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file_name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${file_name}
-    DEPENDS ${source})
-  list(APPEND WEB_PAGE_FILES ${CMAKE_BINARY_DIR}/${file_name})
-endforeach()
-add_custom_target(web_page ALL DEPENDS ${WEB_PAGE_FILES})
+# The game's page: the browser's page shell told to load the game (its data first), its
+# modules, and the manifest that makes it an installable app.
+mg_page_shell(index.html mudglider.js mudglider.data mudglider.data mudglider.js mudglider.wasm)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  DEPENDS ${BROWSER_PAGE_DIR}/manifest.webmanifest)
+add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest)
+add_dependencies(web_page browser_page_modules)
 
-add_executable(mudglider main.cpp platform/web/web.cpp platform/web/web_input.cpp)
+add_executable(mudglider main.cpp platform/web/web.cpp ${BROWSER_INPUT_SOURCES})
 target_link_libraries(mudglider PRIVATE mg_screens mg_core mg_console mg_platform_shared)
 add_dependencies(mudglider web_data web_page)
 target_link_options(mudglider PRIVATE
@@ -109,15 +91,15 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/licences.txt
           -DGPL=/usr/share/common-licenses/GPL-2 -P ${WEB_BUILD_TOOLS}/page_files.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${WEB_BUILD_TOOLS}/page_files.cmake)
 # Exactly the files to serve.
-set(WEB_SERVED index.html page.js manifest.webmanifest mudglider.js mudglider.wasm mudglider.data
+set(WEB_SERVED index.html ${BROWSER_PAGE_MODULES} manifest.webmanifest mudglider.js mudglider.wasm mudglider.data
     licences.txt ${WEB_ICONS})
 list(TRANSFORM WEB_SERVED PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_SERVED_FILES)
 list(JOIN WEB_SERVED "|" WEB_SERVED_LIST)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DWHAT=sw -DOUT=${CMAKE_BINARY_DIR}/sw.js
-          -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/page/sw.js "-DFILES=${WEB_SERVED_LIST}"
+          -DTEMPLATE=${BROWSER_PAGE_DIR}/sw.js "-DFILES=${WEB_SERVED_LIST}"
           -P ${WEB_BUILD_TOOLS}/page_files.cmake
-  DEPENDS ${WEB_SERVED_FILES} mudglider ${CMAKE_SOURCE_DIR}/platform/web/page/sw.js
+  DEPENDS ${WEB_SERVED_FILES} mudglider ${BROWSER_PAGE_DIR}/sw.js
           ${WEB_BUILD_TOOLS}/page_files.cmake
   COMMENT "Versioning the service worker"
   VERBATIM)
@@ -136,9 +118,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist.made
   COMMENT "The page's files to serve in ${WEB_DIST}")
 add_custom_target(dist ALL DEPENDS ${CMAKE_BINARY_DIR}/dist.made)
 add_dependencies(dist web_offline)
-
-# The network table's parts of the page.
-include(${CMAKE_SOURCE_DIR}/platform/table/page/page.cmake)
 
 # Tests: the unit and scenario tests in one program, so that the wasm build is linked once.
 set(GTEST_ROOT_DIR /usr/src/googletest/googletest)
@@ -159,12 +138,13 @@ add_dependencies(web_run_folder web_data)
 # Every unit and scenario test file but those built on the host's own processes and file system:
 # child processes, death tests, file modes and other users.
 set(WEB_TESTS_NOT_BUILT faults record_file soak)
-file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+include(${CMAKE_SOURCE_DIR}/tests/unit_tests.cmake)
+set(WEB_TEST_SOURCES ${MG_UNIT_TEST_SOURCES})
 foreach(name ${WEB_TESTS_NOT_BUILT})
-  list(REMOVE_ITEM WEB_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${name}_test.cpp)
+  list(FILTER WEB_TEST_SOURCES EXCLUDE REGEX "/${name}_test\\.cpp$")
 endforeach()
 mg_node_program(mudglider_web_tests tests/scenario.cpp ${WEB_TEST_SOURCES}
-                tests/web/web_input_test.cpp platform/web/web_input.cpp)
+                tests/browser/web_input_test.cpp ${BROWSER_INPUT_SOURCES})
 target_link_libraries(mudglider_web_tests PRIVATE mg_screens mg_core mg_console mg_headless
                       mg_platform_shared mg_gtest)
 target_compile_definitions(mudglider_web_tests PRIVATE MG_RUN_DIR="${RUN_DIR}"
@@ -187,8 +167,10 @@ list(JOIN WEB_TESTS_LEFT_OUT ":" WEB_TESTS_FILTER)
 add_test(NAME web_unit_and_scenario
   COMMAND ${WEB_NODE} $<TARGET_FILE:mudglider_web_tests> --gtest_brief=1
           --gtest_filter=-${WEB_TESTS_FILTER})
+# Where a tap lands on the page (page_taps.js), under node alone.
+add_test(NAME web_taps_node COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/taps_test.mjs)
 # The page in headless Chromium, one test program per file: page_e2e.mjs is web_page_chromium.
-foreach(name page folder touch app)
+foreach(name page folder touch app reader)
   set(test_name web_${name}_chromium)
   if(name STREQUAL "page")
     set(test_name web_page_chromium)
@@ -198,17 +180,3 @@ foreach(name page folder touch app)
   set_tests_properties(${test_name} PROPERTIES
     ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR}" TIMEOUT 600 LABELS e2e)
 endforeach()
-# The network table with several Chromium pages: the native build's mudglider-table (make
-# test-web builds it) serving this build's page.
-set(MG_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build whose mudglider-table the browser tests drive")
-add_test(NAME web_table_chromium
-  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_e2e.mjs)
-set_tests_properties(web_table_chromium PROPERTIES
-  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table"
-  TIMEOUT 300 LABELS e2e)
-# The same behind nginx over HTTPS, configured by docs/table-nginx.conf.
-add_test(NAME web_table_proxy_chromium
-  COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/web/table_proxy_e2e.mjs)
-set_tests_properties(web_table_proxy_chromium PROPERTIES
-  ENVIRONMENT "MG_WEB_BUILD=${CMAKE_BINARY_DIR};MG_TABLE_PROGRAM=${MG_NATIVE_BUILD}/mudglider-table"
-  TIMEOUT 120 LABELS e2e)

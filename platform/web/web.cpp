@@ -3,7 +3,7 @@
 // whose look changed; keys and mouse reports come from the page's listeners through a queue.
 // The game's waits suspend the program (ASYNCIFY) until the next event, the end of the wait or
 // the next blink phase when something on the screen blinks: an idle page runs no code at all.
-// The page itself (platform/web/page/) sets up the canvas, the listeners, the sound and the
+// The page itself (platform/browser/page/) sets up the canvas, the listeners, the sound and the
 // game folder, which lives in the browser's IndexedDB.
 #include <emscripten.h>
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include "platform/platform.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
-#include "platform/web/web_input.h"
+#include "platform/browser/web_input.h"
 
 // The page's side of the back end; every one of these calls into Module.web (page.js).
 // NOLINTBEGIN: these are JavaScript bodies.
@@ -74,6 +74,8 @@ EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 // tab can tell a save in progress from one a closed tab left behind.
 EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
 EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
+// What the game announces (platform::AnnouncementKind and UTF-8 text).
+EM_JS(void, web_announce, (int kind, const char* text), { Module.web.announce(kind, UTF8ToString(text)); });
 // NOLINTEND
 
 namespace web {
@@ -121,17 +123,7 @@ void render() {
         const int left = (span.first - 1) * platform::kCellWidth;
         const int right = span.last * platform::kCellWidth;
         const int top = (span.row - 1) * platform::kCellHeight;
-        for (int y = top; y < top + platform::kCellHeight; ++y) {
-            const std::size_t start = std::size_t(y) * platform::kFrameWidth;
-            std::uint8_t* out = &page.rgba[(start + left) * 4];
-            for (std::size_t x = start + left; x < start + right; ++x) {
-                const std::uint32_t pixel = page.frame[x];
-                *out++ = static_cast<std::uint8_t>(pixel >> 16);
-                *out++ = static_cast<std::uint8_t>(pixel >> 8);
-                *out++ = static_cast<std::uint8_t>(pixel);
-                *out++ = 0xFF;
-            }
-        }
+        platform::copySpanToRgba(page.frame.data(), span, page.rgba.data());
         web_draw(page.rgba.data(), left, top, right - left, platform::kCellHeight);
     }
     page.blinking = changed.blinks;
@@ -280,7 +272,11 @@ bool pointerPresent() { return true; }
 void beep() { web_beep(); }
 void readingLine(LineKind kind) { web_reading_line(static_cast<int>(kind)); }
 // One screen, one keyboard: every player plays at it.
-void setTurn(int) {}
+void setTurn(const Turn&) {}
+void announce(const Announcement& announcement) {
+    const std::string text(announcement.text);
+    web_announce(static_cast<int>(announcement.kind), text.c_str());
+}
 
 }  // namespace platform
 

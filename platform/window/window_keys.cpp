@@ -3,6 +3,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace window {
 namespace {
@@ -88,29 +89,13 @@ std::string keyDownText(SDL_Keycode key, std::uint16_t modifiers) {
 }
 
 void typedKeys(std::string_view utf8, std::vector<std::string>& out) {
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || at + length > utf8.size()) {
-            ++at;
-            continue;
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool whole = true;
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(utf8[at + i]);
-            whole = whole && (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (!whole) {
-            ++at;
-            continue;
-        }
-        at += length;
-        if (c < 0x20 || c == 0x7F) continue;  // control codes are keys, never typed text
-        const int byte = platform::cp437FromUnicode(c);
+    while (!utf8.empty()) {
+        const platform::Utf8Step step = platform::decodeUtf8(utf8);
+        if (step.status == platform::Utf8::Unfinished) return;  // a character cut off at the end
+        utf8.remove_prefix(step.length);
+        if (step.status != platform::Utf8::Whole) continue;
+        if (step.value < 0x20 || step.value == 0x7F) continue;  // control codes are keys, never typed text
+        const int byte = platform::cp437FromUnicode(step.value);
         if (byte > 0) out.emplace_back(1, static_cast<char>(byte));
     }
 }

@@ -15,7 +15,7 @@ namespace window {
 struct WindowSettings {
     int width = 0;  // the windowed size in pixels; 0 when none is remembered
     int height = 0;
-    bool placed = false;  // x and y are remembered
+    bool placed = false;  // x and y are remembered: the top left corner of the window's frame
     int x = 0;
     int y = 0;
     bool fullScreen = false;

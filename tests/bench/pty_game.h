@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tests/scratch_folder.h"
 
 namespace ptygame {
 
@@ -346,9 +347,11 @@ inline ProcessCounters readCounters(pid_t pid) {
 class GameFolder {
 public:
     explicit GameFolder(const std::string& config) {
-        std::string pattern = std::filesystem::temp_directory_path() / "mg-figures.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        path_ = pattern;
+        try {
+            path_ = scratch::makeFolder("figures");
+        } catch (const std::runtime_error&) {
+            return;  // not ok()
+        }
         const std::filesystem::path run = besideMe("run");
         for (int n = 1; n <= 5; ++n) {
             const std::string image = "GLID" + std::to_string(n) + ".SCN";
@@ -359,8 +362,7 @@ public:
         if (!config.empty()) writeConfig(config);
     }
     ~GameFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty()) scratch::removeFolder(path_);
     }
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;

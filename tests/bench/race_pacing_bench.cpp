@@ -125,7 +125,8 @@ std::int64_t steadyMicroseconds() { return steadyNow(); }
 bool pointerPresent() { return false; }
 void beep() {}
 void readingLine(LineKind) {}
-void setTurn(int) {}
+void setTurn(const Turn&) {}
+void announce(const Announcement&) {}
 
 }  // namespace platform
 

@@ -2,7 +2,8 @@
 // on a pty that this program drains at a fixed rate (960 bytes/s is a 9600-baud serial line),
 // answering status requests as a terminal does when it reaches them in the stream, a round trip
 // later (what ssh across continents or a satellite link adds), whole, split (Esc, then "[0n"
-// 40 to 60 ms later: a jittery link) or never (st). Beside the xterm-like screen model runs a
+// 40 to 60 ms later: a jittery link) or never (st). At 960 bytes/s the pty reports 9600 baud,
+// as the serial line it stands for does. Beside the xterm-like screen model runs a
 // stricter one (mosh: a character-set choice forgets a pending wrap). Measured:
 //   lag         for every write the game makes during the race but the first (the track drawn
 //               whole), from the moment the kernel counts it (sampled from /proc every
@@ -13,7 +14,8 @@
 //   finish      from the start until the finish is readable here, against 1.5 x (the race's
 //               time + the fewest bytes the finished screen needs / the rate)
 //   Esc         Esc typed 3 s into a race (a fifth into a shorter one), until the standings
-//               (the winner, the player's result and money) are readable here
+//               (the winner, the player's result and money) are readable here; also on a
+//               terminal that never answers, after the game has stopped waiting for answers
 //   frames/s    the game's writes during a race over a link with bandwidth to spare, with a
 //               round trip of 0.3 s and 0.6 s against none
 //   first keys  the real game on a terminal that never answers: Down typed four times in the
@@ -21,13 +23,16 @@
 //   slow_link_bench                       the table
 //   slow_link_bench --short               one race at 960 bytes/s, pace 10, loose bounds (a test)
 //   slow_link_bench --check CASE          a test of one case: round-trip, split-answers,
-//                                         no-answers, strict-terminal, news-first
-//   slow_link_bench RATE PACE [RTT]       one race to the finish and one broken off
+//                                         no-answers, strict-terminal, news-first,
+//                                         silent-esc
+//   slow_link_bench RATE PACE [RTT [none]] one race to the finish and one broken off (none:
+//                                         a terminal that never answers)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -169,6 +174,14 @@ struct LinkModel {
     Answers answers = Answers::Whole;
     const char* term = "xterm-256color";
 };
+
+// The speed a serial line of the link's rate reports (ten bits a byte), where there is one of
+// that rate; B0 where the pty keeps the speed every pty reports.
+speed_t lineSpeedOf(double rate) {
+    if (rate == 960) return B9600;
+    if (rate == 1920) return B19200;
+    return B0;
+}
 
 // The slow terminal: reads at the rate, answers status requests, samples the child's writes.
 class SlowTerminal {
@@ -327,6 +340,13 @@ Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, 
         ::close(reportPipe[0]);
         setenv("TERM", link.term, 1);
         setenv("LC_ALL", "C.UTF-8", 1);
+        // The pty reports the line speed the link stands for, as a serial line does.
+        termios modes{};
+        if (lineSpeedOf(link.rate) != B0 && ::tcgetattr(STDIN_FILENO, &modes) == 0) {
+            ::cfsetospeed(&modes, lineSpeedOf(link.rate));
+            ::cfsetispeed(&modes, lineSpeedOf(link.rate));
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        }
         if (chdir(folder.path().c_str()) != 0) _exit(126);
         runChild(reportPipe[1], pace, seed, breakOff);
     }
@@ -448,17 +468,20 @@ Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pa
 // Esc to the standings' result and money at this rate, typed this long into a race at pace 10,
 // over several races; the median, or -1.
 double escToMoney(const ptygame::GameFolder& folder, double rate, std::int64_t escAfter, int races, std::uint32_t seed,
-                  bool* artAfterNews = nullptr) {
+                  bool* artAfterNews = nullptr, Answers answers = Answers::Whole) {
     std::vector<double> times;
+    LinkModel link = rateOnly(rate);
+    link.answers = answers;
     for (int i = 0; i < races; ++i) {
-        Run run = runOnce(folder, rateOnly(rate), 10, true, seed + static_cast<std::uint32_t>(i), escAfter);
+        Run run = runOnce(folder, link, 10, true, seed + static_cast<std::uint32_t>(i), escAfter);
         if (!run.ok) return -1;
         times.push_back(run.escToStandings);
         if (artAfterNews != nullptr && !run.artAfterNews) *artAfterNews = false;
     }
     ptygame::Spread s = ptygame::spreadOf(times);
-    std::printf("%6.0f B/s: Esc %.1f s into a race to the result and money readable: median %.2f s (%.2f-%.2f s, %zu races)\n",
-                rate, static_cast<double>(escAfter) / 1e6, s.median, s.min, s.max, s.count);
+    std::printf("%6.0f B/s%s: Esc %.1f s into a race to the result and money readable: median %.2f s (%.2f-%.2f s, %zu races)\n",
+                rate, answers == Answers::None ? ", no answers" : "", static_cast<double>(escAfter) / 1e6, s.median, s.min, s.max,
+                s.count);
     return s.median;
 }
 
@@ -539,6 +562,15 @@ bool check(const ptygame::GameFolder& folder, const std::string& name, std::uint
                     run.leftClear ? "clear" : "LEFT");
         return run.ok && run.strictSame && run.leftClear;
     }
+    if (name == "silent-esc") {
+        // A terminal that never answers, on a 9600-baud line: the line's speed is all the game
+        // has to go by, and it must keep to the news as on a slow answering link. Esc typed
+        // after the game has stopped waiting for answers (3 s) and the track has crossed.
+        bool artAfterNews = true;
+        double median = escToMoney(folder, 960, kTrackAcrossMicroseconds, 3, seed, &artAfterNews, Answers::None);
+        std::printf("the standings' artwork %s their result and money\n", artAfterNews ? "came after" : "CAME BEFORE");
+        return median >= 0 && median <= 1.5 && artAfterNews;
+    }
     if (name == "news-first") {
         bool artAfterNews = true;
         double median = escToMoney(folder, 960, kTrackAcrossMicroseconds, 1, seed, &artAfterNews);
@@ -576,6 +608,7 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         LinkModel link = rateOnly(std::atof(argv[1]));
         if (argc > 3) link.roundTrip = static_cast<std::int64_t>(std::atof(argv[3]) * 1e6);
+        if (argc > 4 && std::strcmp(argv[4], "none") == 0) link.answers = Answers::None;
         measure(folder, link, std::atoi(argv[2]), true, seed);
         return 0;
     }
@@ -599,9 +632,16 @@ int main(int argc, char** argv) {
                         static_cast<double>(roundTrip) / 1e6, sum / 3, none, sum / 3 / none);
         }
     }
-    std::printf("Esc to the money row at 960 B/s (goal 0.6 s once the track has arrived):\n");
+    std::printf("Esc to the money row at 960 B/s (goal 0.6 s once the track has arrived; 1.5 s without answers):\n");
     escToMoney(folder, 960, kTrackAcrossMicroseconds, 5, seed + 11);
     escToMoney(folder, 960, 1'000'000, 5, seed + 17);
+    escToMoney(folder, 960, kTrackAcrossMicroseconds, 5, seed + 19, nullptr, Answers::None);
+    std::printf("A terminal that never answers, on a 9600-baud line:\n");
+    {
+        LinkModel silent = rateOnly(960);
+        silent.answers = Answers::None;
+        measure(folder, silent, 10, false, seed + 23);
+    }
     double slowest = firstKeysUnanswered(folder, true);
     std::printf("  (goal under 0.1 s; slowest %.4f s)\n", slowest);
     return 0;

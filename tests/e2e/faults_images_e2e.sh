@@ -1,10 +1,10 @@
 #!/bin/bash
 # Screen images that cannot be loaded, in a real terminal: each of the five images missing, a
 # folder, cut short or naming more than the screen, bad from the start or spoiled while the game
-# runs. Each ends the game with the missing-file line and the folder it looked in on the normal
-# screen, exit status 1 and the terminal given back; an image with bytes after its cells loads
-# and the game goes on, and so does one the folder lacks from the start, which the installed
-# images hold.
+# runs. Each ends the game with the missing-file line and the folders it looked in on the
+# normal screen, exit status 1 and the terminal given back; an image with bytes after its cells
+# loads and the game goes on, and so does one the folder lacks, from the start or taken out
+# while the game runs, which the installed images hold.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GAME="$BUILD/mudglider"
@@ -52,9 +52,9 @@ spoil() {
 }
 
 # Whether a fault still lets the image load: bytes after the cells are never read, and an image
-# the game folder lacks from the start comes from the installed images (for the program in the
-# build tree, its run folder).
-loads() { [ "$1" = bytes-after ] || { [ "$1" = missing ] && [ "$MODE" = start-up ]; }; }
+# the game folder lacks, from the start or since, comes from the installed images (for the
+# program in the build tree, its run folder).
+loads() { [ "$1" = bytes-after ] || [ "$1" = missing ]; }
 
 # The status the pane printed once the game has ended, or nothing after a timeout.
 exit_status() {
@@ -221,7 +221,7 @@ run_case() {
         expect_eq "$status" 1 "exit status of the missing-file ending"
         # Joined without line ends, so that a long folder name wrapped on the pane reads whole.
         expect_eq "$(screen_text | sed 's/ *$//' | tr -d '\n')" \
-            "BEFORE-THE-PROGRAM${MISSING}Looked for GLID1.SCN to GLID5.SCN in:  $(cd "$RUN" && pwd -P)EXIT=1" \
+            "BEFORE-THE-PROGRAM${MISSING}Looked for GLID1.SCN to GLID5.SCN in:  $(cd "$RUN" && pwd -P)  $(cd "$BUILD/run" && pwd -P)EXIT=1" \
             "the pane after the ending"
         expect_eq "$(cell_colours 2 1)$(cell_colours 2 50)" "----" \
             "the line in the terminal's own colours"
@@ -249,8 +249,8 @@ run_case GLID1.SCN one-byte-short start-up
 run_case GLID5.SCN offset-past-start start-up
 run_case GLID4.SCN folder start-up
 
-# Every image spoiled while the game runs: removed, or replaced by a short, a long or an
-# over-long file.
+# Every image spoiled while the game runs: removed (the installed one is drawn), or replaced by
+# a short, a long or an over-long file.
 for image in $IMAGES; do
     for kind in missing half-data bytes-after length-past-screen; do
         run_case "$image" "$kind" mid-game

@@ -46,6 +46,31 @@ for key in q Q Escape C-c; do
     expect_terminal_restored
 done
 
+# On a light terminal (black on white, the stock xterm; here tmux's own window style), the
+# message must be readable: each of its letters is drawn in the terminal's own colours or in
+# a foreground and a background both given, never the terminal's own text colour on a
+# background of the game's (black text on black).
+CURRENT="the too-small message on a light terminal"
+fresh_run_folder
+start_pane 60 20 xterm "cd run && $GAME"
+tm set -g window-style 'fg=black,bg=white'
+wait_for "or press Q or Esc to quit." 10
+capture
+"$PANECELLS" text "$PANE_WIDTH" <"$WORK/capture" >"$WORK/message.text"
+"$PANECELLS" attrs "$PANE_WIDTH" <"$WORK/capture" >"$WORK/message.attrs"
+mixed=$(paste -d '\n' "$WORK/message.text" "$WORK/message.attrs" | awk '
+    NR % 2 == 1 { text = $0; next }
+    {
+        for (i = 1; i <= length(text); i++) {
+            if (substr(text, i, 1) == " ") continue
+            pen = substr($0, 2 * i - 1, 2)
+            if ((substr(pen, 1, 1) == "-") != (substr(pen, 2, 1) == "-")) { print NR / 2 ":" i " " pen; exit }
+        }
+    }')
+expect_eq "$mixed" "" "a letter of the message in one colour of the game's and one of the terminal's"
+tm send-keys q
+wait_for "EXIT=0"
+
 # The shell may leave its cursor after text on its line: what the game prints once the
 # terminal is given back starts a line of its own all the same (and, from column 1, with no
 # blank line before it, as in the cases above).

@@ -39,6 +39,10 @@ expected_files() {
     if [ -e "$BUILD/mudglider-table" ]; then
         printf '%s\n' bin/mudglider-table share/man/man6/mudglider-table.6.gz
     fi
+    if [ -e "$BUILD/mudglider-hall" ]; then
+        printf '%s\n' bin/mudglider-hall share/man/man6/mudglider-hall.6.gz lib/systemd/system/mudglider-hall.service \
+            share/doc/mudglider-hall/hall.md share/doc/mudglider-hall/hall-nginx.conf
+    fi
 }
 expect_eq "$(cd "$ROOT$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort | tr '\n' ' ')" \
     "$(expected_files | sort | tr '\n' ' ')" "the installed files"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The window on a virtual X display as a desktop sees it: the trophy as the window's icon, the
-# size and place remembered from one run to the next, whole-pixel scaling by Ctrl+F6 and
-# remembered (--fill overriding it),
+# size and place remembered from one run to the next, whole-pixel scaling by Ctrl+F6 (the title
+# saying so) and remembered (--fill overriding it),
 # Ctrl+F5's screenshot (the rasteriser's picture of the cells, every pixel), and a first window
 # of the same apparent size on a high-DPI desktop (Xft.dpi, GDK_SCALE).
 set -uo pipefail
@@ -80,6 +80,8 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 wait_exact_menu fill
 xdotool key ctrl+F6
 wait_exact_menu whole
+title=$(xprop -id "$WID" -notype _NET_WM_NAME | sed 's/^_NET_WM_NAME = //')
+[ "$title" = '"Mud Glider - scaling: whole pixels"' ] || fail "after Ctrl+F6 the title is $title"
 
 CURRENT="Ctrl+F5 writes the picture into ~/Pictures"
 xdotool key ctrl+F5

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/program_end.h"
 #include "console/screen.h"
+#include "platform/keys.h"
 #include "tests/script_steps.h"
 
 namespace {

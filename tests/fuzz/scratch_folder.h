@@ -1,26 +1,26 @@
-// The folder a fuzz target writes its files in: a fresh one under $TMPDIR (or /tmp), made
-// once per process and removed at its exit. make fuzz points TMPDIR at memory, where the
+// The folder a fuzz target writes its files in: one scratch folder (tests/scratch_folder.h)
+// made once per process and removed at its exit. make fuzz points TMPDIR at memory, where the
 // saves' fsync costs nothing.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "tests/scratch_folder.h"
 
 inline const std::string& scratchFolder() {
     // Never destroyed: the exit handler below still needs it after static destructors ran.
     static const std::string& folder = *new std::string([] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/mudglider-fuzz.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratchFolder(), ignored);
-        });
-        return pattern;
+        std::string made;
+        try {
+            made = scratch::makeFolder("fuzz").string();
+        } catch (const std::exception&) {
+            std::abort();
+        }
+        std::atexit([] { scratch::removeFolder(scratchFolder()); });
+        return made;
     }());
     return folder;
 }

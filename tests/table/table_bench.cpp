@@ -38,20 +38,6 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string rowText(const table::PageView& v, int row, int column, int length) {
-    std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
-    return out;
-}
-
-bool raceOver(const table::PageView& v) {
-    if (rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") == std::string::npos) return false;
-    for (int row = 5; row <= 21; row += 2) {
-        if (rowText(v, row, 2, 68) == std::string(68, '.')) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

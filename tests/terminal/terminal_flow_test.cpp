@@ -67,6 +67,7 @@ struct Link {
             if (!terminal::mayDraw(flow) && terminal::wantsRequest(flow, now)) request(flow);
         }
         terminal::checkAnswers(flow, now);
+        terminal::followLine(flow, now);
         long long waiting = 0;
         for (auto& q : queued) waiting += q.first;
         if (now > deepestAfter) deepest = std::max(deepest, waiting);
@@ -175,6 +176,43 @@ TEST(OutputFlow, ATerminalThatNeverAnswersIsSentEveryFrameAfterTheTimeOut) {
     // A late answer: trusted again, and the window is back in force.
     terminal::noteAnswer(flow, 5'000'000);
     EXPECT_FALSE(flow.silent);
+}
+
+// A terminal that never answers on a line that tells its speed (a 9600-baud serial line): the
+// line's rate stands in for the answers, so no more than a fraction of a second is ever queued
+// and a large frame sends its news first; the same terminal on a pseudo-terminal, whose speed
+// tells nothing, is sent every frame. A terminal that answers goes by its answers.
+TEST(OutputFlow, WithoutAnswersTheLinesOwnSpeedKeepsTheQueueShort) {
+    EXPECT_EQ(terminal::lineRateOfBaud(9600), 960);
+    EXPECT_EQ(terminal::lineRateOfBaud(115200), 11520);
+    EXPECT_EQ(terminal::lineRateOfBaud(38400), 0);  // what every pseudo-terminal reports
+    EXPECT_EQ(terminal::lineRateOfBaud(0), 0);
+    for (double lineRate : {960.0, 0.0}) {
+        SCOPED_TRACE(lineRate);
+        OutputFlow flow;
+        flow.lineRate = lineRate;
+        Link link(960, 1000);
+        link.answering = false;
+        link.deepestAfter = 0;
+        const int frames = link.run(flow, 300, 1, 8'000'000);
+        EXPECT_TRUE(flow.silent);
+        if (lineRate > 0) {
+            EXPECT_LE(link.deepest, 300 + 960 / 2) << "bytes queued";
+            EXPECT_GE(frames, 8 * 960 / 300 / 2);
+            EXPECT_TRUE(terminal::frameIsSlow(flow, 4000, 0.1));
+        } else {
+            EXPECT_GT(link.deepest, 20 * 960) << "bytes queued";
+        }
+    }
+    // Answers, on a line that says 9600 baud (where it says so only by habit): after the first
+    // one, the answers' own measures decide.
+    OutputFlow flow;
+    flow.lineRate = 960;
+    Link link(1e6, 1000);
+    const int frames = link.run(flow, 300, 1, 3'000'000);
+    EXPECT_FALSE(flow.silent);
+    EXPECT_FALSE(terminal::pacedByLine(flow));
+    EXPECT_GE(frames, 3 * 250 * 9 / 10);
 }
 
 // A terminal that never answers (st): the first screen, then a key's echo every 0.1 s, each at

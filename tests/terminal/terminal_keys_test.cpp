@@ -184,6 +184,29 @@ TEST(TerminalKeys, StatusAnswersAreCountedAndNeverKeys) {
     EXPECT_EQ(keysOf(out), (std::vector<std::string>{"q"}));
 }
 
+// The answer to the request for the terminal's identity names its type and is never typing:
+// GNU screen's, tmux's, xterm's; a keypad or other private report names none.
+TEST(TerminalKeys, IdentityAnswersNameTheTerminalAndAreNeverKeys) {
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"\x1b[>83;40900;0c", {83}},
+        {"a\x1b[>84;0;0cb", {84}},
+        {"\x1b[>41;380;0c\x1b[>c", {41}},
+        {"\x1b[?1;2c\x1b[>1m", {}},
+    };
+    for (const auto& [bytes, identities] : cases) {
+        KeyDecoder decoder;
+        std::vector<Decoded> decoded = decode(decoder, bytes);
+        std::vector<int> seen;
+        for (const Decoded& d : decoded) {
+            if (d.kind == Decoded::Kind::Identity) seen.push_back(d.identity);
+        }
+        EXPECT_EQ(seen, identities) << bytes;
+        const std::vector<std::string> typed = std::string(bytes).find('a') == 0 ? std::vector<std::string>{"a", "b"}
+                                                                                 : std::vector<std::string>{};
+        EXPECT_EQ(keysOf(decoded), typed) << bytes;
+    }
+}
+
 // A status answer that arrives in pieces (Esc, then "[0n" 40 to 60 ms later): its Esc may wait
 // for what follows, and once it has been taken as the Esc key the rest of an answer is still
 // the answer, never typing; without an answer awaited, what follows a lone Esc is typing.

@@ -156,8 +156,9 @@ test("a save carried from one browser to another, and one from the terminal game
     await page.keyboard.press("Escape");
     await waitFor("the standings", async () => (await screenRows(page))[0].includes("Wins!"));
     assert.equal((await textAt(page, 13, 58, 14)).trim(), "$ 750");
-    // The winner is read out to screen readers, once the screen has settled.
-    await waitFor("the winner read out", () => page.evaluate(() => Module.web.announced.some((said) => said.includes("Wins!"))));
+    // The race broken off and the result are said to screen readers.
+    await waitFor("the result said", () => page.evaluate(() => Module.web.announced.includes("The race is broken off.") &&
+                                                               Module.web.announced.includes("CARL has $750")));
     await saveGame(page, "carry");
     carried = await download(page, "CARRY.GL!");
     assert.equal(carried.name, "CARRY.GL!");
@@ -221,7 +222,8 @@ test("uploads the game cannot read, or far too large, are refused; a name alread
 test("screen readers read the screen's text and hear the prompts; the keyboard can leave the screen", async () => {
   await withContext(shared.browser, async (context) => {
     const page = await openGame(context, shared.server.url);
-    // The text element holds the 25 rows as the cells hold them (code page 437 as Unicode).
+    // The text element holds the 25 rows' words as the cells hold them (code page 437 as
+    // Unicode), without the frames' and blocks' glyphs.
     const readText = async () => {
       const snapshot = await page.locator("#screen-text").ariaSnapshot();
       return snapshot;
@@ -230,14 +232,16 @@ test("screen readers read the screen's text and hear the prompts; the keyboard c
     const rows = await screenRows(page);
     const shown = await page.locator("#screen-text > div").allTextContents();
     assert.equal(shown.length, 25);
-    // The cells' reader shows other glyphs than ASCII as "?"; bytes 0 and 255 are blanks as text.
+    // The cells' reader shows other glyphs than ASCII as "?": each row's words are its ASCII
+    // words.
     shown.forEach((row, i) => {
-      const ascii = [...row].map((c) => (c >= " " && c < "\x7f" ? c : "?")).join("");
-      const cells = [...rows[i]].map((c, at) => (c === "?" && [...row][at] === " " ? " " : c)).join("");
-      assert.equal(ascii, cells, `row ${i + 1}`);
+      assert.doesNotMatch(row, /[\u2500-\u25ff]/, `row ${i + 1}`);
+      for (const word of row.split(" ").filter((word) => /^[A-Za-z]+$/.test(word))) {
+        assert.ok(rows[i].includes(word), `row ${i + 1}: ${word}`);
+      }
     });
     assert.match(await readText(), /New game/);
-    assert.ok(shown[0].includes("\u2550"), "box-drawing glyphs as Unicode");
+    assert.equal(shown[0], "MAIN MENU");
 
     // A prompt is read out when it comes; so is the board's turn line.
     await page.keyboard.press("n");
@@ -246,7 +250,7 @@ test("screen readers read the screen's text and hear the prompts; the keyboard c
     await page.keyboard.press("Enter");
     await waitForText(page, 13, 39, "READER");
     await page.keyboard.press("n");
-    await waitFor("whose turn read out", () => page.evaluate(() => Module.web.announced.some((said) => said.includes("READER'S TURN"))));
+    await waitFor("whose turn read out", () => page.evaluate(() => Module.web.announced.includes("READER's turn: pick a horse.")));
     assert.equal(await page.locator("#announce").getAttribute("aria-live"), "polite");
 
     // The game takes Tab; Ctrl+F6 leaves the screen for the footer, and Tab goes on from there.
@@ -266,11 +270,13 @@ test("screen readers read the screen's text and hear the prompts; the keyboard c
     assert.match(licences, /console-data/);
     assert.match(licences, /sources\.debian\.org\/src\/console-data/);
     assert.equal(await page.evaluate(() => Module.web.events.length), events);
-    // Closed, the focus is back where it was; Shift+Tab goes back to the screen, and the game
-    // has the keys again.
+    // Closed, the focus is back where it was; Shift+Tab goes back past the race caller's voice
+    // to the screen, and the game has the keys again.
     await page.keyboard.press("Escape");
     assert.equal(await page.evaluate(() => document.activeElement.id), "licences");
     await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "voice");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
     await page.keyboard.press("1");

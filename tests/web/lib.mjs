@@ -40,9 +40,9 @@ function chromiumOnPath() {
 // Headless Chromium with none of its background traffic, and no sandbox only where it cannot
 // have one (as root). Playwright gives each launch a fresh profile folder (--user-data-dir) of
 // its own and removes it at the end; each test opens a fresh context in it.
-export async function startBrowser() {
+export async function startBrowser(extraArgs = []) {
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+                "--disable-background-networking", "--disable-component-update", "--disable-sync", ...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return chromium.launch({ executablePath: chromiumOnPath(), headless: true, args });
 }

@@ -28,7 +28,8 @@ function percentile(values, share) {
 
 let allBytes = 0;
 let allGzipped = 0;
-for (const name of ["index.html", "page.js", "mudglider.js", "mudglider.wasm", "mudglider.data", "sw.js",
+for (const name of ["index.html", "page.js", "page_input.js", "page_taps.js", "page_text.js", "page_caller.js",
+                    "page_files.js", "page_folder.js", "mudglider.js", "mudglider.wasm", "mudglider.data", "sw.js",
                     "manifest.webmanifest", "licences.txt", "favicon.ico", "icon-180.png", "icon-192.png",
                     "icon-512.png", "icon-maskable-512.png"]) {
   if (!existsSync(join(build, name))) continue;

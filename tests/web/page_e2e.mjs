@@ -56,13 +56,13 @@ test("the page opens at the main menu and its canvas shows the rasteriser's pixe
     const firstDraw = await page.evaluate(() => Module.web.firstDrawAt);
     console.log(`first screen ${firstDraw.toFixed(0)} ms after the page began loading`);
     assert.ok(firstDraw > 0 && firstDraw < 5000, `the first screen after ${firstDraw} ms`);
-    // The page shows the screen and the footer line, nothing else (the screen's text for screen
-    // readers takes no room).
+    // The page shows the screen, the race caller's line (empty before a race) and voice button,
+    // and the footer line, nothing else (the screen's text for screen readers takes no room).
     const visible = await page.evaluate(() => [...document.body.querySelectorAll("*")]
       .filter((node) => node.checkVisibility() && node.getBoundingClientRect().width > 1 &&
                         node.children.length === 0)
       .map((node) => node.id || node.tagName.toLowerCase()));
-    assert.deepEqual(visible.sort(), ["files", "hint", "keeping", "licences", "screen"]);
+    assert.deepEqual(visible.sort(), ["caller", "files", "hint", "keeping", "licences", "screen", "span", "span", "span", "voice"]);
     const box = await page.locator("#screen").boundingBox();
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `a 4:3 picture, not ${box.width} x ${box.height}`);
 

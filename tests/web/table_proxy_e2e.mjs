@@ -1,6 +1,8 @@
 // The table behind nginx with HTTPS, configured by docs/table-nginx.conf itself (its test
-// certificate, ports and upstream put in): a Chromium page loads over https:// on 127.0.0.1,
-// joins over wss:// and plays; a page of another site cannot open the table's WebSocket.
+// certificate, ports and upstream put in) and started as it says (--host-name with the
+// proxy's name): a Chromium page loads https://table.example.org (which Chromium is told is
+// 127.0.0.1), joins over wss:// and plays; a page of another site cannot open the table's
+// WebSocket.
 //   MG_WEB_BUILD=build-web MG_TABLE_PROGRAM=build/mudglider-table node --test tests/web/table_proxy_e2e.mjs
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
@@ -51,16 +53,17 @@ test("the table behind nginx over HTTPS: the page joins over wss://", async () =
   const proxyPort = await freePort();
 
   let output = "";
-  const table = spawn(program, ["--dir", game, "--page", build, "--listen", `127.0.0.1:${tablePort}`],
+  const table = spawn(program, ["--dir", game, "--page", build, "--listen", `127.0.0.1:${tablePort}`,
+                                "--host-name", "table.example.org"],
                       { stdio: ["ignore", "pipe", "inherit"] });
   children.push(table);
   table.stdout.on("data", (chunk) => { output += chunk; });
   await waitFor("the table's code", () => /Code: {2}[A-Z0-9]{10}/.test(output));
   const code = output.match(/Code: {2}([A-Z0-9]{10})/)[1];
 
-  // A certificate for 127.0.0.1, and the documented server block with it.
-  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                           "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", join(work, "key.pem"),
+  // A certificate for the proxy's name, and the documented server block with it.
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=table.example.org",
+                           "-addext", "subjectAltName=DNS:table.example.org", "-keyout", join(work, "key.pem"),
                            "-out", join(work, "cert.pem")], { stdio: "ignore" });
   const documented = readFileSync(join(here, "../../docs/table-nginx.conf"), "utf8");
   const site = documented
@@ -79,11 +82,11 @@ test("the table behind nginx over HTTPS: the page joins over wss://", async () =
                       { stdio: "ignore" });
   children.push(nginx);
 
-  browser = await startBrowser();
+  browser = await startBrowser(["--host-resolver-rules=MAP table.example.org 127.0.0.1"]);
   const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1024, height: 800 } });
   const page = await context.newPage();
   page.on("pageerror", (error) => console.log("page error:", error.message));
-  const base = `https://127.0.0.1:${proxyPort}`;
+  const base = `https://table.example.org:${proxyPort}`;
   await waitFor("nginx", async () => {
     try {
       await page.goto(`${base}/?seat=1#${code}`);

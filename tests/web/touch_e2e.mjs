@@ -1,7 +1,7 @@
 // The page on an emulated phone (touch, a phone's screen and user agent), upright and on its
 // side: a whole game by touch alone, the name and the wager typed through the page's text
-// field as the phone's keyboard types them, the on-screen keys, and nothing scrolling, zooming
-// or selecting under the fingers.
+// field as the phone's keyboard types them, the on-screen keys, nothing scrolling or selecting
+// under the fingers, and a pinch that zooms.
 //   MG_WEB_BUILD=build-web node --test tests/web/touch_e2e.mjs
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -128,12 +128,14 @@ for (const [orientation, device] of [["upright", devices["Pixel 5"]], ["on its s
         await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x - 10 * i, y: y - 20 * i }] });
       }
       await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-      await cdp.send("Input.synthesizePinchGesture", { x, y, scaleFactor: 2, relativeSpeed: 800 });
       const still = await page.evaluate(() => ({
         scrollX: window.scrollX, scrollY: window.scrollY, scale: window.visualViewport.scale,
         selected: String(window.getSelection()), wide: document.documentElement.scrollWidth <= window.innerWidth,
       }));
       assert.deepEqual(still, { scrollX: 0, scrollY: 0, scale: 1, selected: "", wide: true });
+      // A pinch zooms the page, the screen's text with it.
+      await cdp.send("Input.synthesizePinchGesture", { x, y, scaleFactor: 2, relativeSpeed: 800 });
+      await waitFor("the page zoomed", () => page.evaluate(() => window.visualViewport.scale > 1.5));
       assert.equal(await page.locator("#full-screen").isVisible(), true, "the full-screen button");
     } finally {
       await context.close();

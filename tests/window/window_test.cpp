@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keys.h"
@@ -25,6 +27,7 @@
 #include "platform/window/window_layout.h"
 #include "platform/window/window_settings.h"
 #include "platform/window/window_stats.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,30 +60,27 @@ platform::Font fixtureFont() {
 class ScratchHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/mudglider-window-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
+        const std::string home = scratch.emplace("window-home").path().string();
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         unsetenv("GDK_SCALE");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-    std::string home;
+    void TearDown() override { scratch.reset(); }
+    std::optional<ScratchFolder> scratch;
 };
 const ::testing::Environment* const kScratchHome = ::testing::AddGlobalTestEnvironment(new ScratchHome);
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // Each test's window starts with nothing remembered.
+        // Each test's window starts with nothing remembered; the program's scratch home is
+        // given back afterwards, so that no later window writes into this folder once it is gone.
+        for (auto [name, value] : {std::pair{"HOME", &home}, std::pair{"XDG_CONFIG_HOME", &configHome}}) {
+            const char* set = std::getenv(name);
+            *value = set != nullptr ? set : "";
+        }
         setenv("HOME", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(folder)));
@@ -92,8 +92,8 @@ protected:
     }
     void TearDown() override {
         platform::stop();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     }
 
     void resize(int width, int height) {
@@ -172,7 +172,9 @@ protected:
 
     window::Scaling scaling_ = window::Scaling::Fill;  // the scaling the window is in
     bool whole_ = false;
-    fs::path folder;
+    const ScratchFolder scratch{"window-test"};
+    const fs::path& folder = scratch.path();
+    std::string home, configHome;  // the scratch home's, set for every test
     std::array<std::uint8_t, platform::kCellBytes> cells{};
 };
 
@@ -189,6 +191,7 @@ TEST_F(WindowTest, KeyEventsAndTypedTextReachTheGameAsTheTerminalsKeyTexts) {
         {"a capital", SDLK_a, KMOD_LSHIFT, "A", {"A"}},
         {"é as its code-page byte", SDLK_UNKNOWN, 0, "\xc3\xa9", {"\x82"}},
         {"a character the code page lacks", SDLK_UNKNOWN, 0, "\xe2\x82\xac", {}},
+        {"an overlong form of A is no character", SDLK_UNKNOWN, 0, "\xe0\x81\x81", {}},
         {"Enter", SDLK_RETURN, 0, nullptr, {"\r"}},
         {"keypad Enter", SDLK_KP_ENTER, num, nullptr, {"\r"}},
         {"Backspace", SDLK_BACKSPACE, 0, nullptr, {"\b"}},
@@ -567,9 +570,9 @@ TEST(WindowStart, NoDisplayOrNoFontEndsWithTheReason) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent/font.psf.gz"), std::string::npos) << error.what();
     }
-    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(pattern)));
+    const ScratchFolder scratch{"window-test"};
+    const fs::path& folder = scratch.path();
+    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(folder)));
     try {
         platform::start();
         ADD_FAILURE() << "started without a display";
@@ -578,7 +581,6 @@ TEST(WindowStart, NoDisplayOrNoFontEndsWithTheReason) {
     }
     platform::stop();
     EXPECT_FALSE(platform::takeOption("--dir", "x"));
-    fs::remove_all(pattern);
 }
 
 // Closing the window is quitting: the game is handed a quit event, which it ends on as on a
@@ -597,13 +599,13 @@ TEST_F(WindowTest, ClosingTheWindowIsAQuitEvent) {
 // The beep goes to SDL's disk audio driver here: the tone it wrote is a quarter second of a
 // square wave, and a beep without any sound device is silent without failing.
 TEST(WindowBeep, TheBeepIsAQuarterSecondSquareWave) {
-    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string audio = std::string(pattern) + "/beep.raw";
+    const ScratchFolder scratch{"window-test"};
+    const fs::path& folder = scratch.path();
+    const std::string audio = (folder / "beep.raw").string();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
-    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(pattern)));
+    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(folder)));
     platform::start();
     platform::beep();
     platform::nextEvent(600);  // the disk driver writes in real time
@@ -629,7 +631,6 @@ TEST(WindowBeep, TheBeepIsAQuarterSecondSquareWave) {
     platform::beep();
     platform::beep();
     platform::stop();
-    fs::remove_all(pattern);
 }
 
 // Standard error, as written by the back end and the libraries under it, while run() runs.
@@ -651,14 +652,14 @@ std::string standardErrorOf(const fs::path& file, Run run) {
 // Where ALSA finds no sound card it prints a screenful of its own complaints on standard error;
 // the player's terminal gets one line of the game's, once, whatever the number of beeps.
 TEST(WindowBeep, NoSoundCardIsOneLineOfOurs) {
-    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const ScratchFolder scratch{"window-test"};
+    const fs::path& folder = scratch.path();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "alsa", 1);
     setenv("ALSA_CARD", "mudglider-no-such-card", 1);  // no card, whatever this machine has
-    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(pattern)));
+    ASSERT_TRUE(platform::takeOption("--font", fixtureFontFile(folder)));
     platform::start();
-    const std::string said = standardErrorOf(fs::path(pattern) / "stderr.txt", [] {
+    const std::string said = standardErrorOf(folder / "stderr.txt", [] {
         platform::beep();
         platform::beep();
         platform::beep();
@@ -668,15 +669,13 @@ TEST(WindowBeep, NoSoundCardIsOneLineOfOurs) {
     EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no sound, the beep is silent"), std::string::npos) << said;
-    fs::remove_all(pattern);
 }
 
 // A relative --font path is the folder the command was typed in, though the font is read after
 // the game has gone to its game folder; a font that cannot be read is named as it was looked for.
 TEST(WindowStart, ARelativeFontPathIsReadFromTheStartingFolder) {
-    char pattern[] = "/tmp/mudglider-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = fs::canonical(pattern);
+    const ScratchFolder scratch{"window-test"};
+    const fs::path& folder = scratch.path();
     fs::create_directory(folder / "fonts");
     fs::create_directory(folder / "game");
     fs::rename(fixtureFontFile(folder / "fonts"), folder / "fonts" / "good.psf");
@@ -701,7 +700,6 @@ TEST(WindowStart, ARelativeFontPathIsReadFromTheStartingFolder) {
     }
     platform::stop();
     fs::current_path(started);
-    fs::remove_all(folder);
 }
 
 }  // namespace
@@ -825,6 +823,20 @@ TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
     EXPECT_EQ(slurp(shots[1]), slurp(shots[0]));
 
     keyDown(SDLK_a, 0);  // the next key gives the title back
+    drain();
+    EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
+}
+
+// Ctrl+F6 says the scaling it went to in the title, until the next key.
+TEST_F(WindowTest, CtrlF6SaysTheNewScalingInTheTitle) {
+    present();
+    for (const char* title : {"Mud Glider - scaling: whole pixels", "Mud Glider - scaling: smooth",
+                              "Mud Glider - scaling: filling the window at 4:3"}) {
+        keyDown(SDLK_F6, KMOD_LCTRL);
+        EXPECT_TRUE(drain().empty());
+        EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), title);
+    }
+    keyDown(SDLK_DOWN, 0);
     drain();
     EXPECT_STREQ(SDL_GetWindowTitle(theWindow()), "Mud Glider");
 }

@@ -68,20 +68,7 @@ EMSCRIPTEN_KEEPALIVE int tableRasterRender(int cursorRow, int cursorColumn, int 
         const platform::CellSpan& span = changed.spans[static_cast<std::size_t>(i)];
         spans[2 * (span.row - 1)] = span.first;
         spans[2 * (span.row - 1) + 1] = span.last;
-        const int left = (span.first - 1) * platform::kCellWidth;
-        const int right = span.last * platform::kCellWidth;
-        const int top = (span.row - 1) * platform::kCellHeight;
-        for (int y = top; y < top + platform::kCellHeight; ++y) {
-            const std::size_t start = std::size_t(y) * platform::kFrameWidth;
-            std::uint8_t* out = &rgba[(start + static_cast<std::size_t>(left)) * 4];
-            for (std::size_t x = start + static_cast<std::size_t>(left); x < start + static_cast<std::size_t>(right); ++x) {
-                const std::uint32_t pixel = frame[x];
-                *out++ = static_cast<std::uint8_t>(pixel >> 16);
-                *out++ = static_cast<std::uint8_t>(pixel >> 8);
-                *out++ = static_cast<std::uint8_t>(pixel);
-                *out++ = 0xFF;
-            }
-        }
+        platform::copySpanToRgba(frame.data(), span, rgba.data());
     }
     return changed.blinks ? 1 : 0;
 }

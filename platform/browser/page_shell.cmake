@@ -1,0 +1,20 @@
+# The page's HTML from its template, run as cmake -P: TEMPLATE, OUT, PROGRAM (the script the
+# page loads), DATA (what it fetches first, "" for nothing) and PRELOADS (files the browser
+# fetches early, separated by "|": scripts as scripts, the rest as fetches).
+cmake_minimum_required(VERSION 3.16)
+string(REPLACE "|" ";" PRELOADS "${PRELOADS}")
+set(links "")
+foreach(name ${PRELOADS})
+  if(name MATCHES "\\.js$")
+    string(APPEND links "<link rel=\"preload\" href=\"${name}\" as=\"script\">\n")
+  else()
+    string(APPEND links "<link rel=\"preload\" href=\"${name}\" as=\"fetch\" crossorigin>\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "\n$" "" links "${links}")
+file(READ "${TEMPLATE}" text)
+string(REPLACE "@PROGRAM@" "${PROGRAM}" text "${text}")
+string(REPLACE "@DATA@" "${DATA}" text "${text}")
+string(REPLACE "@PRELOADS@" "${links}" text "${text}")
+file(WRITE "${OUT}.part" "${text}")
+file(RENAME "${OUT}.part" "${OUT}")
