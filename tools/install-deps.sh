@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build needs and this machine lacks: the compiler, CMake,
 # ncursesw, GoogleTest, SDL2, zlib, the console font, and for the network table Boost (Beast,
-# Asio) and libqrencode; with --test also tmux, GNU screen and the terminal
-# descriptions the end-to-end tests run under, Xvfb, xdotool, ImageMagick, XTest and a window
-# manager (openbox) for the window's,
-# and groff for the man page; with --checked clang and its sanitizer and libFuzzer runtimes for
-# the checked build (make sanitize, make fuzz); with --deb what CPack needs to build the Debian
+# Asio) and libqrencode; with --test also tmux, GNU screen and the terminal descriptions the
+# end-to-end tests run under, Xvfb, xdotool, ImageMagick, XTest and a window manager (openbox)
+# for the window's, groff for the man page and clang-format for the C++ layout; with --checked
+# clang and its sanitizer and libFuzzer runtimes for the checked build (make sanitize, make
+# fuzz); with --deb what CPack needs to build the Debian
 # packages (make deb), without GoogleTest, and lintian and appstreamcli to check them; with --web
 # what the browser build needs (emscripten, the console font, GoogleTest's sources), and with
 # --web-test also Chromium, the browser driver pinned in tests/web/package-lock.json (npm), and
@@ -52,6 +52,8 @@ if [ "${1:-}" = "--test" ]; then
   [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
   # The man page is checked with groff.
   command -v groff >/dev/null || need+=(groff-base)
+  # The C++ layout is checked with clang-format (tools/check-format.sh).
+  command -v clang-format >/dev/null || need+=(clang-format)
 fi
 if [ "${1:-}" = "--deb" ]; then
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
