@@ -11,6 +11,7 @@ namespace platform {
 // The glyph each byte shows in a text-mode cell. Bytes 1 to 31 and 127 are the PC's picture
 // glyphs, not control codes (Unicode's own mapping table lists control codes there, which a
 // text-mode screen never shows). 0 and 255 show as blanks.
+// clang-format off: the glyphs sixteen to a row, as the code page is drawn
 constexpr std::array<char32_t, 256> kCp437Glyphs = {
     // 0x00
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -51,6 +52,7 @@ constexpr std::array<char32_t, 256> kCp437Glyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
+// clang-format on
 
 // The UTF-8 bytes of one code point.
 inline void appendUtf8(std::string& out, char32_t c) {
