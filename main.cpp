@@ -50,15 +50,15 @@ int writeFailed(const std::string& program) {
 
 int main(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
-    const CommandLine line =
-        readCommandLine(argc, argv, program, platform::optionUsage(), platform::takeOption);
+    const CommandLine line = readCommandLine(argc, argv, program, platform::optionUsage(), platform::takeOption);
     switch (line.action) {
     case CommandLine::Action::Help:
         return platform::writeAll(stdout, usageText(program, platform::optionUsage())) ? 0 : writeFailed(program);
     case CommandLine::Action::Version:
         return platform::writeAll(stdout, platform::versionText(program)) ? 0 : writeFailed(program);
     case CommandLine::Action::Misuse:
-        if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), line.problem.c_str());
+        if (!line.problem.empty())
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), line.problem.c_str());
         std::fprintf(stderr, "Try '%s --help' for more information.\n", program.c_str());
         return kStatusMisuse;
     case CommandLine::Action::Play: break;

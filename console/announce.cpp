@@ -40,7 +40,8 @@ std::string spokenText(std::string_view cp437Text) {
         }
         // A leader of dots between a label and its answer ("Leave the track ..... YES") is a pause.
         const std::size_t dots = cp437Text.find_first_not_of('.', i) == std::string_view::npos
-                                     ? cp437Text.size() - i : cp437Text.find_first_not_of('.', i) - i;
+                                     ? cp437Text.size() - i
+                                     : cp437Text.find_first_not_of('.', i) - i;
         if (dots >= 3) {
             if (!words.empty()) words += ',';
             blank = true;

@@ -33,13 +33,9 @@ bool queueEvent(const platform::InputEvent& event) {
     case platform::EventKind::Key:
         if (!event.key.empty()) queueKeyText(event.key);
         return true;
-    case platform::EventKind::Pointer:
-        pointerQueue.push_back(event);
-        return true;
-    case platform::EventKind::Quit:
-        quitWithFarewell();
-    case platform::EventKind::None:
-        break;
+    case platform::EventKind::Pointer: pointerQueue.push_back(event); return true;
+    case platform::EventKind::Quit: quitWithFarewell();
+    case platform::EventKind::None: break;
     }
     return false;
 }

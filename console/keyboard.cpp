@@ -13,23 +13,23 @@ namespace {
 LineEdit editOfByte(std::uint8_t code) {
     if (code >= 32) return LineEdit::Character;
     switch (code) {
-        case 3: return LineEdit::Break;         // Ctrl+C
-        case 8: return LineEdit::Backspace;     // Backspace, Ctrl+H
-        case 9: return LineEdit::Tab;
-        case 13: return LineEdit::Enter;
-        case 29: return LineEdit::Left;         // Ctrl+]
-        case 28: return LineEdit::Right;        // Ctrl+backslash
-        case 2: return LineEdit::WordLeft;      // Ctrl+B
-        case 6: return LineEdit::WordRight;     // Ctrl+F
-        case 11: return LineEdit::Home;         // Ctrl+K
-        case 14: return LineEdit::End;          // Ctrl+N
-        case 5: return LineEdit::EraseToEnd;    // Ctrl+E
-        case 27: return LineEdit::EraseLine;    // Esc
-        case 21: return LineEdit::EraseLine;    // Ctrl+U
-        case 18: return LineEdit::ToggleInsert; // Ctrl+R
-        case 10: return LineEdit::None;         // Ctrl+J
-        case 20: return LineEdit::None;         // Ctrl+T: there is no key-label line to toggle
-        default: return LineEdit::Refuse;
+    case 3: return LineEdit::Break;      // Ctrl+C
+    case 8: return LineEdit::Backspace;  // Backspace, Ctrl+H
+    case 9: return LineEdit::Tab;
+    case 13: return LineEdit::Enter;
+    case 29: return LineEdit::Left;          // Ctrl+]
+    case 28: return LineEdit::Right;         // Ctrl+backslash
+    case 2: return LineEdit::WordLeft;       // Ctrl+B
+    case 6: return LineEdit::WordRight;      // Ctrl+F
+    case 11: return LineEdit::Home;          // Ctrl+K
+    case 14: return LineEdit::End;           // Ctrl+N
+    case 5: return LineEdit::EraseToEnd;     // Ctrl+E
+    case 27: return LineEdit::EraseLine;     // Esc
+    case 21: return LineEdit::EraseLine;     // Ctrl+U
+    case 18: return LineEdit::ToggleInsert;  // Ctrl+R
+    case 10: return LineEdit::None;          // Ctrl+J
+    case 20: return LineEdit::None;          // Ctrl+T: there is no key-label line to toggle
+    default: return LineEdit::Refuse;
     }
 }
 
@@ -49,16 +49,16 @@ bool isFunctionKey(char scanCode) {
 LineEdit editOfScanCode(char scanCode) {
     using namespace platform::scan;
     switch (scanCode) {
-        case kLeft: return LineEdit::Left;
-        case kRight: return LineEdit::Right;
-        case kCtrlLeft: return LineEdit::WordLeft;
-        case kCtrlRight: return LineEdit::WordRight;
-        case kHome: return LineEdit::Home;
-        case kEnd: return LineEdit::End;
-        case kCtrlEnd: return LineEdit::EraseToEnd;
-        case kInsert: return LineEdit::ToggleInsert;
-        case kDelete: return LineEdit::Delete;
-        default: return isFunctionKey(scanCode) ? LineEdit::None : LineEdit::Refuse;
+    case kLeft: return LineEdit::Left;
+    case kRight: return LineEdit::Right;
+    case kCtrlLeft: return LineEdit::WordLeft;
+    case kCtrlRight: return LineEdit::WordRight;
+    case kHome: return LineEdit::Home;
+    case kEnd: return LineEdit::End;
+    case kCtrlEnd: return LineEdit::EraseToEnd;
+    case kInsert: return LineEdit::ToggleInsert;
+    case kDelete: return LineEdit::Delete;
+    default: return isFunctionKey(scanCode) ? LineEdit::None : LineEdit::Refuse;
     }
 }
 

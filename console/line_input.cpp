@@ -42,9 +42,9 @@ struct LineEditor {
     std::string text;
     std::size_t position = 0;
     bool insert = false;
-    ScreenPlace start;       // where the prompt ended: the echo's first character goes here
-    ScreenPlace end;         // the cursor after the whole echo
-    std::size_t shown = 0;   // characters the screen holds from the last echo
+    ScreenPlace start;      // where the prompt ended: the echo's first character goes here
+    ScreenPlace end;        // the cursor after the whole echo
+    std::size_t shown = 0;  // characters the screen holds from the last echo
 
     // Writes the line again from its start, blanks what a shorter line left behind, and puts
     // the cursor at the edit position. A write that scrolls the viewport moves everything
@@ -203,11 +203,11 @@ constexpr EditRule kEditRules[] = {
 bool applyKey(LineEditor& line, const std::string& key) {
     const LineEdit edit = lineEditOf(key);
     switch (edit) {
-        case LineEdit::None: return true;
-        case LineEdit::Refuse: beep(); return true;
-        case LineEdit::Enter: return false;
-        case LineEdit::Break: breakOff(line);
-        default: break;
+    case LineEdit::None: return true;
+    case LineEdit::Refuse: beep(); return true;
+    case LineEdit::Enter: return false;
+    case LineEdit::Break: breakOff(line);
+    default: break;
     }
     for (const EditRule& rule : kEditRules) {
         if (rule.edit != edit) continue;

@@ -13,9 +13,9 @@ namespace {
 // The driver's buttons, position and limits between polls; its show and hide counter is kept
 // with the screen (theConsole.pointerVisibility), which shows the mark.
 struct Driver {
-    bool left = false;    // the left button held, as the last change applied says
-    bool right = false;   // the right button held
-    int x = 0;            // position in pointer units, kept inside the limits
+    bool left = false;   // the left button held, as the last change applied says
+    bool right = false;  // the right button held
+    int x = 0;           // position in pointer units, kept inside the limits
     int y = 0;
     int xMin = 0, xMax = 639, yMin = 0, yMax = 199;  // the limits, both ends included
 };

@@ -6,15 +6,15 @@
 #include <cstdint>
 
 struct PointerStatus {
-    bool left = false;   // held at this poll
+    bool left = false;  // held at this poll
     bool right = false;
     std::int16_t x = 0;  // 0 to 639: 8 x (column - 1)
     std::int16_t y = 0;  // 0 to 199: 8 x (row - 1)
 };
 
-int resetPointer();   // service 0: -1 with a device, 0 without; the pointer is hidden
-void showPointer();   // service 1: counter up by one, unless already 0
-void hidePointer();   // service 2: counter down by one
+int resetPointer();  // service 0: -1 with a device, 0 without; the pointer is hidden
+void showPointer();  // service 1: counter up by one, unless already 0
+void hidePointer();  // service 2: counter down by one
 // Service 3. A press is never lost: a press whose release is already queued is still seen as
 // held by this poll, and the release applies at the next one.
 PointerStatus pollPointer();

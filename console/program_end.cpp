@@ -11,6 +11,4 @@ void endProgramFailed(int status, std::string finalText) {
     throw ProgramEnd{status, std::move(finalText), false, true};
 }
 
-void programError(std::string report) {
-    throw ProgramEnd{1, std::move(report), true};
-}
+void programError(std::string report) { throw ProgramEnd{1, std::move(report), true}; }

@@ -47,8 +47,8 @@ bool toDouble(const std::string& normal, double& value) {
 struct ScannedNumber {
     double value = 0;
     ReadFailure failure = ReadFailure::None;
-    std::size_t end = 0;      // just past the last byte that belongs to the number
-    bool hasDigits = false;   // a digit was read (a mark may follow only then)
+    std::size_t end = 0;     // just past the last byte that belongs to the number
+    bool hasDigits = false;  // a digit was read (a mark may follow only then)
 };
 
 // Decimal digits with one point and an optional exponent, blanks ignored between the parts.
@@ -56,8 +56,8 @@ struct ScannedNumber {
 // double is simply 0).
 ScannedNumber scanDecimal(std::string_view text, std::size_t at) {
     ScannedNumber out;
-    std::string mantissa;       // significant digits, leading zeros dropped
-    long long pointShift = 0;   // value = 0.mantissa... adjusted: digits before the point count up
+    std::string mantissa;      // significant digits, leading zeros dropped
+    long long pointShift = 0;  // value = 0.mantissa... adjusted: digits before the point count up
     bool sawPoint = false;
     bool sawDigit = false;
     std::size_t end = at;
@@ -82,8 +82,9 @@ ScannedNumber scanDecimal(std::string_view text, std::size_t at) {
         end = ++i;
     }
     long long exponent = 0;
-    if (sawDigit && i < text.size() && (std::toupper(static_cast<unsigned char>(text[i])) == 'E' ||
-                                        std::toupper(static_cast<unsigned char>(text[i])) == 'D')) {
+    if (sawDigit && i < text.size() &&
+        (std::toupper(static_cast<unsigned char>(text[i])) == 'E' ||
+         std::toupper(static_cast<unsigned char>(text[i])) == 'D')) {
         end = ++i;
         i = skipBlanks(text, i);
         bool negative = false;
@@ -150,8 +151,7 @@ ScannedNumber scanRadix(std::string_view text, std::size_t at, int radix) {
 //       mismatch; a whole value outside -32768..32767 (or -2^31..2^31-1) is Overflow.
 ReadFailure applyMark(char mark, double& value) {
     switch (mark) {
-    case '#':
-        return ReadFailure::None;
+    case '#': return ReadFailure::None;
     case '!':
         if (std::fabs(value) > FLT_MAX) return ReadFailure::Overflow;
         value = static_cast<double>(static_cast<float>(value));
@@ -164,8 +164,7 @@ ReadFailure applyMark(char mark, double& value) {
         if (value < low || value > high) return ReadFailure::Overflow;
         return ReadFailure::None;
     }
-    default:
-        return ReadFailure::None;
+    default: return ReadFailure::None;
     }
 }
 

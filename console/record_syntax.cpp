@@ -214,8 +214,7 @@ FileResult RecordReader::readText(std::string& value) {
     while (start < raw.size() && isBlank(raw[start])) ++start;
     if (start < raw.size() && raw[start] == '"') {
         const std::size_t close = raw.find('"', start + 1);
-        value = raw.substr(start + 1, close == std::string::npos ? std::string::npos
-                                                                 : close - start - 1);
+        value = raw.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
         return FileResult::Ok;
     }
     std::size_t end = raw.size();

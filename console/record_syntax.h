@@ -53,7 +53,7 @@ private:
     std::string_view chunk_;
     std::size_t position_ = 0;
     MoreBytes more_;
-    bool atEnd_ = false;      // the end of the bytes, or a read error, was met
+    bool atEnd_ = false;  // the end of the bytes, or a read error, was met
     bool readError_ = false;
-    bool tooLong_ = false;    // an item ran past kLongestItem: nothing more is read
+    bool tooLong_ = false;  // an item ran past kLongestItem: nothing more is read
 };

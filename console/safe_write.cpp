@@ -27,9 +27,8 @@ bool writeAll(int fd, std::string_view bytes, int& error, off_t offset = -1) {
     while (done < bytes.size()) {
         const char* from = bytes.data() + done;
         const std::size_t left = bytes.size() - done;
-        const ssize_t wrote = offset < 0
-                                  ? ::write(fd, from, left)
-                                  : ::pwrite(fd, from, left, offset + static_cast<off_t>(done));
+        const ssize_t wrote = offset < 0 ? ::write(fd, from, left)
+                                         : ::pwrite(fd, from, left, offset + static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             error = wrote < 0 ? errno : ENOSPC;
@@ -82,8 +81,8 @@ FileResult writeOver(int fd, const std::string& contents) {
     // longer new file grew it). These stay within the old file's room, so they can be written.
     int ignored = 0;
     writeAll(fd, under, ignored, 0);
-    [[maybe_unused]] const bool shortened =
-        contents.size() <= oldLength || ::ftruncate(fd, static_cast<off_t>(oldLength)) == 0;
+    [[maybe_unused]] const bool shortened = contents.size() <= oldLength ||
+                                            ::ftruncate(fd, static_cast<off_t>(oldLength)) == 0;
     ::fsync(fd);
     return writeFailure(error);
 }
@@ -97,10 +96,10 @@ int createTemporary(const std::string& directory, std::string& path) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         char name[64];
-        std::snprintf(name, sizeof name, "%.*s%ld-%u-%lx%.*s", static_cast<int>(kTemporaryPrefix.size()),
-                      kTemporaryPrefix.data(), static_cast<long>(::getpid()), ++counter,
-                      static_cast<unsigned long>(now.tv_nsec), static_cast<int>(kTemporarySuffix.size()),
-                      kTemporarySuffix.data());
+        std::snprintf(name, sizeof name, "%.*s%ld-%u-%lx%.*s",
+                      static_cast<int>(kTemporaryPrefix.size()), kTemporaryPrefix.data(),
+                      static_cast<long>(::getpid()), ++counter, static_cast<unsigned long>(now.tv_nsec),
+                      static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
         path = directory + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
@@ -289,8 +288,7 @@ FileResult SafeWrite::commit() {
         fd_ = -1;
         if (::close(fd) != 0) result = writeFailure(errno);
     }
-    if (result == FileResult::Ok && !inPlace_ &&
-        ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (result == FileResult::Ok && !inPlace_ && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
         const int error = errno;
         if (error == ENOSPC || error == EDQUOT) result = FileResult::DiskFull;
         else if (nameFailure(error) == FileResult::BadFileName) result = FileResult::BadFileName;

@@ -138,7 +138,8 @@ void advanceLine() {
     Console& c = theConsole;
     c.cursorColumn = 1;
     // Row 25 below a 24-row viewport: the line end lands back on the viewport's bottom row.
-    if (c.cursorRow == kScreenRows && c.viewportBottom < kScreenRows) c.cursorRow = c.viewportBottom;
+    if (c.cursorRow == kScreenRows && c.viewportBottom < kScreenRows)
+        c.cursorRow = c.viewportBottom;
     if (c.cursorRow == c.viewportBottom) {
         scrollViewport();
     } else {

@@ -16,15 +16,15 @@ static_assert(kScreenBytes == platform::kCellBytes, "the console's cells are the
 
 struct Console {
     std::array<std::uint8_t, kScreenBytes> cells{};  // character byte, attribute byte, row by row
-    std::int16_t cursorRow = 1;                    // 1 to 25
-    std::int16_t cursorColumn = 1;                 // 1 to 81; 81 means a wrap is pending
-    std::int16_t foreground = 7;                   // 0 to 31; 16 to 31 blink
-    std::int16_t background = 0;                   // 0 to 15; only AND 7 reaches the cells
-    std::uint8_t attribute = 7;                    // what writes, clears and scrolls use
-    std::int16_t viewportTop = 1;                  // rows that scroll, both included
+    std::int16_t cursorRow = 1;                      // 1 to 25
+    std::int16_t cursorColumn = 1;                   // 1 to 81; 81 means a wrap is pending
+    std::int16_t foreground = 7;                     // 0 to 31; 16 to 31 blink
+    std::int16_t background = 0;                     // 0 to 15; only AND 7 reaches the cells
+    std::uint8_t attribute = 7;                      // what writes, clears and scrolls use
+    std::int16_t viewportTop = 1;                    // rows that scroll, both included
     std::int16_t viewportBottom = 24;
-    bool cursorVisible = false;                    // the mark shows only during line input
-    bool insertMode = false;                       // block mark in insert mode, else underline
+    bool cursorVisible = false;  // the mark shows only during line input
+    bool insertMode = false;     // block mark in insert mode, else underline
     // The pointer driver's show and hide counter: the pointer's mark is shown with the screen
     // only while it is 0 (and only where a device is).
     int pointerVisibility = -1;

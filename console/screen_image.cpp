@@ -79,8 +79,7 @@ std::optional<LoadedImage> readImage(const std::string& fileName) {
     std::array<char, kHeaderBytes> header{};
     if (!readExactly(file.fd, header.data(), kHeaderBytes)) return std::nullopt;
     LoadedImage image;
-    image.destination = static_cast<long>(word(header, 1)) * 16 + word(header, 3) -
-                        kCellBufferAddress;
+    image.destination = static_cast<long>(word(header, 1)) * 16 + word(header, 3) - kCellBufferAddress;
     image.length = word(header, 5);
     if (image.destination < 0 || image.destination + image.length > kScreenBytes) {
         return std::nullopt;

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr const char* kMissingFileMessage =
-    "It seems you are missing a vital file (GLID?.SCN).";
+inline constexpr const char* kMissingFileMessage = "It seems you are missing a vital file (GLID?.SCN).";
 
 // Loads an image by its bare name from the current folder (the game folder), or, when the
 // current folder has no file of that name, from the fallback folder (the installed images).

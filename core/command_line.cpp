@@ -16,7 +16,7 @@ CommandLine misuse(std::string problem) {
 
 // One long option of the back end, from a line of its usage text: "  --font FILE    read ...".
 struct BackEndLongOption {
-    std::string name;      // without the dashes: "font"
+    std::string name;  // without the dashes: "font"
     bool hasValue = false;
     std::string synopsis;  // the option and its value's name, up to the gap: "--font FILE"
 };
@@ -77,12 +77,14 @@ CommandLine readCommandLine(int argc, char* const* argv, const std::string& prog
         case 'h': help = true; break;
         case 'V': version = true; break;
         case kOptionDir:
-            if (optarg == nullptr || *optarg == '\0') return misuse("--dir needs the name of a folder");
+            if (optarg == nullptr || *optarg == '\0')
+                return misuse("--dir needs the name of a folder");
             line.dir = optarg;
             break;
         case '?': return misuse("");  // getopt_long has said what was wrong
         default: {
-            const std::string name = "--" + extra[static_cast<std::size_t>(found - kFirstBackEndOption)].name;
+            const std::string name =
+                "--" + extra[static_cast<std::size_t>(found - kFirstBackEndOption)].name;
             if (takeOption == nullptr || !takeOption(name, optarg != nullptr ? optarg : "")) {
                 return misuse("unrecognized option '" + name + "'");
             }
@@ -113,8 +115,11 @@ std::string backEndSynopsis(std::string_view backEndUsage) {
 
 std::string usageText(std::string_view program, std::string_view backEndUsage) {
     const std::string name(program);
-    return "Usage: " + name + " [--dir DIR]" + backEndSynopsis(backEndUsage) + "\n"
-           "       " + name + " -h | --help | -V | --version\n"
+    return "Usage: " + name + " [--dir DIR]" + backEndSynopsis(backEndUsage) +
+           "\n"
+           "       " +
+           name +
+           " -h | --help | -V | --version\n"
            "Mud Glider: a horse-race betting game for one to five players.\n"
            "\n"
            "  --dir DIR      keep GLID.CFG and the saved games in the folder DIR\n"
@@ -126,4 +131,3 @@ std::string usageText(std::string_view program, std::string_view backEndUsage) {
            "Without --dir the game plays in the current folder when it holds GLID1.SCN,\n"
            "else in $XDG_DATA_HOME/mudglider (~/.local/share/mudglider), made on first use.\n";
 }
-

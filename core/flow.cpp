@@ -45,7 +45,8 @@ int indexOf(Entry entry) { return static_cast<int>(entry); }
 
 Entry runEntry(GameState& state, Entry entry) {
     EntryFunction function = entryTable[indexOf(entry)];
-    if (function == nullptr) programError(std::string("No screen registered for ") + entryName(entry));
+    if (function == nullptr)
+        programError(std::string("No screen registered for ") + entryName(entry));
     return function(state);
 }
 

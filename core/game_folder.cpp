@@ -35,8 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kImageNames[] = {"GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN",
-                                       "GLID5.SCN"};
+constexpr const char* kImageNames[] = {"GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN", "GLID5.SCN"};
 constexpr const char* kOldWayImage = "GLID1.SCN";
 constexpr const char* kFolderName = "mudglider";
 
@@ -130,8 +129,7 @@ GamePlaces gamePlaces() {
     }
     places.perUserFolder = perUserGameFolder();
     if (!program.empty()) {
-        addOnce(places.dataFolders,
-                (fs::path(program) / MG_DATA_FROM_PROGRAM).lexically_normal().string());
+        addOnce(places.dataFolders, (fs::path(program) / MG_DATA_FROM_PROGRAM).lexically_normal().string());
     }
     addOnce(places.dataFolders, MG_DATA_DIR);
     return places;
@@ -142,8 +140,7 @@ FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOpti
         fs::path dir(dirOption);
         if (dir.is_relative()) {
             if (places.currentFolder.empty()) {
-                return {{}, "Cannot find the current folder, so --dir " + dir.string() +
-                                " names no folder", false};
+                return {{}, "Cannot find the current folder, so --dir " + dir.string() + " names no folder", false};
             }
             dir = fs::path(places.currentFolder) / dir;
         }
@@ -152,12 +149,10 @@ FolderChoice chooseGameFolder(const GamePlaces& places, std::string_view dirOpti
         if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         struct stat info {};
         if (::stat(folder.c_str(), &info) != 0) {
-            return {{}, "Cannot use " + folder + " as the game folder: " + std::strerror(errno),
-                    false};
+            return {{}, "Cannot use " + folder + " as the game folder: " + std::strerror(errno), false};
         }
         if (!S_ISDIR(info.st_mode)) {
-            return {{}, "Cannot use " + folder + " as the game folder: " + std::strerror(ENOTDIR),
-                    false};
+            return {{}, "Cannot use " + folder + " as the game folder: " + std::strerror(ENOTDIR), false};
         }
         return withImages({folder, "", {}, false}, places.dataFolders);
     }
@@ -177,8 +172,7 @@ std::string enterGameFolder(const GameFolder& gameFolder) {
         for (const fs::path& part : fs::path(gameFolder.folder)) {
             made /= part;
             if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-                return "Cannot create the game folder " + gameFolder.folder + ": " +
-                       std::strerror(errno);
+                return "Cannot create the game folder " + gameFolder.folder + ": " + std::strerror(errno);
             }
         }
     }
@@ -250,8 +244,7 @@ std::string fileNameInAnyCase(const std::string& name) {
     std::string found;
     bool foundAsUtf8 = false;
     std::error_code error;
-    for (fs::directory_iterator entry(".", error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
         const std::string candidate = entry->path().filename().string();
         const std::optional<std::string> decoded = cp437FromUtf8(candidate);
         const bool asUtf8 = decoded && fileNameUpperCase(*decoded) == wanted;

@@ -33,7 +33,7 @@ struct GameFolder {
 // A choice that either names the folder or, in error, says why there is none.
 struct FolderChoice {
     GameFolder gameFolder;
-    std::string error;  // "" when the choice was made; else the text for standard error
+    std::string error;           // "" when the choice was made; else the text for standard error
     bool missingImages = false;  // the error is the missing-file message
 };
 

@@ -12,7 +12,8 @@ platform::Turn playerTurn(const GameState& state, int slot, int named, int horse
     turn.player = slot >= 0 ? slot + 1 : 0;
     turn.players = state.options.playerCount;
     for (int i = 0; i < kMaxPlayers && i < named && i < state.options.playerCount; ++i) {
-        turn.names[static_cast<std::size_t>(i)] = fittedPlayerName(state.players[static_cast<std::size_t>(i)].name);
+        turn.names[static_cast<std::size_t>(i)] =
+            fittedPlayerName(state.players[static_cast<std::size_t>(i)].name);
     }
     if (horse >= 1 && horse <= kHorseCount) {
         const Horse& picked = state.horses[static_cast<std::size_t>(horse - 1)];

@@ -25,9 +25,7 @@ bool followsPostedOdds(int oddsAccuracy, float u) {
     return !(oddsAccuracy < 100.0 * static_cast<double>(u));
 }
 
-double oddsFromRoll(float u) {
-    return std::floor(4.0 * static_cast<double>(u) + 8.0);
-}
+double oddsFromRoll(float u) { return std::floor(4.0 * static_cast<double>(u) + 8.0); }
 
 double moveStep(float r1, float r2, int paceExponent, double divisor) {
     // std::pow gives 1 for any base raised to 0, 0^0 included: pace 0 makes the factor 1.
@@ -41,12 +39,11 @@ std::int16_t columnAfterStep(std::int16_t column, double step) {
 
 }  // namespace race_detail
 
-void reseedFromTime(GameState& state) {
-    reseedRandom(state.random, timeOfDay());
-}
+void reseedFromTime(GameState& state) { reseedRandom(state.random, timeOfDay()); }
 
 void rollOdds(GameState& state) {
-    for (Horse& horse : state.horses) horse.odds = race_detail::oddsFromRoll(nextRandom(state.random));
+    for (Horse& horse : state.horses)
+        horse.odds = race_detail::oddsFromRoll(nextRandom(state.random));
 }
 
 void startRace(GameState& state) {
@@ -97,7 +94,8 @@ int quietPassesAhead(const GameState& state, int most) {
     for (int quiet = 1; quiet <= most; ++quiet) {
         // Pass `quiet` from now draws where the last moves left the horses: nothing new.
         std::array<std::int16_t, kHorseCount> before{};
-        for (int i = 0; i < kHorseCount; ++i) before[static_cast<std::size_t>(i)] = ahead.horses[i].column;
+        for (int i = 0; i < kHorseCount; ++i)
+            before[static_cast<std::size_t>(i)] = ahead.horses[i].column;
         if (racePass(ahead) >= 0) return quiet - 1;
         for (int i = 0; i < kHorseCount; ++i) {
             if (ahead.horses[i].column != before[static_cast<std::size_t>(i)]) return quiet;

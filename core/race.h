@@ -6,7 +6,7 @@
 #include "core/game_state.h"
 
 void reseedFromTime(GameState& state);  // from the platform's time of day
-void rollOdds(GameState& state);  // every horse's posted odds for the next race, rolled anew
+void rollOdds(GameState& state);        // every horse's posted odds for the next race, rolled anew
 void startRace(GameState& state);
 bool hasFinished(const GameState& state, int horse);
 void moveHorse(GameState& state, int horse);

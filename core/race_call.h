@@ -30,7 +30,7 @@ constexpr int kQuietPassesAfterCall = kRacePassesPerSecond;
 
 struct RaceCaller {
     Places places = lanePlaces();
-    int calledLeader = -1;   // the leader the last call named; -1 before the first
+    int calledLeader = -1;    // the leader the last call named; -1 before the first
     int passesSinceCall = 0;  // since the start or the last call
 };
 

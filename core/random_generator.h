@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kStartSeed = 327680;        // 0x50000
+constexpr std::uint32_t kStartSeed = 327680;         // 0x50000
 constexpr std::uint32_t kSeedMultiplier = 16598013;  // 0xFD43FD
 constexpr std::uint32_t kSeedIncrement = 12820163;   // 0xC39EC3
 

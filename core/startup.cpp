@@ -37,8 +37,7 @@ FileResult readOptions(Options& options, const std::string& fileName = kConfigFi
 
 // Writes one record of three integers through the safe write, so a failure leaves the old
 // file as it was.
-FileResult writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy,
-                             std::int16_t paceExponent) {
+FileResult writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy, std::int16_t paceExponent) {
     FileResult result = openForWriting(kConfigFileName);
     if (result != FileResult::Ok) return result;
     result = writeRecord({playerCount, oddsAccuracy, paceExponent});
@@ -50,7 +49,8 @@ FileResult writeConfigRecord(std::int16_t playerCount, std::int16_t oddsAccuracy
 
 Entry startUp(GameState& state) {
     resetPointer();
-    for (int horse = 0; horse < kHorseCount; ++horse) state.horses[horse].color = kHorseColors[horse];
+    for (int horse = 0; horse < kHorseCount; ++horse)
+        state.horses[horse].color = kHorseColors[horse];
     state.horseGlyphTop = kHorseGlyphTop;
     state.horseGlyphBottom = kHorseGlyphBottom;
     removeAbandonedTemporaryFiles(kGameFolder);
@@ -81,12 +81,10 @@ bool configFileReadable(const std::string& fileName) {
 
 // At start-up there is no game to lose yet and no way on without a configuration file.
 void writeDefaultConfig() {
-    const FileResult result =
-        writeConfigRecord(kDefaultPlayerCount, kDefaultOddsAccuracy, kDefaultPaceExponent);
+    const FileResult result = writeConfigRecord(kDefaultPlayerCount, kDefaultOddsAccuracy, kDefaultPaceExponent);
     if (result != FileResult::Ok) cannotWriteConfig(result);
 }
 
 FileResult saveConfig(const GameState& state) {
-    return writeConfigRecord(state.options.playerCount, state.options.oddsAccuracy,
-                             state.options.paceExponent);
+    return writeConfigRecord(state.options.playerCount, state.options.oddsAccuracy, state.options.paceExponent);
 }

@@ -13,8 +13,8 @@ void keepPresented(PresentedScreen& screen, const std::uint8_t* cells, CursorMar
     screen.have = true;
 }
 
-RasterScene sceneOf(const PresentedScreen& screen, bool blinkVisible, bool pointerOver, int pointerRow,
-                    int pointerColumn) {
+RasterScene sceneOf(const PresentedScreen& screen, bool blinkVisible, bool pointerOver,
+                    int pointerRow, int pointerColumn) {
     RasterScene scene;
     scene.cells = screen.cells.data();
     scene.cursor = screen.cursor;
@@ -31,10 +31,11 @@ std::uint32_t cellLook(const RasterScene& scene, int row, int column) {
     const std::uint8_t attribute = scene.cells[offset + 1];
     std::uint32_t look = glyph | std::uint32_t{attribute} << 8;
     if (blinks(attribute) && !scene.blinkVisible) look |= kLookBlinkHidden;
-    if (scene.pointerShown && scene.pointerRow == row && scene.pointerColumn == column) look |= kLookPointer;
+    if (scene.pointerShown && scene.pointerRow == row && scene.pointerColumn == column)
+        look |= kLookPointer;
     const CursorMark& cursor = scene.cursor;
-    if (cursor.shape != CursorShape::Hidden && scene.blinkVisible && std::clamp(cursor.row, 1, kRows) == row &&
-        std::clamp(cursor.column, 1, kColumns) == column) {
+    if (cursor.shape != CursorShape::Hidden && scene.blinkVisible &&
+        std::clamp(cursor.row, 1, kRows) == row && std::clamp(cursor.column, 1, kColumns) == column) {
         look |= static_cast<std::uint32_t>(cursor.shape) << kLookCursorShift;
     }
     return look;
@@ -59,7 +60,8 @@ ChangedCells drawChangedCells(const Font& font, const RasterScene& scene, CellLo
             if (first == 0) first = column;
             last = column;
         }
-        if (first != 0) changed.spans[static_cast<std::size_t>(changed.spanCount++)] = {row, first, last};
+        if (first != 0)
+            changed.spans[static_cast<std::size_t>(changed.spanCount++)] = {row, first, last};
     }
     return changed;
 }

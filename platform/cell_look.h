@@ -26,8 +26,8 @@ void keepPresented(PresentedScreen& screen, const std::uint8_t* cells, CursorMar
 
 // The scene the rasteriser draws from what was presented: pointerOver says whether the pointer
 // is over the picture (the mark is drawn only then), at pointerRow, pointerColumn.
-RasterScene sceneOf(const PresentedScreen& screen, bool blinkVisible, bool pointerOver, int pointerRow,
-                    int pointerColumn);
+RasterScene sceneOf(const PresentedScreen& screen, bool blinkVisible, bool pointerOver,
+                    int pointerRow, int pointerColumn);
 
 // A cell's look as one word: bits 0-7 the glyph, 8-15 the attribute, bit 16 set when the blink
 // phase hides the glyph, bit 17 the pointer mark, bits 18-19 the cursor mark's shape where it is
@@ -54,7 +54,7 @@ struct CellSpan {
 struct ChangedCells {
     std::array<CellSpan, kRows> spans{};  // top to bottom, one per row that changed
     int spanCount = 0;
-    int cells = 0;        // cells drawn
+    int cells = 0;  // cells drawn
     bool blinks = false;  // the picture changes with the blink phase: something blinks or the cursor shows
 };
 

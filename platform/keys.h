@@ -14,17 +14,16 @@ constexpr char kAltQ = 16, kAltW = 17, kAltE = 18, kAltR = 19, kAltT = 20, kAltY
                kAltG = 34, kAltH = 35, kAltJ = 36, kAltK = 37, kAltL = 38, kAltZ = 44, kAltX = 45,
                kAltC = 46, kAltV = 47, kAltB = 48, kAltN = 49, kAltM = 50;
 constexpr char kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
-               kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83,
-               kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104,  // to F10: ten codes up from each
-               kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118,
-               kCtrlHome = 119, kCtrlPageUp = static_cast<char>(132),
-               kF11 = static_cast<char>(133), kF12 = static_cast<char>(134),
-               kShiftF11 = static_cast<char>(135), kShiftF12 = static_cast<char>(136),
-               kCtrlF11 = static_cast<char>(137), kCtrlF12 = static_cast<char>(138),
-               kAltF11 = static_cast<char>(139), kAltF12 = static_cast<char>(140),
-               kCtrlUp = static_cast<char>(141), kCtrlDown = static_cast<char>(145),
-               kCtrlInsert = static_cast<char>(146), kCtrlDelete = static_cast<char>(147),
-               kCtrlTab = static_cast<char>(148);
+               kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83, kShiftF1 = 84,
+               kCtrlF1 = 94, kAltF1 = 104,  // to F10: ten codes up from each
+    kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118, kCtrlHome = 119,
+               kCtrlPageUp = static_cast<char>(132), kF11 = static_cast<char>(133),
+               kF12 = static_cast<char>(134), kShiftF11 = static_cast<char>(135),
+               kShiftF12 = static_cast<char>(136), kCtrlF11 = static_cast<char>(137),
+               kCtrlF12 = static_cast<char>(138), kAltF11 = static_cast<char>(139),
+               kAltF12 = static_cast<char>(140), kCtrlUp = static_cast<char>(141),
+               kCtrlDown = static_cast<char>(145), kCtrlInsert = static_cast<char>(146),
+               kCtrlDelete = static_cast<char>(147), kCtrlTab = static_cast<char>(148);
 }  // namespace scan
 
 inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }

@@ -70,9 +70,9 @@ void readingLine(LineKind kind);
 // other back ends ignore it.
 struct Turn {
     int player = 0;
-    int players = 0;                      // the game's number of players (0 before a game)
-    std::array<std::string, 5> names;     // code-page-437 bytes as the game shows them; "" unnamed
-    int horse = 0;                        // the horse staked on (1 to 9), 0 before the pick
+    int players = 0;                   // the game's number of players (0 before a game)
+    std::array<std::string, 5> names;  // code-page-437 bytes as the game shows them; "" unnamed
+    int horse = 0;                     // the horse staked on (1 to 9), 0 before the pick
     std::string horseName;
     int odds = 0;
 };

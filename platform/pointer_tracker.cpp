@@ -10,8 +10,7 @@ std::optional<InputEvent> trackPointer(PointerTracker& tracker, const MouseRepor
     if (report.wheel || report.button == 1) return std::nullopt;
     int row = report.y - originRow;
     int column = report.x - originColumn;
-    bool inside = screenShown && row >= 1 && row <= kRows && column >= 1 &&
-                  column <= kColumns;
+    bool inside = screenShown && row >= 1 && row <= kRows && column >= 1 && column <= kColumns;
     bool left = tracker.heldLeft;
     bool right = tracker.heldRight;
     if (report.release) {
@@ -32,7 +31,8 @@ std::optional<InputEvent> trackPointer(PointerTracker& tracker, const MouseRepor
         newRow = std::clamp(row, 1, kRows);
         newColumn = std::clamp(column, 1, kColumns);
     }
-    if (!buttonsChanged && newRow == tracker.row && newColumn == tracker.column) return std::nullopt;
+    if (!buttonsChanged && newRow == tracker.row && newColumn == tracker.column)
+        return std::nullopt;
     tracker.heldLeft = left;
     tracker.heldRight = right;
     tracker.row = newRow;

@@ -21,7 +21,7 @@ struct MouseReport {
 
 // What the game has been told of the buttons, and where, so that every change reaches it once.
 struct PointerTracker {
-    bool heldLeft = false;   // as last reported to the game
+    bool heldLeft = false;  // as last reported to the game
     bool heldRight = false;
     int row = 1;  // last cell reported, 1 to 25
     int column = 1;

@@ -13,10 +13,10 @@ namespace platform {
 
 std::string versionText(std::string_view program) {
     return std::string(program) + " (" MG_PROJECT_NAME ") " MG_VERSION "\n"
-           "Copyright (C) 2026 The Mud Glider developers\n"
-           "License MIT: the MIT licence <https://opensource.org/license/mit>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+                                  "Copyright (C) 2026 The Mud Glider developers\n"
+                                  "License MIT: the MIT licence <https://opensource.org/license/mit>.\n"
+                                  "This is free software: you are free to change and redistribute it.\n"
+                                  "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 bool writeAll(std::FILE* stream, const std::string& text) {

@@ -20,7 +20,8 @@ constexpr std::size_t kGlyphBytes = kCellHeight;  // 8 x 16, one byte a row
 
 std::uint32_t little32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -117,12 +118,14 @@ std::optional<Font> parsePsf2(std::string_view bytes, std::string& problem) {
     const std::uint32_t height = little32(bytes, 24);
     const std::uint32_t width = little32(bytes, 28);
     if (width != kGlyphWidth || height != kCellHeight) {
-        return refuse(problem, "its glyphs are " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels, not 8 x 16");
+        return refuse(problem, "its glyphs are " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " pixels, not 8 x 16");
     }
     if (glyphBytes != kGlyphBytes) return refuse(problem, "its glyph size does not match 8 x 16");
-    if (glyphs < 256) return refuse(problem, "it has " + std::to_string(glyphs) + " glyphs, fewer than 256");
-    if (headerSize < 32 || headerSize > bytes.size()) return refuse(problem, "its header size is wrong");
+    if (glyphs < 256)
+        return refuse(problem, "it has " + std::to_string(glyphs) + " glyphs, fewer than 256");
+    if (headerSize < 32 || headerSize > bytes.size())
+        return refuse(problem, "its header size is wrong");
     const std::uint64_t dataBytes = std::uint64_t{glyphs} * glyphBytes;
     if (bytes.size() - headerSize < dataBytes) return refuse(problem, "its glyphs are cut short");
     CharacterGlyphs characters;

@@ -12,9 +12,9 @@ namespace platform {
 
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
-constexpr int kFrameWidth = kColumns * kCellWidth;   // 720
-constexpr int kFrameHeight = kRows * kCellHeight;    // 400
-constexpr int kGlyphWidth = 8;                       // the font's glyphs; the 9th column is added
+constexpr int kFrameWidth = kColumns * kCellWidth;  // 720
+constexpr int kFrameHeight = kRows * kCellHeight;   // 400
+constexpr int kGlyphWidth = 8;                      // the font's glyphs; the 9th column is added
 
 // The VGA's 16 text colours as 0xRRGGBB, in the PC's order (blue is 1, red 4).
 constexpr std::array<std::uint32_t, 16> kVgaPalette = {
@@ -33,7 +33,7 @@ struct RasterScene {
     CursorMark cursor;
     bool blinkVisible = true;  // the blink phase: blinking text and the cursor mark are shown
     bool pointerShown = false;
-    int pointerRow = 1;  // 1 to 25
+    int pointerRow = 1;     // 1 to 25
     int pointerColumn = 1;  // 1 to 80
 };
 

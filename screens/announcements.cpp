@@ -11,7 +11,8 @@ namespace {
 
 std::string groupedThousands(long long whole) {
     std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return (whole < 0 ? "-" : "") + digits;
 }
 
@@ -63,7 +64,8 @@ std::string raceCallWords(const GameState& state, const Places& places, RaceCall
     const std::string first = horseName(state, places[0]);
     const std::string second = horseName(state, places[1]);
     const std::string third = horseName(state, places[2]);
-    if (call == RaceCall::NewLeader) return first + " takes the lead, then " + second + " and " + third;
+    if (call == RaceCall::NewLeader)
+        return first + " takes the lead, then " + second + " and " + third;
     return first + " leads, " + second + " second, " + third + " third";
 }
 

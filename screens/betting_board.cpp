@@ -16,8 +16,8 @@
 #include "screens/announcements.h"
 #include "screens/betting_board.h"
 #include "screens/menu_pointer.h"
-#include "screens/wager_entry.h"
 #include "screens/screens.h"
+#include "screens/wager_entry.h"
 
 namespace {
 
@@ -202,10 +202,8 @@ Entry runBettingTurn(GameState& state) {
         int picked = 0;
         const std::string key = pollKey();
         switch (actOnKey(state, key, picked)) {
-        case KeyAction::Picked:
-            return enterWager(state, picked);
-        case KeyAction::Moved:
-            break;
+        case KeyAction::Picked: return enterWager(state, picked);
+        case KeyAction::Moved: break;
         case KeyAction::Nothing:
             if (key.empty()) waitForInput();
             break;

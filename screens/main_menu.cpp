@@ -12,8 +12,8 @@
 #include "console/screen_image.h"
 #include "core/flow.h"
 #include "core/payout.h"
-#include "screens/menu_pointer.h"
 #include "screens/announcements.h"
+#include "screens/menu_pointer.h"
 #include "screens/saved_games.h"
 #include "screens/screens.h"
 
@@ -43,12 +43,9 @@ std::optional<Entry> saveConfigAction(GameState& state) {
 }
 
 constexpr MenuItem kMainMenu[] = {
-    {2, 8, 'N', newGameAction},
-    {4, 24, 'P', playerCountAction},
-    {6, 40, 'A', oddsAccuracyAction},
-    {8, 56, 'S', paceExponentAction},
-    {10, 72, 'L', loadGameAction},
-    {12, 88, 'C', saveConfigAction},
+    {2, 8, 'N', newGameAction},       {4, 24, 'P', playerCountAction},
+    {6, 40, 'A', oddsAccuracyAction}, {8, 56, 'S', paceExponentAction},
+    {10, 72, 'L', loadGameAction},    {12, 88, 'C', saveConfigAction},
     {14, 104, 'Q', quitAction},
 };
 

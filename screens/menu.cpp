@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/input.h"
-#include "screens/announcements.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "screens/announcements.h"
 #include "screens/menu_pointer.h"
 
 namespace {
@@ -57,7 +57,8 @@ void moveMenuCursor(GameState& state, const Menu& menu, Step direction) {
 // A click acts on the clicked line whatever the cursor row; it does not move the cursor.
 std::optional<Entry> menuClickAction(GameState& state, const Menu& menu) {
     for (const MenuItem& item : menu.items) {
-        if (clickHits(state, item)) return (item.clickAction ? item.clickAction : item.action)(state);
+        if (clickHits(state, item))
+            return (item.clickAction ? item.clickAction : item.action)(state);
     }
     return std::nullopt;
 }
@@ -83,7 +84,8 @@ namespace {
 void arrowStep(GameState& state, const Menu& menu, const std::string& key) {
     if (key != keys::kLeft && key != keys::kRight) return;
     for (const SettingLine& line : menu.settings) {
-        if (line.cursorRow == state.menuCursorRow) line.step(state, key == keys::kRight ? Step::Up : Step::Down);
+        if (line.cursorRow == state.menuCursorRow)
+            line.step(state, key == keys::kRight ? Step::Up : Step::Down);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "console/clock.h"
 #include "console/announce.h"
+#include "console/clock.h"
 #include "console/input.h"
 #include "console/keyboard.h"
 #include "console/pointer.h"
@@ -15,9 +15,9 @@
 #include "core/flow.h"
 #include "core/game_state.h"
 #include "core/race.h"
-#include "screens/menu_pointer.h"
 #include "core/race_call.h"
 #include "screens/announcements.h"
+#include "screens/menu_pointer.h"
 #include "screens/screens.h"
 
 namespace {
@@ -81,7 +81,8 @@ using Columns = std::array<std::int16_t, kHorseCount>;
 
 Columns columnsOf(const GameState& state) {
     Columns columns{};
-    for (int i = 0; i < kHorseCount; ++i) columns[static_cast<std::size_t>(i)] = state.horses[i].column;
+    for (int i = 0; i < kHorseCount; ++i)
+        columns[static_cast<std::size_t>(i)] = state.horses[i].column;
     return columns;
 }
 

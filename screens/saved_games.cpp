@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "console/line_input.h"
 #include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "core/game_folder.h"
@@ -92,9 +92,13 @@ void saveGame(GameState& state) {
     }
 }
 
-void saveSettingsFromMainMenu(const GameState& state) { saveSettings(state, kLoadRow, kLoadColumn); }
+void saveSettingsFromMainMenu(const GameState& state) {
+    saveSettings(state, kLoadRow, kLoadColumn);
+}
 
-void saveSettingsFromStandings(const GameState& state) { saveSettings(state, kSaveRow, kSaveColumn); }
+void saveSettingsFromStandings(const GameState& state) {
+    saveSettings(state, kSaveRow, kSaveColumn);
+}
 
 Entry loadGame(GameState& state) {
     setColor(kTextForeground, kTextBackground);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "console/number_text.h"
 #include "console/announce.h"
+#include "console/number_text.h"
 #include "console/pointer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"

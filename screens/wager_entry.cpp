@@ -2,10 +2,10 @@
 // smallest wager and the player's money, and taken from the money at once.
 #include <string>
 
-#include "console/line_input.h"
 #include "console/announce.h"
 #include "console/input.h"
 #include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "console/screen.h"

@@ -21,7 +21,9 @@ namespace {
 // Changes into a folder for the length of a run and back again.
 struct FolderGuard {
     fs::path previous;
-    explicit FolderGuard(const fs::path& folder) : previous(fs::current_path()) { fs::current_path(folder); }
+    explicit FolderGuard(const fs::path& folder) : previous(fs::current_path()) {
+        fs::current_path(folder);
+    }
     ~FolderGuard() { fs::current_path(previous); }
 };
 
@@ -192,7 +194,8 @@ ScenarioResult Scenario::runFrom(Entry first) {
         Entry entry = startUp(state_);
         if (players_) {
             state_.options.playerCount = static_cast<std::int16_t>(playerCount_);
-            for (std::size_t slot = 0; slot < players_->size(); ++slot) state_.players[slot] = (*players_)[slot];
+            for (std::size_t slot = 0; slot < players_->size(); ++slot)
+                state_.players[slot] = (*players_)[slot];
         }
         if (tweak_) tweak_(state_);
         runFlow(state_, first == Entry::showMainMenu ? entry : first);
@@ -211,7 +214,9 @@ ScenarioResult Scenario::runFrom(Entry first) {
 
 GameState& Scenario::state() { return state_; }
 
-std::string Scenario::text(int row, int column, int length) const { return rowText(row, column, length); }
+std::string Scenario::text(int row, int column, int length) const {
+    return rowText(row, column, length);
+}
 
 std::uint8_t Scenario::character(int row, int column) const { return cellCharacter(row, column); }
 
@@ -223,7 +228,9 @@ int Scenario::cursorColumn() const { return theConsole.cursorColumn; }
 
 std::string Scenario::folder() const { return folder_; }
 
-bool Scenario::fileExists(const std::string& name) const { return fs::exists(fs::path(folder_) / name); }
+bool Scenario::fileExists(const std::string& name) const {
+    return fs::exists(fs::path(folder_) / name);
+}
 
 std::string Scenario::fileBytes(const std::string& name) const {
     std::ifstream in(fs::path(folder_) / name, std::ios::binary);

@@ -36,10 +36,10 @@ void useScenarioImagesFrom(const std::string& folder);
 inline const char* const kPlayerNames[kMaxPlayers] = {"ANN", "BOB", "CLEO", "DAVE", "EVE"};
 
 struct ScenarioResult {
-    bool ended = false;      // the program ended (farewell, missing file, *Break*, error)
-    int status = 0;          // its exit status
-    std::string finalText;   // the line it leaves on the restored terminal
-    bool isError = false;    // ended by a program error
+    bool ended = false;     // the program ended (farewell, missing file, *Break*, error)
+    int status = 0;         // its exit status
+    std::string finalText;  // the line it leaves on the restored terminal
+    bool isError = false;   // ended by a program error
 };
 
 class Scenario {
@@ -53,7 +53,7 @@ public:
     Scenario& withFile(const std::string& name, std::string_view bytes);
     Scenario& withoutFile(const std::string& name);  // e.g. remove "GLID2.SCN"
     Scenario& withoutPointer();
-    Scenario& at(double timeOfDay);                   // the clock from the start (default 43200)
+    Scenario& at(double timeOfDay);  // the clock from the start (default 43200)
     // A check run right after start-up filled the state, before the first screen (tweaks).
     Scenario& beforeFirstScreen(std::function<void(GameState&)> tweak);
     // The players of a game under way, put in right after start-up and before the tweak: the
@@ -64,20 +64,20 @@ public:
     Scenario& withPlayers(int count, double money);
 
     // Script.
-    Scenario& key(const std::string& keyText);       // one key text: "N", keys::kUp, "\r"
+    Scenario& key(const std::string& keyText);  // one key text: "N", keys::kUp, "\r"
     // A key that arrives when the steady clock reaches the time (microseconds; the clock as the
     // scenario starts is steadyMicroseconds()): waits until then end when it comes.
     Scenario& keyAt(std::int64_t steadyTime, const std::string& keyText);
-    Scenario& type(std::string_view text);           // each byte as its own key
-    Scenario& enter();                               // "\r"
+    Scenario& type(std::string_view text);  // each byte as its own key
+    Scenario& enter();                      // "\r"
     Scenario& press(int row, int column, Button button = Button::Left);
     Scenario& release(Button button = Button::Left);
     Scenario& click(int row, int column, Button button = Button::Left);  // press, release
-    Scenario& moveTo(int row, int column);           // motion with the buttons as they are
-    Scenario& hold(int polls);                       // the next event waits out n polls
-    Scenario& displayQuit();                         // the display's own quit (too small a terminal)
-    Scenario& setTime(double timeOfDay);             // the clock from this point of the script
-    Scenario& check(std::function<void()> fn);       // runs when the game next waits
+    Scenario& moveTo(int row, int column);      // motion with the buttons as they are
+    Scenario& hold(int polls);                  // the next event waits out n polls
+    Scenario& displayQuit();                    // the display's own quit (too small a terminal)
+    Scenario& setTime(double timeOfDay);        // the clock from this point of the script
+    Scenario& check(std::function<void()> fn);  // runs when the game next waits
 
     // Runs the game from start-up (or from the given entry after start-up).
     ScenarioResult run();

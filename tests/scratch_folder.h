@@ -35,7 +35,8 @@ inline void allowRemoval(const std::filesystem::path& folder) {
     std::error_code ignored;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (fs::directory_iterator entry(folder, ignored), end; entry != end; entry.increment(ignored)) {
-        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) allowRemoval(entry->path());
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
+            allowRemoval(entry->path());
     }
 }
 
@@ -51,7 +52,8 @@ inline void removeFolder(const std::filesystem::path& folder) {
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(std::string_view purpose = "test") : path_(scratch::makeFolder(purpose)) {}
+    explicit ScratchFolder(std::string_view purpose = "test")
+        : path_(scratch::makeFolder(purpose)) {}
     ~ScratchFolder() { scratch::removeFolder(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

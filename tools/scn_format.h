@@ -25,7 +25,7 @@ constexpr int kCellBytes = platform::kCellBytes;
 constexpr int kHeaderBytes = 7;
 constexpr int kFileBytes = kHeaderBytes + kCellBytes;
 static_assert(kFileBytes == 4007, "a whole-screen image file is its header and the 4000 cell bytes");
-constexpr std::uint8_t kDefaultMarker = 0xFD;  // the usual mark of a memory image
+constexpr std::uint8_t kDefaultMarker = 0xFD;   // the usual mark of a memory image
 constexpr std::uint16_t kTextSegment = 0xB800;  // the colour text screen's cell buffer
 
 // The Unicode form of every code-page-437 glyph: the terminal's table, except that 0 is shown
@@ -50,14 +50,11 @@ inline std::optional<std::uint8_t> glyphByte(char32_t c) {
 // (line and column are left out when 0).
 struct SourceError : std::runtime_error {
     SourceError(const std::string& file, int line, int column, const std::string& message)
-        : std::runtime_error(describe(file, line, column, message)),
-          line(line),
-          column(column) {}
+        : std::runtime_error(describe(file, line, column, message)), line(line), column(column) {}
     int line;
     int column;
 
-    static std::string describe(const std::string& file, int line, int column,
-                                const std::string& message) {
+    static std::string describe(const std::string& file, int line, int column, const std::string& message) {
         std::string where = file;
         if (line > 0) where += ":" + std::to_string(line);
         if (column > 0) where += ":" + std::to_string(column);
@@ -109,10 +106,10 @@ inline std::vector<SourceLine> splitLines(std::string_view text) {
 
 // Decodes one UTF-8 character from the front of text; throws on a malformed sequence (a stray
 // byte, a cut or overlong form, a surrogate, a value past U+10FFFF).
-inline char32_t takeUtf8(std::string_view& text, const std::string& file, int line,
-                         int column) {
+inline char32_t takeUtf8(std::string_view& text, const std::string& file, int line, int column) {
     const platform::Utf8Step step = platform::decodeUtf8(text);
-    if (step.status != platform::Utf8::Whole) throw SourceError(file, line, column, "malformed UTF-8");
+    if (step.status != platform::Utf8::Whole)
+        throw SourceError(file, line, column, "malformed UTF-8");
     text.remove_prefix(step.length);
     return step.value;
 }
@@ -123,8 +120,7 @@ inline void readGlyphs(std::string_view text, const std::string& file, Image& im
     std::vector<SourceLine> lines = splitLines(text);
     for (const SourceLine& line : lines) {
         if (line.number > kRows) {
-            throw SourceError(file, line.number, 1,
-                              "more than " + std::to_string(kRows) + " lines");
+            throw SourceError(file, line.number, 1, "more than " + std::to_string(kRows) + " lines");
         }
         std::string_view rest = line.text;
         int column = 0;
@@ -137,8 +133,7 @@ inline void readGlyphs(std::string_view text, const std::string& file, Image& im
             char32_t c = takeUtf8(rest, file, line.number, column);
             std::optional<std::uint8_t> byte = glyphByte(c);
             if (!byte) {
-                throw SourceError(file, line.number, column,
-                                  codePointName(c) + " is not a code page 437 glyph");
+                throw SourceError(file, line.number, column, codePointName(c) + " is not a code page 437 glyph");
             }
             image.cells[(line.number - 1) * kColumns * 2 + (column - 1) * 2] = *byte;
         }
@@ -150,8 +145,7 @@ inline void readGlyphs(std::string_view text, const std::string& file, Image& im
     }
     if (static_cast<int>(lines.size()) < kRows) {
         throw SourceError(file, static_cast<int>(lines.size()) + 1, 1,
-                          "only " + std::to_string(lines.size()) + " lines, " +
-                              std::to_string(kRows) + " expected");
+                          "only " + std::to_string(lines.size()) + " lines, " + std::to_string(kRows) + " expected");
     }
 }
 
@@ -198,15 +192,13 @@ inline void readColours(std::string_view text, const std::string& file, Image& i
             int high = value.size() == 3 && value[0] == ' ' ? hexDigit(value[1]) : -1;
             int low = high >= 0 ? hexDigit(value[2]) : -1;
             if (low < 0) {
-                throw SourceError(file, line.number, 1,
-                                  "the marker line is 'marker' and two hex digits");
+                throw SourceError(file, line.number, 1, "the marker line is 'marker' and two hex digits");
             }
             image.marker = static_cast<std::uint8_t>(high * 16 + low);
             continue;
         }
         if (row == kRows) {
-            throw SourceError(file, line.number, 1,
-                              "more than " + std::to_string(kRows) + " lines of cells");
+            throw SourceError(file, line.number, 1, "more than " + std::to_string(kRows) + " lines of cells");
         }
         int length = static_cast<int>(line.text.size());
         for (int i = 0; i < length && i < kColumns * 2; ++i) {
@@ -231,8 +223,7 @@ inline void readColours(std::string_view text, const std::string& file, Image& i
     }
     if (row < kRows) {
         throw SourceError(file, lastLine + 1, 1,
-                          "only " + std::to_string(row) + " lines of cells, " +
-                              std::to_string(kRows) + " expected");
+                          "only " + std::to_string(row) + " lines of cells, " + std::to_string(kRows) + " expected");
     }
 }
 
@@ -278,8 +269,7 @@ inline Image readFile(std::string_view bytes, const std::string& file) {
                static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
     };
     if (word(1) != kTextSegment || word(3) != 0 || word(5) != kCellBytes) {
-        throw SourceError(file, 0, 0,
-                          "is not a whole-screen image (segment B800h, offset 0, length 4000)");
+        throw SourceError(file, 0, 0, "is not a whole-screen image (segment B800h, offset 0, length 4000)");
     }
     Image image;
     image.marker = static_cast<std::uint8_t>(bytes[0]);

@@ -41,8 +41,8 @@ int number(const char* text, int lowest, int highest) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || value < lowest || value > highest) {
-        throw scn::SourceError(text, 0, 0, "is not a number from " + std::to_string(lowest) +
-                                               " to " + std::to_string(highest));
+        throw scn::SourceError(
+            text, 0, 0, "is not a number from " + std::to_string(lowest) + " to " + std::to_string(highest));
     }
     return static_cast<int>(value);
 }
@@ -91,10 +91,11 @@ Picture cutPicture(const std::string& inFile, int row, int column, int rows, int
                 paint(y, half, background);
                 paint(y + half, half, foreground);
                 break;
-            case 32: case 0: case 255: paint(y, kCellHeight, background); break;
+            case 32:
+            case 0:
+            case 255: paint(y, kCellHeight, background); break;
             default:
-                throw scn::SourceError(inFile, row + r, column + c,
-                                       "an icon cell must be a block or a blank");
+                throw scn::SourceError(inFile, row + r, column + c, "an icon cell must be a block or a blank");
             }
         }
     }
@@ -104,13 +105,12 @@ Picture cutPicture(const std::string& inFile, int row, int column, int rows, int
 std::string svgOf(const Picture& picture) {
     const std::string side = std::to_string(picture.side);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side +
-                      "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side +
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      side + "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side +
                       "\" shape-rendering=\"crispEdges\">\n<g stroke=\"none\">\n";
     for (const Box& box : picture.boxes) {
         char rect[128];
-        std::snprintf(rect, sizeof rect,
-                      "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n",
+        std::snprintf(rect, sizeof rect, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n",
                       box.x, box.y, box.width, box.height,
                       platform::kVgaPalette[static_cast<std::size_t>(box.colour)]);
         svg += rect;
@@ -174,7 +174,8 @@ std::vector<std::uint8_t> pixelsOf(const Picture& picture, int size) {
 }
 
 void appendBigEndian(std::string& bytes, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
 }
 
 // One PNG chunk: its length, type, data and the CRC of type and data (zlib's crc32).
@@ -182,9 +183,8 @@ void appendChunk(std::string& png, const char* type, const std::string& data) {
     appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
     const std::string typed = std::string(type, 4) + data;
     png += typed;
-    appendBigEndian(png, static_cast<std::uint32_t>(
-                             crc32(0L, reinterpret_cast<const Bytef*>(typed.data()),
-                                   static_cast<uInt>(typed.size()))));
+    appendBigEndian(png, static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(typed.data()),
+                                                          static_cast<uInt>(typed.size()))));
 }
 
 // An 8-bit RGBA PNG, each row unfiltered, deflated by zlib.

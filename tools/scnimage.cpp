@@ -19,16 +19,14 @@ constexpr const char* kUsage =
     "The glyph layer is UTF-8 text of 25 lines of 80 characters, each the Unicode form of a\n"
     "code page 437 glyph (byte 0 is U+2400, byte 255 U+00A0, byte 32 a blank).\n";
 
-void compile(const std::string& glyphFile, const std::string& colourFile,
-             const std::string& outFile) {
+void compile(const std::string& glyphFile, const std::string& colourFile, const std::string& outFile) {
     scn::Image image;
     scn::readGlyphs(scn::readWhole(glyphFile), glyphFile, image);
     scn::readColours(scn::readWhole(colourFile), colourFile, image);
     scn::writeWhole(outFile, scn::writeFile(image));
 }
 
-void decompile(const std::string& inFile, const std::string& glyphFile,
-               const std::string& colourFile) {
+void decompile(const std::string& inFile, const std::string& glyphFile, const std::string& colourFile) {
     scn::Image image = scn::readFile(scn::readWhole(inFile), inFile);
     scn::writeWhole(glyphFile, scn::writeGlyphs(image));
     scn::writeWhole(colourFile, scn::writeColours(image));

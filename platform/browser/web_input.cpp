@@ -92,7 +92,8 @@ std::string keyText(std::string_view code, std::string_view key, int modifiers) 
     const bool ctrl = (modifiers & kCtrl) != 0;
     const bool alt = (modifiers & kAlt) != 0;
     for (const EditingKey& editing : kEditingKeys) {
-        if (editing.name == key) return platform::extendedKey(ctrl && editing.ctrl != 0 ? editing.ctrl : editing.plain);
+        if (editing.name == key)
+            return platform::extendedKey(ctrl && editing.ctrl != 0 ? editing.ctrl : editing.plain);
     }
     if (std::string text = functionKey(key); !text.empty()) return text;
     if (key == "Enter") return "\r";
@@ -114,7 +115,9 @@ std::optional<platform::InputEvent> trackPointer(PointerTracker& tracker, const 
     if (report.kind == Kind::Leave) return std::nullopt;
     // The cell the point is in, counted on past the picture's edges (cells 0 and below, 81 and
     // beyond are outside).
-    const auto cell = [](int pixel, int size) { return (pixel < 0 ? (pixel + 1) / size - 1 : pixel / size) + 1; };
+    const auto cell = [](int pixel, int size) {
+        return (pixel < 0 ? (pixel + 1) / size - 1 : pixel / size) + 1;
+    };
     platform::MouseReport mouse;
     mouse.x = cell(report.x, platform::kCellWidth);
     mouse.y = cell(report.y, platform::kCellHeight);

@@ -30,26 +30,26 @@ using tcp = asio::ip::tcp;
 
 struct Options {
     std::string listen = "127.0.0.1:8436";
-    std::string dir;              // the hall's folder: its tables' folders are made in it
-    std::string tableProgram;     // mudglider-table
-    std::string pageDir;          // the page's files, for the tables
+    std::string dir;           // the hall's folder: its tables' folders are made in it
+    std::string tableProgram;  // mudglider-table
+    std::string pageDir;       // the page's files, for the tables
     int maxTables = 100;
     int tablesPerAddress = 3;
     int idleMinutes = 30;
-    char letter = 0;              // the letter this hall's codes begin with (0: none)
-    bool behindProxy = false;     // the client's address is the proxy's X-Real-IP
+    char letter = 0;                     // the letter this hall's codes begin with (0: none)
+    bool behindProxy = false;            // the client's address is the proxy's X-Real-IP
     std::vector<std::string> hostNames;  // names pages reach the hall by, for its tables' Host check
 };
 
 struct Table {
     std::string code;
     pid_t pid = -1;
-    int socket = -1;           // the hall's end of the table's Unix socket
+    int socket = -1;  // the hall's end of the table's Unix socket
     std::string folder;
-    std::string openedBy;      // the address that opened it
-    std::string hostKey;       // the host's credential, in hexadecimal
+    std::string openedBy;  // the address that opened it
+    std::string hostKey;   // the host's credential, in hexadecimal
     std::int64_t openedAt = 0;
-    bool ending = false;       // told to end, or found gone
+    bool ending = false;  // told to end, or found gone
 };
 
 struct HallState {
@@ -61,7 +61,7 @@ struct HallState {
     std::map<std::string, Table> tables;  // by code
     std::map<pid_t, std::string> codeOfPid;
     std::map<std::string, std::int64_t> ended;  // codes of tables that ended, and when
-    std::map<std::string, OpenBucket> opens;   // by address
+    std::map<std::string, OpenBucket> opens;    // by address
     CodeTries tries;
     int connections = 0;
     std::map<std::string, int> connectionsFrom;
@@ -79,7 +79,7 @@ unsigned short listeningPort();
 // hall_tables.cpp
 struct Opened {
     std::string code;
-    std::string hostKey;  // 32 hexadecimal digits: the host's credential for seat 1
+    std::string hostKey;   // 32 hexadecimal digits: the host's credential for seat 1
     int retrySeconds = 0;  // when refused
     std::string refusal;   // "" when opened
 };

@@ -76,14 +76,13 @@ void setCommonHeaders(http::response<http::string_body>& response) {
     response.set("X-Content-Type-Options", "nosniff");
     response.set("Referrer-Policy", "no-referrer");
     // The hall's pages have no scripts; their one form posts to the hall.
-    response.set("Content-Security-Policy",
-                 "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; "
-                 "base-uri 'none'");
+    response.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; "
+                                            "base-uri 'none'");
     response.keep_alive(false);
 }
 
-void send(const ConnectionPtr& c, http::status status, std::string body, const char* type, bool head,
-          const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+void send(const ConnectionPtr& c, http::status status, std::string body, const char* type,
+          bool head, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     auto response = std::make_shared<http::response<http::string_body>>(status, 11);
     setCommonHeaders(*response);
     for (const auto& [name, value] : extra) response->set(name, value);
@@ -91,7 +90,8 @@ void send(const ConnectionPtr& c, http::status status, std::string body, const c
     response->content_length(body.size());
     if (!head) response->body() = std::move(body);
     armDeadline(c);
-    http::async_write(c->socket, *response, [c, response](beast::error_code, std::size_t) { closeConnection(c); });
+    http::async_write(c->socket, *response,
+                      [c, response](beast::error_code, std::size_t) { closeConnection(c); });
 }
 
 void sendPage(const ConnectionPtr& c, http::status status, const std::string& title, const std::string& text,
@@ -135,13 +135,15 @@ void openTableFor(const ConnectionPtr& c, const http::request<http::string_body>
     const std::string base = host.empty() ? "" : std::string(secure ? "https://" : "http://") + host;
     const Opened opened = openTable(c->address, base);
     if (!opened.refusal.empty()) {
-        const std::vector<std::pair<std::string, std::string>> retry = {{"Retry-After", std::to_string(opened.retrySeconds)}};
+        const std::vector<std::pair<std::string, std::string>> retry = {
+            {"Retry-After", std::to_string(opened.retrySeconds)}};
         if (form) {
             sendPage(c, http::status::too_many_requests, "No table for now",
-                     opened.refusal + " Try again in " + std::to_string(opened.retrySeconds) + " seconds.", false, retry);
+                     opened.refusal + " Try again in " + std::to_string(opened.retrySeconds) + " seconds.",
+                     false, retry);
         } else {
-            send(c, http::status::too_many_requests, "{\"error\": " + jsonString(opened.refusal) + "}\n",
-                 "application/json", false, retry);
+            send(c, http::status::too_many_requests,
+                 "{\"error\": " + jsonString(opened.refusal) + "}\n", "application/json", false, retry);
         }
         return;
     }
@@ -178,7 +180,8 @@ void tellTableEnded(const ConnectionPtr& c, const http::request<http::string_bod
                 closeConnection(c);
                 return;
             }
-            ws->async_close(websocket::close_code::going_away, [c, ws](beast::error_code) { closeConnection(c); });
+            ws->async_close(websocket::close_code::going_away,
+                            [c, ws](beast::error_code) { closeConnection(c); });
         });
     });
 }
@@ -188,8 +191,9 @@ void toTable(const ConnectionPtr& c, const std::string& code, const http::reques
     const std::int64_t now = nowMicroseconds();
     int retrySeconds = 0;
     if (!codeTryAllowed(hallState.tries, c->address, now, retrySeconds)) {
-        sendPage(c, http::status::too_many_requests, "Slow down", "Too many wrong codes from your address: wait a moment.",
-                 head, {{"Retry-After", std::to_string(retrySeconds)}});
+        sendPage(c, http::status::too_many_requests, "Slow down",
+                 "Too many wrong codes from your address: wait a moment.", head,
+                 {{"Retry-After", std::to_string(retrySeconds)}});
         return;
     }
     const auto it = hallState.tables.find(code);
@@ -203,8 +207,8 @@ void toTable(const ConnectionPtr& c, const std::string& code, const http::reques
             return;
         }
         if (busy) {
-            sendPage(c, http::status::service_unavailable, "The table is busy", "Try again in a moment.", head,
-                     {{"Retry-After", "1"}});
+            sendPage(c, http::status::service_unavailable, "The table is busy",
+                     "Try again in a moment.", head, {{"Retry-After", "1"}});
             return;
         }
     }
@@ -219,7 +223,8 @@ void toTable(const ConnectionPtr& c, const std::string& code, const http::reques
     }
     codeTryFailed(hallState.tries, c->address, now);
     sendPage(c, http::status::not_found, "No table has this code",
-             "Check the code with the table's host, or open a table of your own from the hall's first page.", head);
+             "Check the code with the table's host, or open a table of your own from the hall's first page.",
+             head);
 }
 
 // Compares in a time that does not depend on where the keys differ.
@@ -245,16 +250,16 @@ void tableFiles(const ConnectionPtr& c, const Route& route, const http::request<
     const std::int64_t now = nowMicroseconds();
     int retrySeconds = 0;
     if (!codeTryAllowed(hallState.tries, c->address, now, retrySeconds)) {
-        send(c, http::status::too_many_requests, "{\"error\": \"too many wrong codes or keys\"}\n", "application/json",
-             head, {{"Retry-After", std::to_string(retrySeconds)}});
+        send(c, http::status::too_many_requests, "{\"error\": \"too many wrong codes or keys\"}\n",
+             "application/json", head, {{"Retry-After", std::to_string(retrySeconds)}});
         return;
     }
     const auto it = hallState.tables.find(route.code);
     if (it == hallState.tables.end() || it->second.ending) {
         const bool ended = it != hallState.tables.end() || tableEnded(route.code);
         if (!ended) codeTryFailed(hallState.tries, c->address, now);
-        send(c, ended ? http::status::gone : http::status::not_found, "{\"error\": \"no such table\"}\n",
-             "application/json", head);
+        send(c, ended ? http::status::gone : http::status::not_found,
+             "{\"error\": \"no such table\"}\n", "application/json", head);
         return;
     }
     const Table& table = it->second;
@@ -306,7 +311,8 @@ void tableFiles(const ConnectionPtr& c, const Route& route, const http::request<
     // The same name in another case is the same file to the game: the upload replaces it.
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name != route.file && tableFileName(name) == route.file) std::filesystem::remove(entry.path(), error);
+        if (name != route.file && tableFileName(name) == route.file)
+            std::filesystem::remove(entry.path(), error);
     }
     const std::filesystem::path partial = folder / (".upload-" + route.file);
     {
@@ -317,8 +323,8 @@ void tableFiles(const ConnectionPtr& c, const Route& route, const http::request<
     if (!error) std::filesystem::rename(partial, path, error);
     if (error) {
         std::filesystem::remove(partial, error);
-        send(c, http::status::internal_server_error, "{\"error\": \"the file could not be written\"}\n",
-             "application/json", false);
+        send(c, http::status::internal_server_error,
+             "{\"error\": \"the file could not be written\"}\n", "application/json", false);
         return;
     }
     send(c, http::status::no_content, "", "text/plain", false);
@@ -344,8 +350,8 @@ void dispatch(const ConnectionPtr& c) {
     case Route::Kind::TableBare: {
         const std::string_view target = request.target();
         const std::size_t query = target.find('?');
-        const std::string location =
-            "/t/" + route.code + "/" + std::string(query == std::string_view::npos ? "" : target.substr(query));
+        const std::string location = "/t/" + route.code + "/" +
+                                     std::string(query == std::string_view::npos ? "" : target.substr(query));
         send(c, http::status::moved_permanently, "", "text/plain", head, {{"Location", location}});
         return;
     }
@@ -391,7 +397,9 @@ void takeRequest(const ConnectionPtr& c, bool body) {
     case HeadState::HeadTooLarge:
         send(c, http::status::request_header_fields_too_large, "", "text/plain", false);
         return;
-    case HeadState::TooLarge: send(c, http::status::payload_too_large, "", "text/plain", false); return;
+    case HeadState::TooLarge:
+        send(c, http::status::payload_too_large, "", "text/plain", false);
+        return;
     case HeadState::Bad: send(c, http::status::bad_request, "", "text/plain", false); return;
     case HeadState::Whole: dispatch(c); return;
     case HeadState::Head:
@@ -400,7 +408,8 @@ void takeRequest(const ConnectionPtr& c, bool body) {
             dispatch(c);
         } else {
             // The host's uploads are the one larger body the hall takes.
-            if (routeOf(c->parser.get().target()).kind == Route::Kind::Files) c->bodyLimit = kMaxUpload;
+            if (routeOf(c->parser.get().target()).kind == Route::Kind::Files)
+                c->bodyLimit = kMaxUpload;
             takeRequest(c, true);
         }
         return;
@@ -411,7 +420,8 @@ void accepted(tcp::socket socket) {
     beast::error_code ignored;
     const std::string peer = socket.remote_endpoint(ignored).address().to_string();
     // Behind a proxy every connection is the proxy's, which bounds each client itself.
-    const bool fromOneTooMany = !hallState.options.behindProxy && hallState.connectionsFrom[peer] >= kMaxConnectionsPerAddress;
+    const bool fromOneTooMany = !hallState.options.behindProxy &&
+                                hallState.connectionsFrom[peer] >= kMaxConnectionsPerAddress;
     if (hallState.connections >= kMaxConnections || fromOneTooMany) {
         if (hallState.connectionsFrom[peer] == 0) hallState.connectionsFrom.erase(peer);
         socket.close(ignored);
@@ -438,9 +448,11 @@ void acceptNext() {
 
 void parseListen(const std::string& text, asio::ip::address& address, unsigned short& port) {
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
+    if (colon == std::string::npos)
+        throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
     std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     beast::error_code error;
     address = asio::ip::make_address(host.empty() ? "0.0.0.0" : host, error);
     const std::string portText = text.substr(colon + 1);
@@ -467,7 +479,8 @@ void startListening() {
     if (!error) hallState.acceptor->listen(asio::socket_base::max_listen_connections, error);
     if (error) {
         hallState.acceptor.reset();
-        throw std::runtime_error("cannot serve the hall at " + hallState.options.listen + ": " + error.message());
+        throw std::runtime_error(
+            "cannot serve the hall at " + hallState.options.listen + ": " + error.message());
     }
     acceptNext();
 }

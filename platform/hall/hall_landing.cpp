@@ -40,8 +40,8 @@ std::string escaped(const std::string& text) {
 }  // namespace
 
 const std::string& landingPage() {
-    static const std::string page = std::string(
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Mud Glider</title>\n") +
+    static const std::string page =
+        std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Mud Glider</title>\n") +
         kStyle +
         "</head>\n<body>\n<main>\n<h1>Mud Glider</h1>\n"
         "<p>A horse race to bet on with up to five friends, each from their own phone or computer.</p>\n"
@@ -152,9 +152,10 @@ const std::string& hostFilesScript() {
 }
 
 std::string messagePage(const std::string& title, const std::string& text) {
-    return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>") + escaped(title) +
-           " - Mud Glider</title>\n" + kStyle + "</head>\n<body>\n<main>\n<h1 id=\"title\">" + escaped(title) +
-           "</h1>\n<p id=\"text\">" + escaped(text) + "</p>\n<p><a href=\"/\">The hall's first page</a></p>\n"
+    return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           escaped(title) + " - Mud Glider</title>\n" + kStyle + "</head>\n<body>\n<main>\n<h1 id=\"title\">" +
+           escaped(title) + "</h1>\n<p id=\"text\">" + escaped(text) +
+           "</p>\n<p><a href=\"/\">The hall's first page</a></p>\n"
            "</main>\n</body>\n</html>\n";
 }
 

@@ -96,16 +96,34 @@ void onChildren() {
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "mudglider-hall";
     Options& options = hallState.options;
-    enum { kListen = 256, kDir, kMaxTables, kPerAddress, kIdle, kLetter, kBehindProxy, kTable, kPage, kHostName, kHelp, kVersion };
+    enum {
+        kListen = 256,
+        kDir,
+        kMaxTables,
+        kPerAddress,
+        kIdle,
+        kLetter,
+        kBehindProxy,
+        kTable,
+        kPage,
+        kHostName,
+        kHelp,
+        kVersion
+    };
     static const option kOptions[] = {
-        {"listen", required_argument, nullptr, kListen},   {"dir", required_argument, nullptr, kDir},
+        {"listen", required_argument, nullptr, kListen},
+        {"dir", required_argument, nullptr, kDir},
         {"max-tables", required_argument, nullptr, kMaxTables},
         {"tables-per-address", required_argument, nullptr, kPerAddress},
-        {"idle-minutes", required_argument, nullptr, kIdle}, {"letter", required_argument, nullptr, kLetter},
-        {"behind-proxy", no_argument, nullptr, kBehindProxy}, {"table", required_argument, nullptr, kTable},
-        {"page", required_argument, nullptr, kPage},       {"host-name", required_argument, nullptr, kHostName},
-              {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},       {nullptr, 0, nullptr, 0},
+        {"idle-minutes", required_argument, nullptr, kIdle},
+        {"letter", required_argument, nullptr, kLetter},
+        {"behind-proxy", no_argument, nullptr, kBehindProxy},
+        {"table", required_argument, nullptr, kTable},
+        {"page", required_argument, nullptr, kPage},
+        {"host-name", required_argument, nullptr, kHostName},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     const auto misuse = [&](const std::string& problem) {
         if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
@@ -121,13 +139,16 @@ int main(int argc, char** argv) {
         case kListen: options.listen = value; break;
         case kDir: options.dir = value; break;
         case kMaxTables:
-            if (!number(value, 1, 100000, options.maxTables)) return misuse("--max-tables takes 1 to 100000");
+            if (!number(value, 1, 100000, options.maxTables))
+                return misuse("--max-tables takes 1 to 100000");
             break;
         case kPerAddress:
-            if (!number(value, 1, 1000, options.tablesPerAddress)) return misuse("--tables-per-address takes 1 to 1000");
+            if (!number(value, 1, 1000, options.tablesPerAddress))
+                return misuse("--tables-per-address takes 1 to 1000");
             break;
         case kIdle:
-            if (!number(value, 1, 24 * 60, options.idleMinutes)) return misuse("--idle-minutes takes 1 to 1440");
+            if (!number(value, 1, 24 * 60, options.idleMinutes))
+                return misuse("--idle-minutes takes 1 to 1440");
             break;
         case kLetter:
             if (std::string(value).size() != 1 || !isCodeLetter(value[0])) {

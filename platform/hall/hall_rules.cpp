@@ -99,7 +99,8 @@ Route routeOf(std::string_view target) {
     Route route;
     const std::size_t mark = target.find('?');
     const std::string_view path = target.substr(0, mark);
-    const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    const std::string_view query = mark == std::string_view::npos ? std::string_view()
+                                                                  : target.substr(mark + 1);
     if (path == "/") {
         route.kind = Route::Kind::Landing;
     } else if (path == "/tables") {
@@ -169,7 +170,8 @@ bool codeTryAllowed(CodeTries& tries, const std::string& address, std::int64_t n
 }
 
 void codeTryFailed(CodeTries& tries, const std::string& address, std::int64_t now) {
-    if (!tries.addresses.contains(address) && tries.addresses.size() >= CodeTries::kMaxAddresses) forgetOldest(tries);
+    if (!tries.addresses.contains(address) && tries.addresses.size() >= CodeTries::kMaxAddresses)
+        forgetOldest(tries);
     CodeTries::Record& record = tries.addresses[address];
     ++record.wrong;
     record.last = now;
@@ -180,7 +182,7 @@ bool takeOpen(OpenBucket& bucket, std::int64_t now, int& retrySeconds) {
         bucket.tokens = kOpenBurst;
     } else if (now > bucket.last) {
         bucket.tokens = std::min(kOpenBurst, bucket.tokens + static_cast<double>(now - bucket.last) /
-                                                              static_cast<double>(kOpenRefillMicroseconds));
+                                                                 static_cast<double>(kOpenRefillMicroseconds));
     }
     bucket.last = now;
     if (bucket.tokens >= 1) {
@@ -188,7 +190,8 @@ bool takeOpen(OpenBucket& bucket, std::int64_t now, int& retrySeconds) {
         retrySeconds = 0;
         return true;
     }
-    retrySeconds = static_cast<int>(std::ceil((1 - bucket.tokens) * static_cast<double>(kOpenRefillMicroseconds) / 1e6));
+    retrySeconds = static_cast<int>(
+        std::ceil((1 - bucket.tokens) * static_cast<double>(kOpenRefillMicroseconds) / 1e6));
     return false;
 }
 

@@ -25,13 +25,13 @@ std::string normalisedCode(std::string_view typed);
 struct Route {
     enum class Kind {
         NotFound,
-        Landing,     // /  (the landing page)
-        OpenTable,   // /tables
-        Join,        // /join?code=...  (the landing page's form)
-        TableBare,   // /t/CODE  (sent on to /t/CODE/)
-        Table,       // /t/CODE/...  (the table's own, handed to its process)
-        Files,       // /t/CODE/files and /t/CODE/files/NAME  (the host's, answered by the hall)
-        FilesScript, // /t/CODE/host_files.js  (the host's page's part for them)
+        Landing,      // /  (the landing page)
+        OpenTable,    // /tables
+        Join,         // /join?code=...  (the landing page's form)
+        TableBare,    // /t/CODE  (sent on to /t/CODE/)
+        Table,        // /t/CODE/...  (the table's own, handed to its process)
+        Files,        // /t/CODE/files and /t/CODE/files/NAME  (the host's, answered by the hall)
+        FilesScript,  // /t/CODE/host_files.js  (the host's page's part for them)
     };
     Kind kind = Kind::NotFound;
     std::string code;  // Table, TableBare, Files, FilesScript, and Join's code when it is one

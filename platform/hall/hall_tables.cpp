@@ -46,7 +46,8 @@ int tablesOpenedBy(const std::string& address) {
 }
 
 void forgetOldEnded(std::int64_t now) {
-    std::erase_if(hallState.ended, [now](const auto& entry) { return now - entry.second > kEndedKeptMicroseconds; });
+    std::erase_if(hallState.ended,
+                  [now](const auto& entry) { return now - entry.second > kEndedKeptMicroseconds; });
     while (hallState.ended.size() >= kMaxEndedCodes) {
         auto oldest = hallState.ended.begin();
         for (auto it = hallState.ended.begin(); it != hallState.ended.end(); ++it) {
@@ -59,14 +60,21 @@ void forgetOldEnded(std::int64_t now) {
 void removeFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    if (error) std::fprintf(stderr, "mudglider-hall: cannot remove %s: %s\n", folder.c_str(), error.message().c_str());
+    if (error)
+        std::fprintf(stderr, "mudglider-hall: cannot remove %s: %s\n", folder.c_str(),
+                     error.message().c_str());
 }
 
 // Starts the table's process; -1 when it cannot be started.
 pid_t spawnTable(const std::string& folder, int childSocket) {
     const std::string idle = std::to_string(hallState.options.idleMinutes);
-    std::vector<std::string> words = {hallState.options.tableProgram, "--dir", folder, "--hall-socket", "3",
-                                      "--idle-minutes", idle};
+    std::vector<std::string> words = {hallState.options.tableProgram,
+                                      "--dir",
+                                      folder,
+                                      "--hall-socket",
+                                      "3",
+                                      "--idle-minutes",
+                                      idle};
     for (const std::string& name : hallState.options.hostNames) {
         words.push_back("--host-name");
         words.push_back(name);
@@ -156,7 +164,8 @@ Opened openTable(const std::string& address, const std::string& reachedAt) {
     const std::string folder = hallState.tablesFolder + "/" + code;
     std::error_code folderError;
     if (!std::filesystem::create_directory(folder, folderError)) {
-        std::fprintf(stderr, "mudglider-hall: cannot make %s: %s\n", folder.c_str(), folderError.message().c_str());
+        std::fprintf(stderr, "mudglider-hall: cannot make %s: %s\n", folder.c_str(),
+                     folderError.message().c_str());
         opened.refusal = "The hall could not open a table.";
         opened.retrySeconds = 5;
         return opened;
@@ -173,7 +182,8 @@ Opened openTable(const std::string& address, const std::string& reachedAt) {
     std::string first = "H" + code;
     first.append(reinterpret_cast<const char*>(key), sizeof key);
     first += reachedAt.substr(0, 255);
-    const bool sent = send(ends[0], first.data(), first.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(first.size());
+    const bool sent = send(ends[0], first.data(), first.size(), MSG_NOSIGNAL) ==
+                      static_cast<ssize_t>(first.size());
     const pid_t pid = sent ? spawnTable(folder, ends[1]) : -1;
     close(ends[1]);
     if (pid < 0) {
@@ -195,8 +205,8 @@ Opened openTable(const std::string& address, const std::string& reachedAt) {
     hallState.codeOfPid[pid] = code;
     opened.code = code;
     opened.hostKey = hexOf(key, sizeof key);
-    std::fprintf(stderr, "mudglider-hall: a table opened (process %d), %zu open\n", static_cast<int>(pid),
-                 hallState.tables.size());
+    std::fprintf(stderr, "mudglider-hall: a table opened (process %d), %zu open\n",
+                 static_cast<int>(pid), hallState.tables.size());
     return opened;
 }
 
@@ -256,11 +266,11 @@ void reapChildren() {
         if (it == hallState.codeOfPid.end()) continue;
         const std::string code = it->second;
         if (WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM) {
-            std::fprintf(stderr, "mudglider-hall: a table's process (%d) ended by signal %d\n", static_cast<int>(pid),
-                         WTERMSIG(status));
+            std::fprintf(stderr, "mudglider-hall: a table's process (%d) ended by signal %d\n",
+                         static_cast<int>(pid), WTERMSIG(status));
         } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "mudglider-hall: a table's process (%d) ended with status %d\n", static_cast<int>(pid),
-                         WEXITSTATUS(status));
+            std::fprintf(stderr, "mudglider-hall: a table's process (%d) ended with status %d\n",
+                         static_cast<int>(pid), WEXITSTATUS(status));
         }
         tableGone(code);
         std::fprintf(stderr, "mudglider-hall: a table ended, %zu open\n", hallState.tables.size());
@@ -288,7 +298,8 @@ void prepareFolder() {
     // Tables of an earlier run of the hall ended with it: their folders go.
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == kCodeLength && normalisedCode(name) == name) removeFolder(entry.path().string());
+        if (name.size() == kCodeLength && normalisedCode(name) == name)
+            removeFolder(entry.path().string());
     }
     hallState.tablesFolder = std::filesystem::absolute(folder).string();
 }

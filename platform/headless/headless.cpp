@@ -95,8 +95,8 @@ InputEvent nextEvent(int waitMilliseconds) {
         InputEvent event = takeEvent();
         if (event.kind != EventKind::None) return event;
         const std::int64_t end = steadyClock + std::int64_t{waitMilliseconds} * 1000;
-        if (!script.empty() && script.front().kind == Step::Kind::Event && script.front().arrivesAt > steadyClock &&
-            script.front().arrivesAt <= end) {
+        if (!script.empty() && script.front().kind == Step::Kind::Event &&
+            script.front().arrivesAt > steadyClock && script.front().arrivesAt <= end) {
             steadyClock = script.front().arrivesAt;  // the wait ends when the event arrives
             return takeEvent();
         }

@@ -25,8 +25,8 @@ std::vector<bool> qrModules(const std::string& text, int& width);
 
 // One seat's line on the host's display.
 struct SeatLine {
-    std::string name;     // "Player 1", "Watchers"
-    std::string state;    // "free", "connected 2:05, 3 ms", "away, kept 2:41"
+    std::string name;   // "Player 1", "Watchers"
+    std::string state;  // "free", "connected 2:05, 3 ms", "away, kept 2:41"
     std::string link;
 };
 

@@ -41,7 +41,8 @@ std::string hostNameOf(std::string_view host) {
     }
     if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
         const std::string_view port = name.substr(colon + 1);
-        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return {};
         name = name.substr(0, colon);
     }
     std::string out = lowered(name);
@@ -65,7 +66,8 @@ bool isTablesHost(std::string_view host, const std::vector<std::string>& names,
             return !ownError && parsed == address;
         });
     }
-    return std::any_of(names.begin(), names.end(), [&](const std::string& given) { return hostNameOf(given) == name; });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& given) { return hostNameOf(given) == name; });
 }
 
 }  // namespace table

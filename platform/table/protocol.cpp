@@ -18,7 +18,8 @@ void put16(std::vector<std::uint8_t>& out, unsigned value) {
 }
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 unsigned get16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -40,7 +41,8 @@ bool isPrintableUtf8(std::span<const std::uint8_t> bytes) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!text.empty()) {
         const platform::Utf8Step step = platform::decodeUtf8(text);
-        if (step.status != platform::Utf8::Whole || step.value < 0x20 || (step.value >= 0x7F && step.value < 0xA0)) {
+        if (step.status != platform::Utf8::Whole || step.value < 0x20 ||
+            (step.value >= 0x7F && step.value < 0xA0)) {
             return false;
         }
         text.remove_prefix(step.length);
@@ -65,7 +67,8 @@ std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes
     PageMessage message;
     switch (bytes[0]) {
     case 'J': {
-        if (bytes.size() != 2 + kCodeLength && bytes.size() != 2 + kCodeLength + kTokenLength) return std::nullopt;
+        if (bytes.size() != 2 + kCodeLength && bytes.size() != 2 + kCodeLength + kTokenLength)
+            return std::nullopt;
         if (bytes[1] > kWatch) return std::nullopt;
         message.kind = PageMessage::Kind::Join;
         message.seat = bytes[1];
@@ -87,8 +90,8 @@ std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes
         if (codeLength > kMaxKeyCode || 3 + codeLength >= bytes.size()) return std::nullopt;
         const auto code = bytes.subspan(3, codeLength);
         const auto name = bytes.subspan(3 + codeLength);
-        if (name.size() > kMaxKeyName || !std::all_of(code.begin(), code.end(), isKeyCodeCharacter) ||
-            !isPrintableUtf8(name)) {
+        if (name.size() > kMaxKeyName ||
+            !std::all_of(code.begin(), code.end(), isKeyCodeCharacter) || !isPrintableUtf8(name)) {
             return std::nullopt;
         }
         message.kind = PageMessage::Kind::Key;
@@ -132,8 +135,7 @@ std::optional<PageMessage> decodePageMessage(std::span<const std::uint8_t> bytes
         message.seat = seat;
         return message;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -220,8 +222,8 @@ void appendHostToken(std::vector<std::uint8_t>& out, const Token& token) {
     out.insert(out.end(), token.begin(), token.end());
 }
 
-void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const std::string& link, int width,
-                 const std::vector<bool>& modules) {
+void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const std::string& link,
+                 int width, const std::vector<bool>& modules) {
     out.push_back('C');
     std::string fixedCode = code;
     fixedCode.resize(kCodeLength, ' ');
@@ -244,8 +246,8 @@ void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const 
     if (modules.size() % 8 != 0) out.push_back(byte);
 }
 
-void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
-                 platform::CursorMark cursor, bool pointerShown) {
+void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before,
+                 const std::uint8_t* now, platform::CursorMark cursor, bool pointerShown) {
     // A gap of this many unchanged cells or fewer costs less sent as cells than as a new run.
     constexpr int kBridgedGap = 2;
     out.push_back('F');
@@ -290,7 +292,8 @@ void appendBeep(std::vector<std::uint8_t>& out) { out.push_back('B'); }
 void appendAnnouncement(std::vector<std::uint8_t>& out, platform::AnnouncementKind kind, std::string_view text) {
     std::size_t length = std::min(text.size(), kMaxAnnouncement);
     // Cut before a continuation byte: the text stays whole characters.
-    while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
     out.push_back('A');
     out.push_back(static_cast<std::uint8_t>(kind));
     out.push_back(static_cast<std::uint8_t>(length));
@@ -323,7 +326,8 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
         case 'W':
             if (!have(1 + kTokenLength + 2)) return false;
             view.seat = bytes[at];
-            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1), kTokenLength, view.token.begin());
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1), kTokenLength,
+                        view.token.begin());
             view.keepSeconds = static_cast<int>(get16(bytes, at + 1 + kTokenLength));
             at += 1 + kTokenLength + 2;
             break;
@@ -351,7 +355,8 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
                 if (!have(1)) return false;
                 const std::size_t length = bytes[at++];
                 if (length > kMaxNameBytes || !have(length)) return false;
-                name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+                name.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
                 if (!isPrintableUtf8({bytes.data() + at, length})) return false;
                 at += length;
             }
@@ -393,7 +398,8 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             if (!have((count + 7) / 8)) return false;
             view.qrWidth = width;
             view.qr.assign(count, false);
-            for (std::size_t i = 0; i < count; ++i) view.qr[i] = ((bytes[at + i / 8] >> (i % 8)) & 1) != 0;
+            for (std::size_t i = 0; i < count; ++i)
+                view.qr[i] = ((bytes[at + i / 8] >> (i % 8)) & 1) != 0;
             at += (count + 7) / 8;
             break;
         }
@@ -426,7 +432,8 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             break;
         case 'B': ++view.beeps; break;
         case 'A': {
-            if (!have(2) || bytes[at] > static_cast<std::uint8_t>(platform::AnnouncementKind::Result)) return false;
+            if (!have(2) || bytes[at] > static_cast<std::uint8_t>(platform::AnnouncementKind::Result))
+                return false;
             const auto kind = static_cast<platform::AnnouncementKind>(bytes[at]);
             const std::size_t length = bytes[at + 1];
             at += 2;
@@ -434,7 +441,8 @@ bool applyTableMessage(PageView& view, std::span<const std::uint8_t> bytes) {
             std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                              bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
             if (!platform::isUtf8(text)) return false;
-            if (view.announcements.size() == PageView::kHeardAnnouncements) view.announcements.erase(view.announcements.begin());
+            if (view.announcements.size() == PageView::kHeardAnnouncements)
+                view.announcements.erase(view.announcements.begin());
             view.announcements.emplace_back(kind, std::move(text));
             at += length;
             break;

@@ -67,16 +67,23 @@ constexpr int kAskSeats = 0;
 constexpr int kWatch = 6;  // the seat number of a watcher
 constexpr std::size_t kMaxKeyCode = 24;
 constexpr std::size_t kMaxKeyName = 16;
-constexpr std::size_t kMaxNameBytes = 48;   // a name of 14 code-page-437 glyphs as UTF-8 is at most 42
+constexpr std::size_t kMaxNameBytes = 48;  // a name of 14 code-page-437 glyphs as UTF-8 is at most 42
 constexpr std::size_t kMaxLinkBytes = 200;
-constexpr int kMaxQrWidth = 177;            // QR version 40
+constexpr int kMaxQrWidth = 177;  // QR version 40
 
 using Token = std::array<std::uint8_t, kTokenLength>;
 
 enum class HostAction : std::uint8_t { Show = 0, Free = 1, Watch = 2, End = 3 };
 
 struct PageMessage {
-    enum class Kind : std::uint8_t { Join = 'J', Key = 'K', Mouse = 'M', Pong = 'Q', Leave = 'X', Host = 'H' };
+    enum class Kind : std::uint8_t {
+        Join = 'J',
+        Key = 'K',
+        Mouse = 'M',
+        Pong = 'Q',
+        Leave = 'X',
+        Host = 'H'
+    };
     Kind kind = Kind::Leave;
     // Join (seat, code, token); Host (token, hostAction, seat)
     int seat = 0;
@@ -125,12 +132,12 @@ void appendStake(std::vector<std::uint8_t>& out, int horse, int odds, const std:
 void appendHostToken(std::vector<std::uint8_t>& out, const Token& token);
 // The QR code's modules, width x width, dark as true; the link is cut to kMaxLinkBytes (the
 // panel then shows no code: `modules` is sent empty, with width 0).
-void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const std::string& link, int width,
-                 const std::vector<bool>& modules);
+void appendPanel(std::vector<std::uint8_t>& out, const std::string& code, const std::string& link,
+                 int width, const std::vector<bool>& modules);
 // The cells of `now` that differ from `before` (all of them when before is null), in runs
 // that bridge short unchanged gaps, with the cursor mark and the pointer flag.
-void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before, const std::uint8_t* now,
-                 platform::CursorMark cursor, bool pointerShown);
+void appendFrame(std::vector<std::uint8_t>& out, const std::uint8_t* before,
+                 const std::uint8_t* now, platform::CursorMark cursor, bool pointerShown);
 void appendLineKind(std::vector<std::uint8_t>& out, int kind);
 void appendBeep(std::vector<std::uint8_t>& out);
 // At most kMaxAnnouncement bytes of the text, cut at a character's end.

@@ -92,7 +92,8 @@ std::string normalisedCode(const std::string& typed) {
 bool sameCode(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
 
@@ -136,14 +137,15 @@ TryLimiter::Record& recordOf(TryLimiter& limiter, const std::string& network, st
 
 }  // namespace
 
-bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
-                std::int64_t& retryMicroseconds) {
+bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now, std::int64_t& retryMicroseconds) {
     retryMicroseconds = 0;
     const auto found = limiter.networks.find(networkOf(address));
     const TryLimiter::Record* record = found != limiter.networks.end() ? &found->second
-                                       : limiter.networks.size() >= TryLimiter::kMaxNetworks ? &limiter.others
-                                                                                              : nullptr;
-    if (record != nullptr && now - record->lastTry > TryLimiter::kForgetAfterMicroseconds) record = nullptr;
+                                       : limiter.networks.size() >= TryLimiter::kMaxNetworks
+                                           ? &limiter.others
+                                           : nullptr;
+    if (record != nullptr && now - record->lastTry > TryLimiter::kForgetAfterMicroseconds)
+        record = nullptr;
     if (record != nullptr && record->wrong >= TryLimiter::kFreeTries) {
         const std::int64_t next = record->lastTry + TryLimiter::kTryIntervalMicroseconds;
         if (now < next) retryMicroseconds = next - now;
@@ -169,7 +171,8 @@ double tokensNow(RateBucket& bucket, std::int64_t now, double perSecond, double 
     if (bucket.last == 0) {
         bucket.tokens = capacity;
     } else {
-        bucket.tokens = std::min(capacity, bucket.tokens + static_cast<double>(now - bucket.last) * perSecond / 1e6);
+        bucket.tokens =
+            std::min(capacity, bucket.tokens + static_cast<double>(now - bucket.last) * perSecond / 1e6);
     }
     bucket.last = now;
     return bucket.tokens;

@@ -27,8 +27,8 @@ bool turnPasses(std::int64_t now, std::int64_t turnSince, std::int64_t awaySince
 // for a page that is gone, W makes its player a watcher, E then Y ends the table (any other key
 // after E does not). Returns the action to take, if the key makes one.
 struct HostKeys {
-    int chosen = 0;          // the seat the next F or W acts on (0: none yet)
-    bool endAsked = false;   // E was typed: Y ends the table
+    int chosen = 0;         // the seat the next F or W acts on (0: none yet)
+    bool endAsked = false;  // E was typed: Y ends the table
 };
 struct HostCommand {
     HostAction action = HostAction::Show;
@@ -85,8 +85,7 @@ struct TryLimiter {
     RateBucket everyone;                     // the whole table's wrong codes
 };
 // Whether a try from the address is taken now; when not, retryMicroseconds says how long to wait.
-bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now,
-                std::int64_t& retryMicroseconds);
+bool tryAllowed(TryLimiter& limiter, const std::string& address, std::int64_t now, std::int64_t& retryMicroseconds);
 void tryFailed(TryLimiter& limiter, const std::string& address, std::int64_t now);
 
 }  // namespace table

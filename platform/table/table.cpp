@@ -102,10 +102,12 @@ void onTick() {
         }
         // Connections that have not joined in time go (a request's head and a response have
         // their own limits).
-        const std::int64_t joinBy = now - std::chrono::duration_cast<std::chrono::microseconds>(kJoinTimeout).count();
+        const std::int64_t joinBy =
+            now - std::chrono::duration_cast<std::chrono::microseconds>(kJoinTimeout).count();
         std::vector<ConnectionPtr> late;
         for (const ConnectionPtr& c : tableState.connections) {
-            if (c->seat == 0 && !c->listing && !c->serving && c->openedAt < joinBy) late.push_back(c);
+            if (c->seat == 0 && !c->listing && !c->serving && c->openedAt < joinBy)
+                late.push_back(c);
         }
         for (const ConnectionPtr& c : late) closeConnection(c);
         pumpAll();
@@ -264,9 +266,9 @@ void stop() {
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
-    const bool changed = std::memcmp(cells, tableState.cells.data(), kCellBytes) != 0 || cursor.row != tableState.cursor.row ||
-                         cursor.column != tableState.cursor.column || cursor.shape != tableState.cursor.shape ||
-                         pointerShown != tableState.pointerShown;
+    const bool changed = std::memcmp(cells, tableState.cells.data(), kCellBytes) != 0 ||
+                         cursor.row != tableState.cursor.row || cursor.column != tableState.cursor.column ||
+                         cursor.shape != tableState.cursor.shape || pointerShown != tableState.pointerShown;
     if (!changed && tableState.frame != 0) return;
     std::memcpy(tableState.cells.data(), cells, kCellBytes);
     tableState.cursor = cursor;
@@ -280,7 +282,8 @@ InputEvent nextEvent(int waitMilliseconds) {
     runNetworkSlice();
     if (auto event = nextForGame()) return *event;
     if (waitMilliseconds == 0) return {};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMilliseconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMilliseconds));
     for (;;) {
         if (waitMilliseconds < 0) {
             tableState.io.run_one();
@@ -330,7 +333,8 @@ void setTurn(const Turn& turn) {
     std::array<std::string, kSeats> names;
     for (int i = 0; i < kSeats; ++i) names[i] = utf8Of(turn.names[i]);
     const bool namesChanged = names != tableState.names || turn.players != tableState.turnInfo.players;
-    const bool stakeChanged = turn.horse != tableState.turnInfo.horse || turn.odds != tableState.turnInfo.odds ||
+    const bool stakeChanged = turn.horse != tableState.turnInfo.horse ||
+                              turn.odds != tableState.turnInfo.odds ||
                               turn.horseName != tableState.turnInfo.horseName;
     const bool turnMoved = turn.player != tableState.turn;
     tableState.turnInfo = turn;

@@ -75,7 +75,8 @@ void readHall() {
                 return;
             }
             std::vector<int> fds;
-            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+                 header = CMSG_NXTHDR(&message, header)) {
                 if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
                 const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
                 for (std::size_t i = 0; i < count; ++i) {
@@ -143,7 +144,8 @@ bool takeHallOption(std::string_view name, std::string_view value) {
 void startInHall() {
     // The hall's first record is waiting already: 'H', the code, the host's key, the address.
     pollfd waiting{hall.fd, POLLIN, 0};
-    if (poll(&waiting, 1, 10'000) != 1) throw std::runtime_error("the hall's socket brought nothing");
+    if (poll(&waiting, 1, 10'000) != 1)
+        throw std::runtime_error("the hall's socket brought nothing");
     std::vector<char> record(1 + kCodeLength + kTokenLength + 256);
     const ssize_t n = recv(hall.fd, record.data(), record.size(), 0);
     if (n < static_cast<ssize_t>(1 + kCodeLength + kTokenLength) || record[0] != 'H') {

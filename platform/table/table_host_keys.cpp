@@ -37,7 +37,8 @@ char keysRead[16];
 
 void readKeys() {
     hostInput.descriptor->async_read_some(asio::buffer(keysRead), [](beast::error_code error, std::size_t count) {
-        if (error || !tableState.active || !hostInput.descriptor) return;  // the terminal gone: the table plays on
+        if (error || !tableState.active || !hostInput.descriptor)
+            return;  // the terminal gone: the table plays on
         onKeys(keysRead, count);
         readKeys();
     });
@@ -48,7 +49,8 @@ void readKeys() {
 void startHostKeys() {
     // Only a terminal whose foreground this table is: a table in the background (or with its
     // input from a file, or under a hall) leaves the terminal alone.
-    if (!tableState.terminal || isatty(STDIN_FILENO) == 0 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    if (!tableState.terminal || isatty(STDIN_FILENO) == 0 || tcgetpgrp(STDIN_FILENO) != getpgrp())
+        return;
     termios settings{};
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
     // The terminal opened again, not the standard input itself: reading it without blocking
@@ -82,7 +84,8 @@ void stopHostKeys() {
 std::string hostKeysHelp() {
     if (!hostInput.descriptor) return "";
     std::string text = "\nKeys: 1 to 5 choose a seat";
-    if (tableState.hostKeys.chosen != 0) text += " (now Player " + std::to_string(tableState.hostKeys.chosen) + ")";
+    if (tableState.hostKeys.chosen != 0)
+        text += " (now Player " + std::to_string(tableState.hostKeys.chosen) + ")";
     return text + "\n      F frees the seat when it is kept for a page that is gone\n"
                   "      W makes its player a watcher; E ends the table (Y to confirm)\n";
 }

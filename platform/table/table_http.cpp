@@ -19,9 +19,9 @@ namespace {
 // This machine's addresses are read again at most this often.
 constexpr std::int64_t kAddressesReadEvery = 5'000'000;
 
-
 bool served(std::string_view path) {
-    return std::any_of(kPageFiles.begin(), kPageFiles.end(), [&](const PageFile& file) { return path == file.path; });
+    return std::any_of(kPageFiles.begin(), kPageFiles.end(),
+                       [&](const PageFile& file) { return path == file.path; });
 }
 
 // The game's page preloads the game's own program (mudglider.wasm), which a table does not
@@ -73,8 +73,8 @@ bool hostAllowed(std::string_view host) {
 }
 
 // The response's body is the page file itself (the files stay as long as the table), never a copy.
-void sendResponse(const ConnectionPtr& c, http::status status, const std::string* body, const char* type,
-                  bool head) {
+void sendResponse(const ConnectionPtr& c, http::status status, const std::string* body,
+                  const char* type, bool head) {
     auto response = std::make_shared<http::response<http::span_body<const char>>>(status, 11);
     response->set(http::field::server, "mudglider-table");
     response->set(http::field::cache_control, "no-cache");
@@ -95,9 +95,8 @@ void sendResponse(const ConnectionPtr& c, http::status status, const std::string
     response->keep_alive(false);  // one request a connection: no idle connections to keep
     c->serving = true;
     c->stream.expires_after(kHttpTimeout);
-    http::async_write(c->stream, *response, [c, response](beast::error_code, std::size_t) {
-        closeConnection(c);
-    });
+    http::async_write(c->stream, *response,
+                      [c, response](beast::error_code, std::size_t) { closeConnection(c); });
 }
 
 void upgrade(const ConnectionPtr& c, const http::request<http::empty_body>& request) {
@@ -171,15 +170,19 @@ void readRequest(const ConnectionPtr& c) {
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("the table's page has no " + path + " (make web builds the page; --page DIR names its folder)");
+    if (!in)
+        throw std::runtime_error("the table's page has no " + path +
+                                 " (make web builds the page; --page DIR names its folder)");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void parseListen(const std::string& text, asio::ip::address& address, unsigned short& port) {
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
+    if (colon == std::string::npos)
+        throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
     std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     beast::error_code error;
     address = asio::ip::make_address(host.empty() ? "0.0.0.0" : host, error);
     const std::string portText = text.substr(colon + 1);
@@ -199,8 +202,8 @@ RateBucket& placesTakenBy(const std::string& address, std::int64_t now) {
     if (const auto found = taken.find(address); found != taken.end()) return found->second;
     if (taken.size() >= kMostArrivalAddresses) {
         for (auto at = taken.begin(); at != taken.end();) {
-            const bool quiet =
-                tokensNow(at->second, now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst) >= kPlacesTakenBurst;
+            const bool quiet = tokensNow(at->second, now, kPlacesTakenPerAddressPerSecond,
+                                         kPlacesTakenBurst) >= kPlacesTakenBurst;
             at = quiet ? taken.erase(at) : std::next(at);
         }
         if (taken.size() >= kMostArrivalAddresses) return tableState.placesTakenByOthers;
@@ -232,8 +235,8 @@ bool makeRoomFor(const std::string& address, std::int64_t now) {
         int most = 0;
         for (const auto& [candidate, count] : perAddress) {
             if (count == 0) continue;
-            const double tokens =
-                tokensNow(placesTakenBy(candidate, now), now, kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst);
+            const double tokens = tokensNow(placesTakenBy(candidate, now), now,
+                                            kPlacesTakenPerAddressPerSecond, kPlacesTakenBurst);
             if (count > most || (count == most && tokens < fewestTokens)) {
                 from = candidate;
                 most = count;
@@ -268,7 +271,8 @@ void loadPageFiles(const std::string& folder) {
     for (const PageFile& file : kPageFiles) {
         if (!tableState.files.contains(file.fileName)) {
             std::string bytes = readFile(folder + "/" + file.fileName);
-            if (std::string_view(file.fileName) == "table.html") bytes = withServedPreloadsOnly(std::move(bytes));
+            if (std::string_view(file.fileName) == "table.html")
+                bytes = withServedPreloadsOnly(std::move(bytes));
             tableState.files[file.fileName] = std::move(bytes);
         }
     }

@@ -10,7 +10,8 @@ namespace table {
 namespace {
 
 void queueInput(int seat, platform::InputEvent event) {
-    if (tableState.input.size() >= kMaxQueuedEvents) return;  // a flood: the game could not use it anyway
+    if (tableState.input.size() >= kMaxQueuedEvents)
+        return;  // a flood: the game could not use it anyway
     tableState.input.push_back({seat, std::move(event)});
 }
 
@@ -28,7 +29,8 @@ void onMessage(const ConnectionPtr& c, std::span<const std::uint8_t> bytes) {
             join(c, *message);
         } else if (listed && message->kind == PageMessage::Kind::Host) {
             hostMessage(c, *message);
-        } else if (!listed || (message->kind != PageMessage::Kind::Pong && message->kind != PageMessage::Kind::Leave)) {
+        } else if (!listed || (message->kind != PageMessage::Kind::Pong &&
+                               message->kind != PageMessage::Kind::Leave)) {
             closeConnection(c);
         }
         return;
@@ -38,7 +40,8 @@ void onMessage(const ConnectionPtr& c, std::span<const std::uint8_t> bytes) {
     case PageMessage::Kind::Host: hostMessage(c, *message); return;
     case PageMessage::Kind::Pong:
         if (message->stamp == c->pingStamp && c->pingSentAt != 0) {
-            c->roundTripMilliseconds = static_cast<double>(platform::monotonicMicroseconds() - c->pingSentAt) / 1000.0;
+            c->roundTripMilliseconds =
+                static_cast<double>(platform::monotonicMicroseconds() - c->pingSentAt) / 1000.0;
         }
         return;
     case PageMessage::Kind::Leave: leave(c); return;
@@ -108,12 +111,14 @@ void pump(const ConnectionPtr& c) {
     }
     if (c->seat != 0) {
         if (c->turnDue) {
-            appendTurn(out, tableState.turn, currentPlayingSeat(), keysSeat(seatStates()), tableState.turnPassed);
+            appendTurn(out, tableState.turn, currentPlayingSeat(), keysSeat(seatStates()),
+                       tableState.turnPassed);
             c->turnDue = false;
             c->lineKindDue = true;
         }
         if (c->stakeDue) {
-            appendStake(out, tableState.turnInfo.horse, tableState.turnInfo.odds, tableState.turnInfo.horseName);
+            appendStake(out, tableState.turnInfo.horse, tableState.turnInfo.odds,
+                        tableState.turnInfo.horseName);
             c->stakeDue = false;
         }
         if (c->lineKindDue) {
@@ -121,7 +126,8 @@ void pump(const ConnectionPtr& c) {
             c->lineKindDue = false;
         }
         if (!c->sentAny || c->sentFrame != tableState.frame) {
-            appendFrame(out, c->sentAny ? c->sent.data() : nullptr, tableState.cells.data(), tableState.cursor, tableState.pointerShown);
+            appendFrame(out, c->sentAny ? c->sent.data() : nullptr, tableState.cells.data(),
+                        tableState.cursor, tableState.pointerShown);
             c->sent = tableState.cells;
             c->sentAny = true;
             c->sentFrame = tableState.frame;
@@ -208,14 +214,15 @@ bool countFrame(const ConnectionPtr& c) {
         ++c->framesBeforeJoin;
         if (c->framesBeforeJoin == 1) return true;  // the page's join, whatever comes before
         if (c->framesBeforeJoin <= kMostFramesBeforeJoin &&
-            takeToken(tableState.framesBeforeJoin, platform::monotonicMicroseconds(), kFramesBeforeJoinPerSecond,
-                      kFramesBeforeJoinBurst)) {
+            takeToken(tableState.framesBeforeJoin, platform::monotonicMicroseconds(),
+                      kFramesBeforeJoinPerSecond, kFramesBeforeJoinBurst)) {
             return true;
         }
         closeSoon(c);
         return false;
     }
-    if (takeToken(c->bucket, platform::monotonicMicroseconds(), kMessagesPerSecond, kMessageBurst)) return true;
+    if (takeToken(c->bucket, platform::monotonicMicroseconds(), kMessagesPerSecond, kMessageBurst))
+        return true;
     if (++c->dropped > kMostDroppedMessages) closeSoon(c);  // a flood that does not stop
     return false;
 }

@@ -29,14 +29,17 @@ std::array<SeatState, kSeats> seatStates() {
 }
 
 int watcherCount() {
-    return static_cast<int>(std::count_if(tableState.connections.begin(), tableState.connections.end(),
-                                          [](const ConnectionPtr& c) { return c->seat == kWatch && !c->closed; }));
+    return static_cast<int>(
+        std::count_if(tableState.connections.begin(), tableState.connections.end(),
+                      [](const ConnectionPtr& c) { return c->seat == kWatch && !c->closed; }));
 }
 
 int pendingCount(const std::string* address) {
-    return static_cast<int>(std::count_if(tableState.connections.begin(), tableState.connections.end(), [&](const ConnectionPtr& c) {
-        return c->seat == 0 && !c->listing && !c->closed && (address == nullptr || c->address == *address);
-    }));
+    return static_cast<int>(std::count_if(tableState.connections.begin(),
+                                          tableState.connections.end(), [&](const ConnectionPtr& c) {
+                                              return c->seat == 0 && !c->listing && !c->closed &&
+                                                     (address == nullptr || c->address == *address);
+                                          }));
 }
 
 namespace {
@@ -51,7 +54,8 @@ std::string clockText(std::int64_t microseconds) {
 std::string joinLink(const std::string& host, const std::string& seat) {
     // A hall's table is reached at the hall's address, which comes with its scheme.
     const bool withScheme = host.starts_with("http://") || host.starts_with("https://");
-    return (withScheme ? "" : "http://") + host + "/" + (seat.empty() ? "" : "?seat=" + seat) + "#" + tableState.code;
+    return (withScheme ? "" : "http://") + host + "/" + (seat.empty() ? "" : "?seat=" + seat) +
+           "#" + tableState.code;
 }
 
 }  // namespace
@@ -67,14 +71,16 @@ void showHost(bool force) {
     for (int i = 0; i < kSeats; ++i) {
         const Seat& seat = tableState.seats[i];
         SeatLine line;
-        line.name = (tableState.hostKeys.chosen == i + 1 ? ">" : " ") + std::string("Player ") + std::to_string(i + 1);
+        line.name = (tableState.hostKeys.chosen == i + 1 ? ">" : " ") + std::string("Player ") +
+                    std::to_string(i + 1);
         if (!tableState.names[i].empty()) line.state = tableState.names[i] + ": ";
         if (seat.state == SeatState::Free) {
             line.state += "free (the host's keys)";
         } else if (seat.state == SeatState::Away) {
             line.state += "away";
             if (tableState.terminal) {
-                line.state += ", kept " + clockText(std::max<std::int64_t>(0, seat.since + kSeatKeptMicroseconds - now));
+                line.state += ", kept " +
+                              clockText(std::max<std::int64_t>(0, seat.since + kSeatKeptMicroseconds - now));
             }
         } else {
             line.state += "connected";
@@ -82,12 +88,14 @@ void showHost(bool force) {
             if (const ConnectionPtr page = seat.page.lock(); page && tableState.terminal) {
                 line.state += " " + clockText(now - page->joinedAt);
                 if (page->roundTripMilliseconds >= 0) {
-                    line.state += ", " + std::to_string(static_cast<int>(page->roundTripMilliseconds + 0.5)) + " ms";
+                    line.state +=
+                        ", " + std::to_string(static_cast<int>(page->roundTripMilliseconds + 0.5)) + " ms";
                 }
             }
         }
         if (keys == i + 1) line.state += ", has the host's keys";
-        if (players > 0 && i + 1 > players && seat.state != SeatState::Free) line.state += ", plays from the next new game";
+        if (players > 0 && i + 1 > players && seat.state != SeatState::Free)
+            line.state += ", plays from the next new game";
         line.link = joinLink(tableState.hosts.front(), std::to_string(i + 1));
         lines.push_back(line);
     }
@@ -148,7 +156,9 @@ ssize_t writeSome(HostOutput& output, const std::string& text) {
         ssize_t written = 0;
         switch (output.way) {
         case HostOutput::Way::AsItIs:
-        case HostOutput::Way::Nonblocking: written = write(output.fd, text.data(), text.size()); break;
+        case HostOutput::Way::Nonblocking:
+            written = write(output.fd, text.data(), text.size());
+            break;
         case HostOutput::Way::Send:
             written = send(output.fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             break;
@@ -218,11 +228,14 @@ void closeHostOutput() {
 
 std::string firstJoinLink() { return joinLink(tableState.hosts.front(), ""); }
 
-int currentPlayingSeat() { return playingSeat(tableState.turn, seatStates(), tableState.turnPassed); }
+int currentPlayingSeat() {
+    return playingSeat(tableState.turn, seatStates(), tableState.turnPassed);
+}
 
 int listingCount() {
-    return static_cast<int>(std::count_if(tableState.connections.begin(), tableState.connections.end(),
-                                          [](const ConnectionPtr& c) { return c->listing && !c->closed; }));
+    return static_cast<int>(
+        std::count_if(tableState.connections.begin(), tableState.connections.end(),
+                      [](const ConnectionPtr& c) { return c->listing && !c->closed; }));
 }
 
 void seatsChanged() {
@@ -394,7 +407,8 @@ std::string hostAct(HostAction action, int seatNumber) {
         seat = Seat{};
         outcome = player + "'s seat is free for anyone.";
     } else {
-        if (const ConnectionPtr page = seat.page.lock(); page && !page->closed && seat.state == SeatState::Playing) {
+        if (const ConnectionPtr page = seat.page.lock();
+            page && !page->closed && seat.state == SeatState::Playing) {
             page->seat = kWatch;
             page->welcomeDue = true;
             page->sentAny = false;

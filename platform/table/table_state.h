@@ -26,12 +26,12 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/browser/web_input.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 #include "platform/table/protocol.h"
 #include "platform/table/seats.h"
 #include "platform/table/table_limits.h"
-#include "platform/browser/web_input.h"
 
 namespace table {
 
@@ -83,8 +83,8 @@ struct Connection {
     std::string address;
     std::int64_t openedAt = platform::monotonicMicroseconds();
     bool closed = false;
-    bool closing = false;     // its closing is on its way (closeSoon)
-    bool serving = false;     // a response on its way (its own time limit, kHttpTimeout)
+    bool closing = false;      // its closing is on its way (closeSoon)
+    bool serving = false;      // a response on its way (its own time limit, kHttpTimeout)
     int framesBeforeJoin = 0;  // every frame a page sends before it joins, pings included
     // The page's seat: 0 until it joins, 1 to 5, or kWatch. A page at the seat list (it asked
     // which seats are free) stays with seat 0, listing, and is sent the list as it changes.
@@ -128,7 +128,7 @@ struct Seat {
     SeatState state = SeatState::Free;
     Token token{};
     std::weak_ptr<Connection> page;
-    std::int64_t since = 0;     // taken, or away since
+    std::int64_t since = 0;  // taken, or away since
 };
 
 struct QueuedEvent {
@@ -145,10 +145,10 @@ struct HostOutput {
     enum class Way { AsItIs, Send, Nonblocking, Polled };
     int fd = -1;
     Way way = Way::AsItIs;
-    bool ownFd = false;       // fd is ours to close
-    bool writable = true;     // false once the output has gone for good
-    std::string writing;      // the rest of the screen begun
-    std::string next;         // the newest screen, after it
+    bool ownFd = false;    // fd is ours to close
+    bool writable = true;  // false once the output has gone for good
+    std::string writing;   // the rest of the screen begun
+    std::string next;      // the newest screen, after it
 };
 
 struct TableState {
@@ -160,16 +160,16 @@ struct TableState {
     bool active = false;
     std::string listen = kDefaultListen;
     std::string pageDir;
-    std::string optionProblem;  // a bad option's value, said as the table starts
+    std::string optionProblem;                 // a bad option's value, said as the table starts
     std::map<std::string, std::string> files;  // by file name, read at start
     std::string code;
-    std::vector<std::string> hosts;  // "ADDRESS:PORT" others reach the table at
-    std::vector<std::string> hostNames;  // the names a request's Host may give (--host-name)
+    std::vector<std::string> hosts;         // "ADDRESS:PORT" others reach the table at
+    std::vector<std::string> hostNames;     // the names a request's Host may give (--host-name)
     std::vector<std::string> ownAddresses;  // this machine's, as the Host check last read them
     std::int64_t ownAddressesReadAt = 0;
-    Token hostToken{};               // the host's credential, given to the first page at seat 1
+    Token hostToken{};  // the host's credential, given to the first page at seat 1
     bool hostTokenGiven = false;
-    int qrWidth = 0;                 // the first join address's QR code, for the host's panel
+    int qrWidth = 0;  // the first join address's QR code, for the host's panel
     std::vector<bool> qrModules;
     std::vector<ConnectionPtr> connections;
     // The places of others' taken by newcomers: for each address, and for the addresses past
@@ -186,14 +186,14 @@ struct TableState {
     bool pointerShown = false;
     std::uint64_t frame = 0;  // counts the presents that changed something
     int turn = 0;
-    platform::Turn turnInfo;     // all the game said of it: players, names, the stake
+    platform::Turn turnInfo;                // all the game said of it: players, names, the stake
     std::array<std::string, kSeats> names;  // the players' names as UTF-8
-    std::int64_t turnSince = 0;  // when the turn's player was given it
-    bool turnPassed = false;     // an away player's turn is played from the host's keys
+    std::int64_t turnSince = 0;             // when the turn's player was given it
+    bool turnPassed = false;                // an away player's turn is played from the host's keys
     std::int64_t awayTurnMicroseconds = kDefaultAwayTurnSeconds * 1'000'000LL;
     int lineKind = 0;  // platform::LineKind: what the game reads
     int lastPlayingSeat = 1;
-    bool gameLeft = false;   // the buttons the game was last told of, and where
+    bool gameLeft = false;  // the buttons the game was last told of, and where
     bool gameRight = false;
     int gameRow = 1;
     int gameColumn = 1;

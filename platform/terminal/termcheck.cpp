@@ -27,18 +27,18 @@
 
 namespace {
 
-constexpr std::uint8_t kTitle = 0x1F;     // bright white on blue
-constexpr std::uint8_t kLabel = 0x0B;     // bright cyan on black
-constexpr std::uint8_t kText = 0x07;      // white on black
-constexpr std::uint8_t kValue = 0x0E;     // yellow on black
+constexpr std::uint8_t kTitle = 0x1F;       // bright white on blue
+constexpr std::uint8_t kLabel = 0x0B;       // bright cyan on black
+constexpr std::uint8_t kText = 0x07;        // white on black
+constexpr std::uint8_t kValue = 0x0E;       // yellow on black
 constexpr std::uint8_t kBlinkGreen = 0x8A;  // blinking bright green on black (the menus' arrow)
 constexpr std::uint8_t kBlinkOnRed = 0xCF;  // blinking bright white on red
 
-constexpr int kGlyphTop = 3;      // rows 3 to 10: glyphs 0 to 255, 32 a row
-constexpr int kGlyphLeft = 5;     // glyph n at column 5 + 2 x (n mod 32)
-constexpr int kColourTop = 12;    // rows 12 to 19: backgrounds 0 to 7
-constexpr int kColourLeft = 5;    // foreground f at columns 5 + 3f to 7 + 3f
-constexpr int kSideLeft = 55;     // the column of the notes beside the colour grid
+constexpr int kGlyphTop = 3;    // rows 3 to 10: glyphs 0 to 255, 32 a row
+constexpr int kGlyphLeft = 5;   // glyph n at column 5 + 2 x (n mod 32)
+constexpr int kColourTop = 12;  // rows 12 to 19: backgrounds 0 to 7
+constexpr int kColourLeft = 5;  // foreground f at columns 5 + 3f to 7 + 3f
+constexpr int kSideLeft = 55;   // the column of the notes beside the colour grid
 constexpr int kKeyRow = 21;
 constexpr int kHistoryRow = 22;
 constexpr int kPointerRow = 23;
@@ -107,8 +107,7 @@ void drawFixed() {
         if (n % 32 == 0) put(row, 1, padLeft(std::to_string(n), 3), kLabel);
         put(row, kGlyphLeft + 2 * (n % 32), std::string(1, static_cast<char>(n)), kText);
     }
-    put(kColourTop - 1, 1, "Colours: a row per background 0 to 7, a column per foreground 0 to F",
-        kLabel);
+    put(kColourTop - 1, 1, "Colours: a row per background 0 to 7, a column per foreground 0 to F", kLabel);
     for (int background = 0; background < 8; ++background) {
         int row = kColourTop + background;
         put(row, 1, "bg" + std::to_string(background), kLabel);
@@ -180,10 +179,12 @@ bool onKey(Card& card, const std::string& key) {
     }
     if (key == platform::extendedKey(platform::scan::kF1 + 1)) {  // F2
         card.cursor.shape = card.cursor.shape == platform::CursorShape::Hidden ? platform::CursorShape::Underline
-                            : card.cursor.shape == platform::CursorShape::Underline ? platform::CursorShape::Block
-                                                                                    : platform::CursorShape::Hidden;
+                            : card.cursor.shape == platform::CursorShape::Underline
+                                ? platform::CursorShape::Block
+                                : platform::CursorShape::Hidden;
     }
-    if (key == platform::extendedKey(platform::scan::kF1 + 2)) card.pointerMark = !card.pointerMark;  // F3
+    if (key == platform::extendedKey(platform::scan::kF1 + 2))
+        card.pointerMark = !card.pointerMark;  // F3
     drawState(card, key);
     return true;
 }
@@ -198,13 +199,16 @@ int misuse(const char* program, const std::string& problem) {
 // nothing else. Returns the exit status when the card is not to be shown.
 std::optional<int> readArguments(int argc, char** argv) {
     static char program[] = "mudglider-termcheck";
-    const std::string usage = std::string("Usage: ") + program + "\n"
-        "       " + program + " -h | --help | -V | --version\n"
-        "Mud Glider's terminal test card: every glyph and colour of the game's screen, and\n"
-        "the keys and mouse reports the terminal sends. Esc twice leaves.\n"
-        "\n"
-        "  -h, --help     show this text and exit\n"
-        "  -V, --version  show the version and exit\n";
+    const std::string usage = std::string("Usage: ") + program +
+                              "\n"
+                              "       " +
+                              program +
+                              " -h | --help | -V | --version\n"
+                              "Mud Glider's terminal test card: every glyph and colour of the game's screen, and\n"
+                              "the keys and mouse reports the terminal sends. Esc twice leaves.\n"
+                              "\n"
+                              "  -h, --help     show this text and exit\n"
+                              "  -V, --version  show the version and exit\n";
     const option options[] = {{"help", no_argument, nullptr, 'h'},
                               {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
@@ -216,7 +220,8 @@ std::optional<int> readArguments(int argc, char** argv) {
         else if (found == 'V') version = true;
         else return misuse(program, "");
     }
-    if (optind < argc) return misuse(program, std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc)
+        return misuse(program, std::string("unexpected argument '") + argv[optind] + "'");
     if (!help && !version) return std::nullopt;
     if (platform::writeAll(stdout, help ? usage : platform::versionText(program))) return 0;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
@@ -256,7 +261,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::stop();
-    std::printf("Test card closed after %ld keys and %ld pointer changes.\n", card.keyCount,
-                card.pointerCount);
+    std::printf("Test card closed after %ld keys and %ld pointer changes.\n", card.keyCount, card.pointerCount);
     return 0;
 }

@@ -56,41 +56,41 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 struct Terminal {
     terminal::Capabilities caps;
-    bool utf8 = true;              // the locale encodes characters as UTF-8
-    bool pointerAvailable = false; // the terminal is asked for mouse reports
-    bool mouseWhileShown = false;  // only while the pointer is shown (the terminal is GNU screen)
-    bool mouseReporting = false;   // the terminal has been asked for them and not told to stop
+    bool utf8 = true;               // the locale encodes characters as UTF-8
+    bool pointerAvailable = false;  // the terminal is asked for mouse reports
+    bool mouseWhileShown = false;   // only while the pointer is shown (the terminal is GNU screen)
+    bool mouseReporting = false;    // the terminal has been asked for them and not told to stop
 
-    int rows = 25;                 // terminal size
+    int rows = 25;  // terminal size
     int columns = 80;
-    int originRow = 0;             // terminal cell of the screen's top-left cell, 0-based
+    int originRow = 0;  // terminal cell of the screen's top-left cell, 0-based
     int originColumn = 0;
-    bool fits = true;              // the whole 80 x 25 screen fits on the terminal
-    bool messageShown = false;     // the "too small" message is on the terminal
-    bool quitAsked = false;        // a quit key was typed on that message
+    bool fits = true;           // the whole 80 x 25 screen fits on the terminal
+    bool messageShown = false;  // the "too small" message is on the terminal
+    bool quitAsked = false;     // a quit key was typed on that message
     bool needFullRedraw = true;
 
     std::array<std::uint8_t, platform::kCellBytes> cells{};  // the last frame handed in
     bool haveFrame = false;
     CursorMark cursor;
     bool pointerShown = false;
-    bool frameBlinks = false;      // some cell of the last frame blinks
-    bool blinkVisible = true;      // the blink phase the terminal's cells were drawn in
+    bool frameBlinks = false;  // some cell of the last frame blinks
+    bool blinkVisible = true;  // the blink phase the terminal's cells were drawn in
 
-    terminal::TerminalView view;   // what the terminal shows, and its cursor and colours
+    terminal::TerminalView view;  // what the terminal shows, and its cursor and colours
     CursorShape shownShape = CursorShape::Hidden;
-    bool frameWaiting = false;     // the newest frame is not yet sent (the terminal is behind)
-    bool inputHandedOut = false;   // an input event went to the game since it last handed in a frame
-    bool cellsAnswer = false;      // the cells handed in since the last frame went may answer it
-    std::string unsent;            // output the terminal has not taken yet (it was not writable)
+    bool frameWaiting = false;    // the newest frame is not yet sent (the terminal is behind)
+    bool inputHandedOut = false;  // an input event went to the game since it last handed in a frame
+    bool cellsAnswer = false;     // the cells handed in since the last frame went may answer it
+    std::string unsent;           // output the terminal has not taken yet (it was not writable)
     terminal::OutputFlow flow;
 
     terminal::KeyDecoder decoder;
     terminal::PointerTracker tracker;  // what the game was told: buttons, and the mark's cell
-    std::deque<InputEvent> ready;  // decoded events not yet handed out
-    std::int64_t pendingSince = 0; // when the decoder began holding half a sequence
-    std::int64_t answerPieceAt = -1; // when the first piece of an answer still unfinished came
-    bool motionSeen = false;       // the terminal reports pointer motion
+    std::deque<InputEvent> ready;      // decoded events not yet handed out
+    std::int64_t pendingSince = 0;     // when the decoder began holding half a sequence
+    std::int64_t answerPieceAt = -1;   // when the first piece of an answer still unfinished came
+    bool motionSeen = false;           // the terminal reports pointer motion
 
     std::int64_t pausedMicroseconds = 0;  // time spent too small, kept off the steady clock
     std::int64_t pauseStarted = 0;
@@ -101,14 +101,15 @@ struct Terminal {
 Terminal terminalState;  // the terminal as the game last drew it, and its input
 using platform::monotonicMicroseconds;
 
-// Writes what the terminal takes now without waiting; the rest waits in terminalState.unsent for the
-// terminal to be writable.
+// Writes what the terminal takes now without waiting; the rest waits in terminalState.unsent for
+// the terminal to be writable.
 void flushUnsent() {
     while (!terminalState.unsent.empty()) {
         ssize_t sent = ::write(session.fd, terminalState.unsent.data(), terminalState.unsent.size());
         if (sent < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) terminalState.unsent.clear();  // the terminal has gone
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                terminalState.unsent.clear();  // the terminal has gone
             return;
         }
         terminalState.stats.bytes += sent;
@@ -137,7 +138,8 @@ void updateGeometry() {
     terminalState.originColumn = terminalState.fits ? (terminalState.columns - platform::kColumns) / 2 : 0;
     std::int64_t now = monotonicMicroseconds();
     if (fitted && !terminalState.fits) terminalState.pauseStarted = now;
-    if (!fitted && terminalState.fits) terminalState.pausedMicroseconds += now - terminalState.pauseStarted;
+    if (!fitted && terminalState.fits)
+        terminalState.pausedMicroseconds += now - terminalState.pauseStarted;
     terminalState.needFullRedraw = true;
     terminalState.messageShown = false;
 }
@@ -162,7 +164,8 @@ void hideCursor(std::string& out) {
 // and how to leave without enlarging it, in the terminal's own colours: a black background
 // under the terminal's own text colour is black on black on a light terminal.
 void showTooSmall(std::string& out) {
-    out += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.clearScreen;
+    out += terminalState.caps.resetAttributes + terminalState.caps.originalColours +
+           terminalState.caps.clearScreen;
     terminal::forgetView(terminalState.view);
     // Always sent: a resize forgets which shape the terminal shows, and a cursor left on
     // from a line being typed would sit at the end of the message.
@@ -206,7 +209,9 @@ void showTooSmall(std::string& out) {
 void wantedCells(std::array<std::uint16_t, kCells>& wanted) {
     terminalState.blinkVisible = platform::blinkPhaseVisible(monotonicMicroseconds());
     const terminal::PointerTracker& pointer = terminalState.tracker;  // the mark stands on its cell
-    int mark = terminalState.pointerShown && terminalState.motionSeen ? (pointer.row - 1) * platform::kColumns + (pointer.column - 1) : -1;
+    int mark = terminalState.pointerShown && terminalState.motionSeen
+                   ? (pointer.row - 1) * platform::kColumns + (pointer.column - 1)
+                   : -1;
     bool blinks = false;
     for (int i = 0; i < kCells; ++i) {
         std::uint8_t glyph = terminalState.cells[2 * i];
@@ -230,9 +235,11 @@ void drawCursorMark(std::string& out) {
         return;
     }
     int row = terminalState.originRow + std::clamp(terminalState.cursor.row, 1, platform::kRows) - 1;
-    int column = terminalState.originColumn + std::clamp(terminalState.cursor.column, 1, platform::kColumns) - 1;
+    int column = terminalState.originColumn +
+                 std::clamp(terminalState.cursor.column, 1, platform::kColumns) - 1;
     if (want != terminalState.shownShape) {
-        const std::string& shape = want == CursorShape::Block ? terminalState.caps.blockShape : terminalState.caps.underlineShape;
+        const std::string& shape = want == CursorShape::Block ? terminalState.caps.blockShape
+                                                              : terminalState.caps.underlineShape;
         // Shown first: cnorm may reset what the shape set (xterm's stops the blinking), and
         // some terminals' cvvis does not show a hidden cursor on its own.
         out += terminalState.caps.showCursor;
@@ -279,7 +286,8 @@ struct FrameSnapshot {
 };
 
 FrameSnapshot snapshot() {
-    return {terminalState.view, terminalState.shownShape, terminalState.needFullRedraw, terminalState.messageShown};
+    return {terminalState.view, terminalState.shownShape, terminalState.needFullRedraw,
+            terminalState.messageShown};
 }
 
 void restore(const FrameSnapshot& before) {
@@ -306,9 +314,10 @@ void holdFrame(std::int64_t now) {
 // The line's speed as the tty reports it, in baud (0 when it has none).
 long lineBaud(const termios& modes) {
     static const std::pair<speed_t, long> kSpeeds[] = {
-        {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
-        {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
-        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+        {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+        {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
     };
     const speed_t speed = ::cfgetospeed(&modes);
     for (const auto& [constant, baud] : kSpeeds) {
@@ -323,7 +332,9 @@ void followLine(std::int64_t now) {
     if (!terminal::pacedByLine(terminalState.flow)) return;
     int queued = 0;
     if (::ioctl(session.fd, TIOCOUTQ, &queued) != 0) queued = 0;
-    terminal::followLine(terminalState.flow, now, static_cast<long long>(queued) + static_cast<long long>(terminalState.unsent.size()));
+    terminal::followLine(
+        terminalState.flow, now,
+        static_cast<long long>(queued) + static_cast<long long>(terminalState.unsent.size()));
 }
 
 // Sends what differs between the newest frame and what the terminal shows, as one frame, when
@@ -338,7 +349,8 @@ void render() {
     const bool byWindow = writable && terminal::mayDraw(flow);
     // A frame that may answer the player: a key's echo, the blink turned.
     const bool answersPlayer = terminalState.cellsAnswer || terminalState.inputHandedOut ||
-                               (terminalState.haveFrame && terminalState.frameBlinks && terminalState.blinkVisible != platform::blinkPhaseVisible(now));
+                               (terminalState.haveFrame && terminalState.frameBlinks &&
+                                terminalState.blinkVisible != platform::blinkPhaseVisible(now));
     const bool smallOnly = writable && !byWindow && terminal::maySendSmall(flow, now, answersPlayer);
     if (!byWindow && !smallOnly) {
         holdFrame(now);
@@ -391,8 +403,10 @@ void renderIfWaiting() {
 // awaited, an Esc that may be the answer's first byte waits for as long as answers have been
 // seen to take to arrive whole.
 std::int64_t escapeDeadline() {
-    bool mayBeAnswer = terminal::answerAwaited(terminalState.flow) && terminal::pendingMayBeStatus(terminalState.decoder);
-    std::int64_t wait = mayBeAnswer ? terminal::answerHold(terminalState.flow) : std::int64_t{kEscapeDelayMs} * 1000;
+    bool mayBeAnswer = terminal::answerAwaited(terminalState.flow) &&
+                       terminal::pendingMayBeStatus(terminalState.decoder);
+    std::int64_t wait = mayBeAnswer ? terminal::answerHold(terminalState.flow)
+                                    : std::int64_t{kEscapeDelayMs} * 1000;
     return terminalState.pendingSince + wait;
 }
 
@@ -418,7 +432,9 @@ void followPointerShown() {
 const std::string kSuspendKey = "\x1a";
 
 // Q, Esc and Ctrl+C: the keys that quit from the "too small" message.
-bool isQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b" || key == "\x03"; }
+bool isQuitKey(const std::string& key) {
+    return key == "q" || key == "Q" || key == "\x1b" || key == "\x03";
+}
 
 void takeDecoded(std::vector<terminal::Decoded>& decoded) {
     for (const terminal::Decoded& item : decoded) {
@@ -456,11 +472,13 @@ void takeDecoded(std::vector<terminal::Decoded>& decoded) {
         if (item.mouse.motion) terminalState.motionSeen = true;
         const int rowWas = terminalState.tracker.row;
         const int columnWas = terminalState.tracker.column;
-        auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow, terminalState.originColumn, terminalState.fits);
+        auto event = terminal::trackPointer(terminalState.tracker, item.mouse, terminalState.originRow,
+                                            terminalState.originColumn, terminalState.fits);
         if (!event) continue;
         bool markMoved = rowWas != event->row || columnWas != event->column;
         terminalState.ready.push_back(*event);
-        if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame) render();
+        if (markMoved && terminalState.pointerShown && terminalState.motionSeen && terminalState.haveFrame)
+            render();
     }
     decoded.clear();
 }
@@ -477,11 +495,13 @@ bool readTerminal() {
     if (terminal::hasPending(terminalState.decoder)) terminalState.pendingSince = now;
     // How long answers take from their first byte to their last, for the wait above.
     for (const terminal::Decoded& item : decoded) {
-        if (item.kind != terminal::Decoded::Kind::Status || terminalState.answerPieceAt < 0) continue;
+        if (item.kind != terminal::Decoded::Kind::Status || terminalState.answerPieceAt < 0)
+            continue;
         terminal::noteAnswerSpread(terminalState.flow, now - terminalState.answerPieceAt);
         terminalState.answerPieceAt = -1;
     }
-    bool piece = terminal::pendingMayBeStatus(terminalState.decoder) || !terminalState.decoder.answerStart.empty() ||
+    bool piece = terminal::pendingMayBeStatus(terminalState.decoder) ||
+                 !terminalState.decoder.answerStart.empty() ||
                  (!terminalState.decoder.abandoned.empty() && terminalState.decoder.abandoned[0] == '\x1b');
     if (!piece) {
         terminalState.answerPieceAt = -1;
@@ -534,7 +554,8 @@ void finishOutput() {
         bool answersDue = !terminalState.flow.requests.empty() && !terminalState.flow.silent;
         if ((terminalState.unsent.empty() && !answersDue) || now >= end) return;
         terminal::checkAnswers(terminalState.flow, now);
-        pollfd watched{session.fd, static_cast<short>(terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0};
+        pollfd watched{session.fd,
+                       static_cast<short>(terminalState.unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0};
         if (::poll(&watched, 1, static_cast<int>((end - now + 999) / 1000)) <= 0) continue;
         if (watched.revents & POLLOUT) flushUnsent();
         if (watched.revents & (POLLHUP | POLLERR)) return;
@@ -542,9 +563,11 @@ void finishOutput() {
             char buffer[256];
             ssize_t got = ::read(session.fd, buffer, sizeof buffer);
             if (got <= 0) return;
-            terminal::feed(terminalState.decoder, std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+            terminal::feed(terminalState.decoder,
+                           std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
             for (const terminal::Decoded& item : decoded) {
-                if (item.kind == terminal::Decoded::Kind::Status) terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
+                if (item.kind == terminal::Decoded::Kind::Status)
+                    terminal::noteAnswer(terminalState.flow, monotonicMicroseconds());
             }
             decoded.clear();
         }
@@ -565,13 +588,15 @@ void start() {
         terminalState.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     } else {
         // The locale asked for is not installed: its name still says what the terminal speaks.
-        terminalState.utf8 = terminal::localeNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+        terminalState.utf8 = terminal::localeNameIsUtf8(std::getenv("LC_ALL"),
+                                                        std::getenv("LC_CTYPE"), std::getenv("LANG"));
     }
     // Non-blocking: a slow terminal never holds the game inside a write.
     session.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (session.fd < 0) throw std::runtime_error("there is no terminal to play in (/dev/tty)");
     std::string error;
-    if (!terminal::loadCapabilities(session.fd, terminalState.caps, error) || ::tcgetattr(session.fd, &session.original) != 0) {
+    if (!terminal::loadCapabilities(session.fd, terminalState.caps, error) ||
+        ::tcgetattr(session.fd, &session.original) != 0) {
         ::close(session.fd);
         session.fd = -1;
         throw std::runtime_error(error.empty() ? "the terminal cannot be set up" : error);
@@ -585,8 +610,9 @@ void start() {
 
     session.restoreText.clear();
     if (terminalState.pointerAvailable) session.restoreText += kMouseOff;
-    session.restoreText += terminalState.caps.resetAttributes + terminalState.caps.originalColours + terminalState.caps.cursorShapeReset +
-                     terminalState.caps.showCursor + terminalState.caps.keypadOff;
+    session.restoreText += terminalState.caps.resetAttributes + terminalState.caps.originalColours +
+                           terminalState.caps.cursorShapeReset + terminalState.caps.showCursor +
+                           terminalState.caps.keypadOff;
     // Cleared before the alternate screen is left: a terminal without one (mosh) would otherwise
     // keep the game's last screen under the farewell and the shell.
     session.restoreText += terminalState.caps.clearScreen + terminalState.caps.leaveScreen;
@@ -600,14 +626,16 @@ void start() {
     ::cfmakeraw(&session.raw);
     session.raw.c_cc[VMIN] = 1;
     session.raw.c_cc[VTIME] = 0;
-    session.enterText = terminalState.caps.enterScreen + terminalState.caps.keypadOn + terminalState.caps.hideCursor;
+    session.enterText =
+        terminalState.caps.enterScreen + terminalState.caps.keypadOn + terminalState.caps.hideCursor;
     if (terminalState.pointerAvailable) session.enterText += kMouseOn;
     terminalState.mouseReporting = terminalState.pointerAvailable;
     terminalState.mouseWhileShown = false;
     // A terminal named screen may be GNU screen or tmux, and screen may be told to name itself
     // otherwise (its windows still have STY set): it says which it is.
     const bool maybeScreen = termName.rfind("screen", 0) == 0 || std::getenv("STY") != nullptr;
-    if (terminalState.pointerAvailable && maybeScreen) session.enterText += terminal::kIdentityRequest;
+    if (terminalState.pointerAvailable && maybeScreen)
+        session.enterText += terminal::kIdentityRequest;
     terminalState.shownShape = CursorShape::Hidden;
     terminalState.flow = terminal::OutputFlow{};
     terminalState.flow.lineRate = terminal::lineRateOfBaud(lineBaud(session.original));
@@ -633,11 +661,13 @@ void stop() {
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
     if (!sessionActive) return;
-    bool same = terminalState.haveFrame && std::memcmp(terminalState.cells.data(), cells, terminalState.cells.size()) == 0 &&
+    bool same = terminalState.haveFrame &&
+                std::memcmp(terminalState.cells.data(), cells, terminalState.cells.size()) == 0 &&
                 terminalState.cursor.row == cursor.row && terminalState.cursor.column == cursor.column &&
-                terminalState.cursor.shape == cursor.shape && terminalState.pointerShown == pointerShown &&
-                !terminalState.needFullRedraw &&
-                (!terminalState.frameBlinks || terminalState.blinkVisible == platform::blinkPhaseVisible(monotonicMicroseconds()));
+                terminalState.cursor.shape == cursor.shape &&
+                terminalState.pointerShown == pointerShown && !terminalState.needFullRedraw &&
+                (!terminalState.frameBlinks ||
+                 terminalState.blinkVisible == platform::blinkPhaseVisible(monotonicMicroseconds()));
     if (same) return;
     std::memcpy(terminalState.cells.data(), cells, terminalState.cells.size());
     terminalState.cursor = cursor;
@@ -653,7 +683,8 @@ void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
 
 InputEvent nextEvent(int waitMilliseconds) {
     if (!sessionActive) return {};
-    if (waitMilliseconds < 0 && terminalState.stats.firstUnboundedWait < 0) terminalState.stats.firstUnboundedWait = monotonicMicroseconds();
+    if (waitMilliseconds < 0 && terminalState.stats.firstUnboundedWait < 0)
+        terminalState.stats.firstUnboundedWait = monotonicMicroseconds();
     std::int64_t deadline = monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
         handleSuspend();
@@ -672,11 +703,13 @@ InputEvent nextEvent(int waitMilliseconds) {
         std::int64_t now = monotonicMicroseconds();
         if (terminal::hasPending(terminalState.decoder) && now >= escapeDeadline()) {
             std::vector<terminal::Decoded> decoded;
-            terminal::flushPending(terminalState.decoder, decoded, terminal::answerAwaited(terminalState.flow));
+            terminal::flushPending(terminalState.decoder, decoded,
+                                   terminal::answerAwaited(terminalState.flow));
             takeDecoded(decoded);
             continue;
         }
-        if (terminalState.fits && terminalState.haveFrame && terminalState.frameBlinks && terminalState.blinkVisible != platform::blinkPhaseVisible(now)) {
+        if (terminalState.fits && terminalState.haveFrame && terminalState.frameBlinks &&
+            terminalState.blinkVisible != platform::blinkPhaseVisible(now)) {
             render();
         }
         // A terminal that stopped answering is sent every frame from now on.
@@ -741,7 +774,8 @@ double timeOfDay() { return platform::localTimeOfDay(); }
 
 std::int64_t steadyMicroseconds() {
     std::int64_t now = monotonicMicroseconds();
-    std::int64_t paused = terminalState.pausedMicroseconds + (terminalState.fits ? 0 : now - terminalState.pauseStarted);
+    std::int64_t paused = terminalState.pausedMicroseconds +
+                          (terminalState.fits ? 0 : now - terminalState.pauseStarted);
     return now - paused;
 }
 
@@ -749,7 +783,8 @@ bool pointerPresent() { return terminalState.pointerAvailable; }
 void readingLine(LineKind) {}
 
 void beep() {
-    if (sessionActive) send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
+    if (sessionActive)
+        send(terminalState.caps.beepSound.empty() ? std::string("\a") : terminalState.caps.beepSound);
 }
 // One screen, one keyboard: every player plays at it.
 void setTurn(const Turn&) {}

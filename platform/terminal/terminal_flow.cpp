@@ -27,7 +27,8 @@ void takeRoundTrip(OutputFlow& flow, std::int64_t sample, std::int64_t sentAt) {
     flow.roundTrips[flow.roundTripCount % kRoundTripSamples] = sample;
     ++flow.roundTripCount;
     std::size_t count = std::min(flow.roundTripCount, kRoundTripSamples);
-    flow.roundTrip = *std::min_element(flow.roundTrips.begin(), flow.roundTrips.begin() + static_cast<long>(count));
+    flow.roundTrip =
+        *std::min_element(flow.roundTrips.begin(), flow.roundTrips.begin() + static_cast<long>(count));
     flow.roundTripAt = sentAt;
 }
 
@@ -66,11 +67,13 @@ bool mayDraw(const OutputFlow& flow) {
 
 std::int64_t smallFrameTime(const OutputFlow& flow) {
     if ((flow.silent && !pacedByLine(flow)) || inFlight(flow) == 0 || flow.lastSentAt < 0) return 0;
-    return flow.lastSentAt + static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
+    return flow.lastSentAt +
+           static_cast<std::int64_t>(1e6 * static_cast<double>(inFlight(flow)) / knownRate(flow));
 }
 
 bool maySendSmall(const OutputFlow& flow, std::int64_t now, bool answersPlayer) {
-    if (answersPlayer && flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames) return true;
+    if (answersPlayer && flow.lastAnswerAt < 0 && flow.firstSmallFrames + kSmallFrameBytes <= kFirstSmallFrames)
+        return true;
     return now >= smallFrameTime(flow);
 }
 
@@ -151,7 +154,8 @@ void noteAnswer(OutputFlow& flow, std::int64_t now) {
     }
     std::int64_t elapsed = now - request.sentAt;
     if (request.ahead <= kRoundTripAhead) {
-        auto drain = static_cast<std::int64_t>(1e6 * static_cast<double>(request.ahead) / std::max(flow.rate, kSlowestRate));
+        auto drain = static_cast<std::int64_t>(
+            1e6 * static_cast<double>(request.ahead) / std::max(flow.rate, kSlowestRate));
         takeRoundTrip(flow, std::max<std::int64_t>(elapsed - drain, 0), request.sentAt);
     }
     // An answer back at once behind output of some size: nothing waits on the way, whatever the
@@ -163,7 +167,8 @@ void noteAnswer(OutputFlow& flow, std::int64_t now) {
     if (flow.lastAnswerAt < 0) {
         // The requests sent before the terminal had ever answered were given the shorter wait
         // of one that may never answer: it does, so they wait as long as their output takes.
-        for (StatusRequest& later : flow.requests) later.deadline = std::max(later.deadline, deadlineOf(flow, later, true));
+        for (StatusRequest& later : flow.requests)
+            later.deadline = std::max(later.deadline, deadlineOf(flow, later, true));
     }
     flow.lastAnswerAt = now;
     flow.silent = false;
@@ -195,12 +200,15 @@ void followLine(OutputFlow& flow, std::int64_t now, long long stillQueued) {
     if (!pacedByLine(flow)) return;
     if (flow.lineReadAt < 0) flow.lineReadAt = now;
     if (now > flow.lineReadAt) {
-        const auto read = static_cast<long long>(flow.lineRate * static_cast<double>(now - flow.lineReadAt) / 1e6);
+        const auto read =
+            static_cast<long long>(flow.lineRate * static_cast<double>(now - flow.lineReadAt) / 1e6);
         if (read > 0) {
             // Time the line read nothing in, with nothing to read, is not banked.
             flow.confirmed = std::min(flow.sent, flow.confirmed + read);
-            flow.lineReadAt = inFlight(flow) == 0 ? now
-                                                   : flow.lineReadAt + static_cast<std::int64_t>(1e6 * static_cast<double>(read) / flow.lineRate);
+            flow.lineReadAt = inFlight(flow) == 0
+                                  ? now
+                                  : flow.lineReadAt + static_cast<std::int64_t>(
+                                                          1e6 * static_cast<double>(read) / flow.lineRate);
         }
     }
     flow.confirmed = std::max(std::min(flow.confirmed, flow.sent - std::max(stillQueued, 0LL)), 0LL);

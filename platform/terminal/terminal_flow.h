@@ -77,18 +77,18 @@ struct StatusRequest {
 };
 
 struct OutputFlow {
-    long long sent = 0;       // bytes handed to the terminal so far
-    long long confirmed = 0;  // of those, bytes the terminal has said it read
-    long long lastMark = 0;   // bytes sent up to the newest request
+    long long sent = 0;                  // bytes handed to the terminal so far
+    long long confirmed = 0;             // of those, bytes the terminal has said it read
+    long long lastMark = 0;              // bytes sent up to the newest request
     std::deque<StatusRequest> requests;  // unanswered, oldest first
     std::int64_t firstUncovered = -1;    // when the first byte after the last request was sent
     std::int64_t lastAnswerAt = -1;
     std::int64_t lastSentAt = -1;
-    bool silent = false;      // answers stopped coming: frames go as soon as the terminal takes them
-    double rate = 0;          // bytes per second the terminal has been seen to read; 0 not yet known
+    bool silent = false;  // answers stopped coming: frames go as soon as the terminal takes them
+    double rate = 0;      // bytes per second the terminal has been seen to read; 0 not yet known
     long long window = kFirstWindow;  // bytes allowed in flight
-    bool quickAnswers = false;  // the last answer came back at once
-    bool heldSinceRequest = false;  // a frame waited for the window since the newest request
+    bool quickAnswers = false;        // the last answer came back at once
+    bool heldSinceRequest = false;    // a frame waited for the window since the newest request
     // The round trip: the least of the newest measures, -1 while none has been taken.
     std::int64_t roundTrip = -1;
     std::array<std::int64_t, kRoundTripSamples> roundTrips{};
@@ -112,7 +112,9 @@ double lineRateOfBaud(long baud);
 // the tty's driver says it holds, 0 when it cannot tell).
 void followLine(OutputFlow& flow, std::int64_t now, long long stillQueued = 0);
 // Whether the line's rate stands in for the answers now: none has come yet, or they stopped.
-inline bool pacedByLine(const OutputFlow& flow) { return flow.lineRate > 0 && (flow.silent || flow.lastAnswerAt < 0); }
+inline bool pacedByLine(const OutputFlow& flow) {
+    return flow.lineRate > 0 && (flow.silent || flow.lastAnswerAt < 0);
+}
 // When a frame held by the line's rate may go (followLine called first); -1 when none is held so.
 std::int64_t lineDrawTime(const OutputFlow& flow);
 

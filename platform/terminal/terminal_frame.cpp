@@ -171,11 +171,13 @@ struct Mover {
         };
         std::string candidate;
         if (to > from) {
-            if (repeated(candidate, caps().right, caps().rightPattern, to - from)) offer(std::move(candidate));
+            if (repeated(candidate, caps().right, caps().rightPattern, to - from))
+                offer(std::move(candidate));
             candidate.clear();
             if (rewrite(candidate, row, from, to)) offer(std::move(candidate));
         } else {
-            if (repeated(candidate, caps().left, caps().leftPattern, from - to)) offer(std::move(candidate));
+            if (repeated(candidate, caps().left, caps().leftPattern, from - to))
+                offer(std::move(candidate));
         }
         candidate = parameterised(caps().columnPattern, to);
         if (!candidate.empty()) offer(std::move(candidate));
@@ -213,8 +215,8 @@ struct Mover {
             if (candidate.size() < best.size()) best = candidate;
         };
         const bool pending = view.row >= 0 && view.column == layout.columns;
-        if (pending && glyphFollows && caps().autoMargins && caps().lateWrap && row == view.row + 1 &&
-            column == 0 && row < layout.rows) {
+        if (pending && glyphFollows && caps().autoMargins && caps().lateWrap &&
+            row == view.row + 1 && column == 0 && row < layout.rows) {
             best.clear();
         }
         if (view.row >= 0 && view.column >= 0 && !pending) {
@@ -225,7 +227,8 @@ struct Mover {
         }
         if (view.row >= 0 && view.column >= 0 && !caps().carriageReturn.empty() && !best.empty()) {
             std::string candidate = caps().carriageReturn;
-            if (vertical(candidate, view.row, row) && horizontal(candidate, row, 0, column)) offer(candidate);
+            if (vertical(candidate, view.row, row) && horizontal(candidate, row, 0, column))
+                offer(candidate);
         }
         out += best;
         view.row = row;
@@ -316,7 +319,8 @@ bool onlySgr(const std::string& text) {
     while (at < text.size()) {
         if (text.compare(at, 2, "\x1b[") != 0) return false;
         std::size_t end = at + 2;
-        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';'))
+            ++end;
         if (end >= text.size() || text[end] != 'm') return false;
         at = end + 1;
     }
@@ -324,8 +328,8 @@ bool onlySgr(const std::string& text) {
 }
 
 // Draws the changed cells in screen order; with a mask, only the cells it marks.
-void drawChanges(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted,
-                 const std::array<bool, kScreenCells>* only = nullptr) {
+void drawChanges(std::string& out, const Layout& layout, TerminalView& view,
+                 const std::uint16_t* wanted, const std::array<bool, kScreenCells>* only = nullptr) {
     const Capabilities& caps = *layout.caps;
     Mover mover{layout, view, wanted};
     const bool erases = caps.backColourErase && caps.colours > 0;
@@ -345,10 +349,11 @@ void drawChanges(std::string& out, const Layout& layout, TerminalView& view, con
         if (erases && blank(glyph)) {
             int run = blankRun(wanted, i);
             int changed = 0;
-            for (int j = i; j < i + run; ++j) changed += looksSame(view.cells[j], wanted[j]) ? 0 : 1;
+            for (int j = i; j < i + run; ++j)
+                changed += looksSame(view.cells[j], wanted[j]) ? 0 : 1;
             bool toEdge = rowsEndAtEdge && (i % platform::kColumns) + run == platform::kColumns;
             std::string erase = toEdge && !caps.eraseLine.empty() ? caps.eraseLine
-                                                                   : parameterised(caps.erasePattern, run);
+                                                                  : parameterised(caps.erasePattern, run);
             // Erasing leaves the cursor where it is: the move past the run is paid for too.
             std::size_t moveOn = toEdge ? 2 : parameterised(caps.rightPattern, run).size();
             if (!erase.empty() && erase.size() + moveOn < static_cast<std::size_t>(changed)) {
@@ -357,7 +362,8 @@ void drawChanges(std::string& out, const Layout& layout, TerminalView& view, con
                 want.background = penFor(caps, attribute).background;
                 changePen(out, caps, view.pen, want);
                 out += erase;
-                std::uint16_t erased = shownCell(kBlank, static_cast<std::uint8_t>(kErasedBit | (attribute & platform::kBackgroundMask)));
+                std::uint16_t erased = shownCell(
+                    kBlank, static_cast<std::uint8_t>(kErasedBit | (attribute & platform::kBackgroundMask)));
                 for (int j = i; j < i + run; ++j) view.cells[j] = erased;
                 continue;
             }
@@ -380,12 +386,16 @@ void drawChanges(std::string& out, const Layout& layout, TerminalView& view, con
 // Dots, frames and blocks are the artwork.
 std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::uint16_t* wanted) {
     constexpr int kGap = 2;  // blanks between words of one line
-    auto letter = [](std::uint8_t g) { return (g >= '0' && g <= '9') || (g >= 'A' && g <= 'Z') || (g >= 'a' && g <= 'z'); };
+    auto letter = [](std::uint8_t g) {
+        return (g >= '0' && g <= '9') || (g >= 'A' && g <= 'Z') || (g >= 'a' && g <= 'z');
+    };
     auto sign = [](std::uint8_t g) { return g > ' ' && g < 0x7F; };
     std::array<bool, kScreenCells> news{};
     for (int row = 0; row < platform::kRows; ++row) {
         const int first = row * platform::kColumns;
-        auto changed = [&](int column) { return !looksSame(view.cells[first + column], wanted[first + column]); };
+        auto changed = [&](int column) {
+            return !looksSame(view.cells[first + column], wanted[first + column]);
+        };
         auto glyph = [&](int column) { return glyphOf(wanted[first + column]); };
         for (int column = 0; column < platform::kColumns; ++column) {
             news[first + column] = changed(column) && letter(glyph(column));
@@ -394,7 +404,8 @@ std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::ui
         for (int round = 0; round < 2; ++round) {
             for (int column = 0; column < platform::kColumns; ++column) {
                 if (news[first + column] || !changed(column) || !sign(glyph(column))) continue;
-                for (int other = std::max(column - kGap - 1, 0); other <= std::min(column + kGap + 1, platform::kColumns - 1); ++other) {
+                for (int other = std::max(column - kGap - 1, 0);
+                     other <= std::min(column + kGap + 1, platform::kColumns - 1); ++other) {
                     if (news[first + other]) news[first + column] = true;
                 }
             }
@@ -404,7 +415,8 @@ std::array<bool, kScreenCells> newsCells(const TerminalView& view, const std::ui
         for (int column = 0; column < platform::kColumns; ++column) {
             if (!news[first + column]) continue;
             if (last >= 0 && column - last - 1 <= kGap) {
-                for (int between = last + 1; between < column; ++between) news[first + between] = true;
+                for (int between = last + 1; between < column; ++between)
+                    news[first + between] = true;
             }
             last = column;
         }
@@ -428,7 +440,8 @@ std::array<bool, kScreenCells> figureRows(const std::array<bool, kScreenCells>& 
     return figures;
 }
 
-void drawInOrder(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted, bool newsFirst) {
+void drawInOrder(std::string& out, const Layout& layout, TerminalView& view,
+                 const std::uint16_t* wanted, bool newsFirst) {
     if (newsFirst) {
         std::array<bool, kScreenCells> news = newsCells(view, wanted);
         std::array<bool, kScreenCells> figures = figureRows(news, wanted);
@@ -440,7 +453,8 @@ void drawInOrder(std::string& out, const Layout& layout, TerminalView& view, con
 
 }  // namespace
 
-void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted, bool newsFirst) {
+void drawCells(std::string& out, const Layout& layout, TerminalView& view,
+               const std::uint16_t* wanted, bool newsFirst) {
     const Capabilities& caps = *layout.caps;
     if (!(caps.backColourErase && caps.colours > 0) || !clearingPays(view, wanted)) {
         drawInOrder(out, layout, view, wanted, newsFirst);

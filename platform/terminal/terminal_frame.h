@@ -46,7 +46,7 @@ struct Layout {
     bool utf8 = true;  // glyphs go out as UTF-8, otherwise as ASCII stand-ins
     int rows = platform::kRows;
     int columns = platform::kColumns;
-    int originRow = 0;     // terminal cell of the screen's top-left cell, 0-based
+    int originRow = 0;  // terminal cell of the screen's top-left cell, 0-based
     int originColumn = 0;
 };
 
@@ -67,8 +67,8 @@ void clearTerminal(std::string& out, const Layout& layout, TerminalView& view);
 // words of a line) go before everything else, for a frame that takes long on the link, and of
 // them first those of the rows that hold figures (amounts, results, settings); the artwork, the
 // blanks and the colours around them follow.
-void drawCells(std::string& out, const Layout& layout, TerminalView& view, const std::uint16_t* wanted,
-               bool newsFirst = false);
+void drawCells(std::string& out, const Layout& layout, TerminalView& view,
+               const std::uint16_t* wanted, bool newsFirst = false);
 // Puts the cursor on a terminal cell the cheapest way (the cursor mark's cell).
 void placeCursor(std::string& out, const Layout& layout, TerminalView& view, int row, int column);
 // Sets the colours a PC attribute (foreground 0-15, background 0-7) is shown in.

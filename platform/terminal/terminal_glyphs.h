@@ -14,15 +14,15 @@ namespace terminal {
 constexpr char kAsciiStandIns[257] =
     " oo****ooooMFdd*><|!PS_|^v><L-^v "  // 0 to 31, then the blank of 32
     "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
-    "^"                 // 127
-    "CueaaaaceeeiiiAA"  // 0x80
-    "EaAooouuyOUcLYPf"  // 0x90
-    "aiounNao?--24!<>"  // 0xA0
-    "###|++++++|+++++"  // 0xB0
-    "++++-++++++++=++"  // 0xC0
-    "+++++++++++#####"  // 0xD0
-    "aBGpSsutFTOd8fen"  // 0xE0
-    "=+><()/~o..vn2# "; // 0xF0
+    "^"                  // 127
+    "CueaaaaceeeiiiAA"   // 0x80
+    "EaAooouuyOUcLYPf"   // 0x90
+    "aiounNao?--24!<>"   // 0xA0
+    "###|++++++|+++++"   // 0xB0
+    "++++-++++++++=++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
+    "aBGpSsutFTOd8fen"   // 0xE0
+    "=+><()/~o..vn2# ";  // 0xF0
 
 static_assert(sizeof(kAsciiStandIns) == 257, "one stand-in per byte");
 

@@ -70,8 +70,10 @@ std::string cursorKey(char final, bool ctrl) {
 // The key of a "CSI n ~" sequence (VT220 editing and function keys).
 std::string tildeKey(int n, bool ctrl) {
     switch (n) {
-    case 1: case 7: return extendedKey(ctrl ? scan::kCtrlHome : scan::kHome);
-    case 4: case 8: return extendedKey(ctrl ? scan::kCtrlEnd : scan::kEnd);
+    case 1:
+    case 7: return extendedKey(ctrl ? scan::kCtrlHome : scan::kHome);
+    case 4:
+    case 8: return extendedKey(ctrl ? scan::kCtrlEnd : scan::kEnd);
     case 2: return extendedKey(scan::kInsert);
     case 3: return extendedKey(scan::kDelete);
     case 5: return extendedKey(ctrl ? scan::kCtrlPageUp : scan::kPageUp);
@@ -238,7 +240,8 @@ int escapeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
         }
         if (s[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
             if (s.size() < 4) return 0;
-            if (s[3] >= 'A' && s[3] <= 'E') out.key(extendedKey(static_cast<char>(scan::kF1 + (s[3] - 'A'))));
+            if (s[3] >= 'A' && s[3] <= 'E')
+                out.key(extendedKey(static_cast<char>(scan::kF1 + (s[3] - 'A'))));
             return static_cast<unsigned char>(s[3]) < 0x20 ? 3 : 4;
         }
         int length = delimit(s, 2);
@@ -302,7 +305,8 @@ int decodeAt(const KeyDecoder& decoder, std::string_view s, const Output& out) {
 // Whether the text is a status answer or the start of one.
 bool statusPrefix(std::string_view text) {
     for (std::string_view answer : {std::string_view("\x1b[0n"), std::string_view("\x1b[3n")}) {
-        if (!text.empty() && text.size() <= answer.size() && answer.substr(0, text.size()) == text) return true;
+        if (!text.empty() && text.size() <= answer.size() && answer.substr(0, text.size()) == text)
+            return true;
     }
     return false;
 }
@@ -336,17 +340,20 @@ std::size_t takeAnswerRest(KeyDecoder& decoder, std::string_view bytes, std::vec
 }  // namespace
 
 void feed(KeyDecoder& decoder, std::string_view bytes, std::vector<Decoded>& out) {
-    if (!decoder.answerStart.empty() && !bytes.empty()) bytes.remove_prefix(takeAnswerRest(decoder, bytes, out));
+    if (!decoder.answerStart.empty() && !bytes.empty())
+        bytes.remove_prefix(takeAnswerRest(decoder, bytes, out));
     if (!decoder.abandoned.empty()) {
         // The rest of a control string is skipped only when its end is in these bytes: its
         // letters are no sequence's grammar, and typing after it must not vanish into it.
         std::string joined = decoder.abandoned + std::string(bytes);
         int used = decodeAt(decoder, joined, Output{&out, true});
         bool controlString = opensControlString(decoder.abandoned);
-        std::size_t skipped = used != 0 ? static_cast<std::size_t>(used) : controlString ? 0 : joined.size();
+        std::size_t skipped = used != 0       ? static_cast<std::size_t>(used)
+                              : controlString ? 0
+                                              : joined.size();
         skipped = skipped > decoder.abandoned.size() ? skipped - decoder.abandoned.size() : 0;
-        decoder.abandoned = used == 0 && !controlString && joined.size() <= kLongestSequence
-                                ? joined : std::string();
+        decoder.abandoned =
+            used == 0 && !controlString && joined.size() <= kLongestSequence ? joined : std::string();
         bytes.remove_prefix(std::min(skipped, bytes.size()));
     }
     std::string& buffer = decoder.pending;

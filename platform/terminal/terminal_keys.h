@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/pointer_tracker.h"
 #include "platform/platform.h"
+#include "platform/pointer_tracker.h"
 
 namespace terminal {
 

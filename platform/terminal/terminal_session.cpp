@@ -25,8 +25,8 @@ constexpr int kRestoreWaitMs = 2000;
 
 // Every signal whose default action ends the program, but those a debugger or a profiler
 // uses (SIGTRAP, SIGPROF): the terminal is given back before the program goes.
-constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM, SIGUSR1,
+constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGPIPE, SIGALRM,  SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM};
 constexpr int kFatalSignalCount = sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]);
 static_assert(kFatalSignalCount + 2 <= 32, "room for the previous actions");
@@ -142,7 +142,7 @@ sigset_t suspendSignal() {
 // go. A game started with it ignored (a shell without job control may do that) is never
 // suspended.
 void holdSuspendSignal() {
-    struct sigaction stop{};
+    struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &session.previous[kFatalSignalCount + 1]);
@@ -173,15 +173,16 @@ void releaseSuspendSignal() {
 
 void installHandlers() {
     for (int i = 0; i < kFatalSignalCount; ++i) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = onFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         sigaction(kCaughtSignals[i], &action, &session.previous[i]);
         // A signal the game was started with ignored (nohup, a background job) stays ignored.
-        if (session.previous[i].sa_handler == SIG_IGN) sigaction(kCaughtSignals[i], &session.previous[i], nullptr);
+        if (session.previous[i].sa_handler == SIG_IGN)
+            sigaction(kCaughtSignals[i], &session.previous[i], nullptr);
     }
-    struct sigaction resize{};
+    struct sigaction resize {};
     resize.sa_handler = onResize;
     sigemptyset(&resize.sa_mask);
     resize.sa_flags = SA_RESTART;
@@ -190,7 +191,8 @@ void installHandlers() {
 }
 
 void removeHandlers() {
-    for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kCaughtSignals[i], &session.previous[i], nullptr);
+    for (int i = 0; i < kFatalSignalCount; ++i)
+        sigaction(kCaughtSignals[i], &session.previous[i], nullptr);
     sigaction(SIGWINCH, &session.previous[kFatalSignalCount], nullptr);
     releaseSuspendSignal();
 }

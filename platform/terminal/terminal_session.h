@@ -12,20 +12,20 @@
 namespace terminal {
 
 struct Session {
-    int fd = -1;                  // the controlling terminal, opened for the game's session
-    termios original{};           // its settings when the game took it over
-    termios raw{};                // the settings the game runs it with
-    std::string enterText;        // everything that takes the terminal over, ready to write
-    std::string restoreText;      // everything that gives the terminal back, ready to write
-    bool autoMargins = true;      // the terminal wraps at the last column (and when: lateWrap)
+    int fd = -1;              // the controlling terminal, opened for the game's session
+    termios original{};       // its settings when the game took it over
+    termios raw{};            // the settings the game runs it with
+    std::string enterText;    // everything that takes the terminal over, ready to write
+    std::string restoreText;  // everything that gives the terminal back, ready to write
+    bool autoMargins = true;  // the terminal wraps at the last column (and when: lateWrap)
     bool lateWrap = false;
-    int columns = 80;             // its width when last asked
-    int savedStderr = -1;         // standard error as it was, while the game holds it
-    int stderrCapture = -1;       // where standard error goes meanwhile
-    int wakeRead = -1;            // self-pipe written by the resize handler
+    int columns = 80;        // its width when last asked
+    int savedStderr = -1;    // standard error as it was, while the game holds it
+    int stderrCapture = -1;  // where standard error goes meanwhile
+    int wakeRead = -1;       // self-pipe written by the resize handler
     int wakeWrite = -1;
-    int suspendFd = -1;           // readable while a suspend signal waits (a signalfd)
-    bool suspendHeld = false;     // the suspend signal is held (blocked) for the game to take
+    int suspendFd = -1;               // readable while a suspend signal waits (a signalfd)
+    bool suspendHeld = false;         // the suspend signal is held (blocked) for the game to take
     bool suspendWasBlocked = false;   // it was blocked already when the game took the terminal
     struct sigaction previous[32]{};  // the caught signals, then SIGWINCH and SIGTSTP
 };

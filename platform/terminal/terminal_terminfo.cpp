@@ -93,13 +93,13 @@ constexpr FlagCapability kFlags[] = {
 
 // The keys the description names, with the game's key text of each.
 constexpr std::pair<const char*, char> kNamedKeys[] = {
-    {"kcuu1", scan::kUp},      {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},
-    {"kcuf1", scan::kRight},   {"khome", scan::kHome},      {"kend", scan::kEnd},
-    {"kpp", scan::kPageUp},    {"knp", scan::kPageDown},    {"kich1", scan::kInsert},
-    {"kdch1", scan::kDelete},  {"kLFT5", scan::kCtrlLeft},  {"kRIT5", scan::kCtrlRight},
-    {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},  {"kUP5", scan::kCtrlUp},
+    {"kcuu1", scan::kUp},      {"kcud1", scan::kDown},       {"kcub1", scan::kLeft},
+    {"kcuf1", scan::kRight},   {"khome", scan::kHome},       {"kend", scan::kEnd},
+    {"kpp", scan::kPageUp},    {"knp", scan::kPageDown},     {"kich1", scan::kInsert},
+    {"kdch1", scan::kDelete},  {"kLFT5", scan::kCtrlLeft},   {"kRIT5", scan::kCtrlRight},
+    {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},   {"kUP5", scan::kCtrlUp},
     {"kDN5", scan::kCtrlDown}, {"kPRV5", scan::kCtrlPageUp}, {"kNXT5", scan::kCtrlPageDown},
-    {"kcbt", scan::kShiftTab}, {"kf11", scan::kF11},        {"kf12", scan::kF12},
+    {"kcbt", scan::kShiftTab}, {"kf11", scan::kF11},         {"kf12", scan::kF12},
 };
 
 void loadColours(Capabilities& caps) {
@@ -130,7 +130,8 @@ void loadKeys(Capabilities& caps) {
     caps.keys.clear();
     for (const auto& [name, code] : kNamedKeys) {
         std::string bytes = text(name);
-        if (bytes.size() > 1 && bytes[0] == '\x1b') caps.keys.emplace_back(bytes, extendedKey(code));
+        if (bytes.size() > 1 && bytes[0] == '\x1b')
+            caps.keys.emplace_back(bytes, extendedKey(code));
     }
     for (int f = 1; f <= 10; ++f) {
         std::string bytes = text(("kf" + std::to_string(f)).c_str());
@@ -163,8 +164,8 @@ bool loadCapabilities(int fd, Capabilities& caps, std::string& error) {
         return false;
     }
     for (const StringCapability& capability : kStrings) {
-        caps.*capability.member =
-            capability.kind == Kind::Output ? output(capability.name) : text(capability.name);
+        caps.*capability.member = capability.kind == Kind::Output ? output(capability.name)
+                                                                  : text(capability.name);
     }
     for (const FlagCapability& flag : kFlags) caps.*flag.member = tigetflag(flag.name) > 0;
     if (caps.cursorPattern.empty()) {

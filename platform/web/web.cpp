@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/web_input.h"
 #include "platform/cell_look.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/psf_font.h"
 #include "platform/raster.h"
-#include "platform/browser/web_input.h"
 
 // The page's side of the back end; every one of these calls into Module.web (page.js).
 // NOLINTBEGIN: these are JavaScript bodies.
@@ -33,13 +33,21 @@ EM_JS(void, web_draw, (const std::uint8_t* rgba, int x, int y, int width, int he
       { Module.web.draw(HEAPU8, rgba, x, y, width, height); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 // What the canvas shows now, for the page's tests: the cells and the rest of the scene.
-EM_JS(void, web_scene, (const std::uint8_t* cells, int cursorRow, int cursorColumn, int cursorShape,
-                        int blinkVisible, int pointerShown, int pointerRow, int pointerColumn), {
-    Module.web.scene = {cells: cells, cursorRow: cursorRow, cursorColumn: cursorColumn,
-                        cursorShape: cursorShape, blinkVisible: blinkVisible,
-                        pointerShown: pointerShown, pointerRow: pointerRow,
-                        pointerColumn: pointerColumn};
-});
+EM_JS(void, web_scene,
+      (const std::uint8_t* cells, int cursorRow, int cursorColumn, int cursorShape,
+       int blinkVisible, int pointerShown, int pointerRow, int pointerColumn),
+      {
+          Module.web.scene = {
+              cells : cells,
+              cursorRow : cursorRow,
+              cursorColumn : cursorColumn,
+              cursorShape : cursorShape,
+              blinkVisible : blinkVisible,
+              pointerShown : pointerShown,
+              pointerRow : pointerRow,
+              pointerColumn : pointerColumn
+          };
+      });
 // The screen's text, 25 lines of UTF-8, for screen readers; the page reads it when it wants.
 EM_JS(void, web_screen_text, (const char* text), { Module.web.screenText(text); });
 EM_JS(double, web_time_of_day, (), {
@@ -53,7 +61,7 @@ EM_JS(double, web_time_of_day, (), {
 EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), {
     const event = Module.web.events.shift();
     if (!event) return 0;
-    if (event.type === "key") {
+    if (event.type == = "key") {
         HEAP32[numbers >> 2] = event.modifiers;
         stringToUTF8(event.code, code, textSize);
         stringToUTF8(event.key, key, textSize);
@@ -75,7 +83,8 @@ EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
 EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
 // What the game announces (platform::AnnouncementKind and UTF-8 text).
-EM_JS(void, web_announce, (int kind, const char* text), { Module.web.announce(kind, UTF8ToString(text)); });
+EM_JS(void, web_announce, (int kind, const char* text),
+      { Module.web.announce(kind, UTF8ToString(text)); });
 // NOLINTEND
 
 namespace web {
@@ -91,14 +100,14 @@ struct Web {
     bool active = false;
     platform::Font font;
     platform::PresentedScreen presented;  // the last frame handed in
-    bool blinking = false;       // something on the screen blinks
-    bool blinkVisible = true;    // the phase the canvas was drawn in
-    platform::CellLooks looks{};  // what each cell of the canvas shows
+    bool blinking = false;                // something on the screen blinks
+    bool blinkVisible = true;             // the phase the canvas was drawn in
+    platform::CellLooks looks{};          // what each cell of the canvas shows
     // The picture twice: as the rasteriser draws it (0x00RRGGBB) and as the canvas takes it.
-    std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(
-        std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
-    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(
-        std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
+    std::vector<std::uint32_t> frame =
+        std::vector<std::uint32_t>(std::size_t{platform::kFrameWidth} * platform::kFrameHeight);
+    std::vector<std::uint8_t> rgba =
+        std::vector<std::uint8_t>(std::size_t{platform::kFrameWidth} * platform::kFrameHeight * 4);
     web::PointerTracker tracker;
     std::deque<InputEvent> ready;
     std::string text;  // the cells' text as the page was last given it
@@ -115,9 +124,11 @@ bool pointerMarkShown() { return page.presented.pointerWanted && page.tracker.ov
 void render() {
     if (!page.presented.have || !page.active) return;
     page.blinkVisible = platform::blinkPhaseVisible(nowMicroseconds());
-    const platform::RasterScene scene = platform::sceneOf(page.presented, page.blinkVisible, page.tracker.over,
-                                                          page.tracker.game.row, page.tracker.game.column);
-    const platform::ChangedCells changed = platform::drawChangedCells(page.font, scene, page.looks, page.frame.data());
+    const platform::RasterScene scene = platform::sceneOf(page.presented, page.blinkVisible,
+                                                          page.tracker.over, page.tracker.game.row,
+                                                          page.tracker.game.column);
+    const platform::ChangedCells changed =
+        platform::drawChangedCells(page.font, scene, page.looks, page.frame.data());
     for (int i = 0; i < changed.spanCount; ++i) {
         const platform::CellSpan& span = changed.spans[static_cast<std::size_t>(i)];
         const int left = (span.first - 1) * platform::kCellWidth;
@@ -160,7 +171,8 @@ void takePageEvents() {
         const int rowWas = page.tracker.game.row;
         const int columnWas = page.tracker.game.column;
         if (auto event = web::trackPointer(page.tracker, report)) page.ready.push_back(*event);
-        if (markWas != pointerMarkShown() || rowWas != page.tracker.game.row || columnWas != page.tracker.game.column) {
+        if (markWas != pointerMarkShown() || rowWas != page.tracker.game.row ||
+            columnWas != page.tracker.game.column) {
             render();
         }
     }
@@ -233,8 +245,8 @@ void stop() {
 }
 
 void present(const std::uint8_t* cells, CursorMark cursor, bool pointerShown) {
-    const bool changed =
-        !page.presented.have || !std::equal(cells, cells + kCellBytes, page.presented.cells.begin());
+    const bool changed = !page.presented.have ||
+                         !std::equal(cells, cells + kCellBytes, page.presented.cells.begin());
     platform::keepPresented(page.presented, cells, cursor, pointerShown);
     if (changed) {
         page.text = screenText(cells);

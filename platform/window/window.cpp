@@ -85,7 +85,8 @@ void checkDriverShows() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != '\0') return;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return;
+    if (driver == nullptr || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return;
     std::string reached;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -126,8 +127,8 @@ bool placeShown(const window::WindowSettings& settings) {
     for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(display, &bounds) != 0) continue;
-        if (settings.x >= bounds.x && settings.y >= bounds.y && settings.x + kCorner <= bounds.x + bounds.w &&
-            settings.y + kCorner <= bounds.y + bounds.h) {
+        if (settings.x >= bounds.x && settings.y >= bounds.y &&
+            settings.x + kCorner <= bounds.x + bounds.w && settings.y + kCorner <= bounds.y + bounds.h) {
             return true;
         }
     }
@@ -149,18 +150,22 @@ void setIcon() {
     platform::RasterScene scene;
     scene.cells = cells.data();
     for (int row = 1; row <= kTrophyRows; ++row) {
-        for (int column = 1; column <= kTrophyColumns; ++column) platform::rasteriseCell(windowState.font, scene, row, column, frame.data(), platform::kFrameWidth);
+        for (int column = 1; column <= kTrophyColumns; ++column)
+            platform::rasteriseCell(windowState.font, scene, row, column, frame.data(), platform::kFrameWidth);
     }
     const int width = kTrophyColumns * platform::kCellWidth;
     const int height = kTrophyRows * platform::kCellHeight;
     const int side = std::max(width, height);
-    std::unique_ptr<SDL_Surface, SurfaceFreer> icon(SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888));
+    std::unique_ptr<SDL_Surface, SurfaceFreer> icon(
+        SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!icon) return;
     SDL_FillRect(icon.get(), nullptr, 0);
     const int left = (side - width) / 2;
     const int top = (side - height) / 2;
     for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) + static_cast<std::ptrdiff_t>(top + y) * icon->pitch) + left;
+        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
+                                                      static_cast<std::ptrdiff_t>(top + y) * icon->pitch) +
+                     left;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = frame[static_cast<std::size_t>(y * platform::kFrameWidth + x)];
             line[x] = pixel == 0 ? 0 : 0xFF000000 | pixel;
@@ -243,7 +248,8 @@ void start() {
         x = remembered.x;
         y = remembered.y;
     }
-    windowState.window.reset(SDL_CreateWindow(kTitle, x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    windowState.window.reset(
+        SDL_CreateWindow(kTitle, x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!windowState.window) {
         std::string error = SDL_GetError();
         windowState.library.reset();

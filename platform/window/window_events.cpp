@@ -23,7 +23,8 @@ using platform::InputEvent;
 
 // The cell under a point of the window, which may lie outside the screen (in the bars).
 void cellAt(int x, int y, int& row, int& column, bool& inside) {
-    const window::CellAt cell = window::cellAtPoint(x, y, windowState.picture, windowState.pixelsPerPointX, windowState.pixelsPerPointY);
+    const window::CellAt cell = window::cellAtPoint(
+        x, y, windowState.picture, windowState.pixelsPerPointX, windowState.pixelsPerPointY);
     row = cell.row;
     column = cell.column;
     inside = cell.inside;
@@ -82,7 +83,8 @@ void toggleFullScreen() {
         SDL_GetWindowSize(shown, &windowState.windowedWidth, &windowState.windowedHeight);
         framePlace(shown, windowState.windowedX, windowState.windowedY);
         windowState.windowedPlaced = true;
-        if ((flags & SDL_WINDOW_MAXIMIZED) != 0) windowState.windowedWidth = 0;  // the window system restores that
+        if ((flags & SDL_WINDOW_MAXIMIZED) != 0)
+            windowState.windowedWidth = 0;  // the window system restores that
         SDL_SetWindowFullscreen(shown, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
@@ -90,7 +92,8 @@ void toggleFullScreen() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(shown, &width, &height);
-    if (windowState.windowedWidth > 0 && (width != windowState.windowedWidth || height != windowState.windowedHeight)) {
+    if (windowState.windowedWidth > 0 &&
+        (width != windowState.windowedWidth || height != windowState.windowedHeight)) {
         SDL_SetWindowSize(shown, windowState.windowedWidth, windowState.windowedHeight);
     }
 }
@@ -184,7 +187,8 @@ void mouseMoved(const SDL_MouseMotionEvent& event) {
     mouse.button = (held & SDL_BUTTON_LMASK) != 0 ? 0 : (held & SDL_BUTTON_RMASK) != 0 ? 2 : 3;
     report(mouse);
     if (windowState.presented.pointerWanted &&
-        (wasOver != windowState.mouseOverPicture || wasRow != windowState.mouseRow || wasColumn != windowState.mouseColumn)) {
+        (wasOver != windowState.mouseOverPicture || wasRow != windowState.mouseRow ||
+         wasColumn != windowState.mouseColumn)) {
         render();
     }
 }
@@ -231,7 +235,8 @@ using window::windowState;
 
 InputEvent nextEvent(int waitMilliseconds) {
     if (!windowState.window) return {};
-    const std::int64_t deadline = platform::monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
+    const std::int64_t deadline =
+        platform::monotonicMicroseconds() + std::int64_t{std::max(waitMilliseconds, 0)} * 1000;
     for (;;) {
         window::drainEvents();
         if (!windowState.ready.empty()) {
@@ -240,7 +245,8 @@ InputEvent nextEvent(int waitMilliseconds) {
             return event;
         }
         const std::int64_t now = platform::monotonicMicroseconds();
-        if (windowState.frameBlinks && windowState.blinkVisible != platform::blinkPhaseVisible(now)) window::render();
+        if (windowState.frameBlinks && windowState.blinkVisible != platform::blinkPhaseVisible(now))
+            window::render();
         if (waitMilliseconds == 0) return {};
         // The longest sleep that misses nothing: the caller's bound and the next blink phase.
         std::int64_t until = -1;
@@ -257,7 +263,8 @@ InputEvent nextEvent(int waitMilliseconds) {
         if (until < 0) {
             got = SDL_WaitEvent(&event);
         } else {
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, (until - now + 999) / 1000)));
+            got = SDL_WaitEventTimeout(
+                &event, static_cast<int>(std::max<std::int64_t>(1, (until - now + 999) / 1000)));
         }
         if (got != 0) window::handle(event);
     }

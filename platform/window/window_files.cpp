@@ -74,15 +74,16 @@ bool writeNewFile(const std::string& path, const std::string& bytes, std::string
 void saveScreenshot() {
     if (!windowState.presented.have) return;
     const std::string config = configFolder();
-    const std::string folder =
-        window::picturesFolder(config.empty() ? std::string() : readSmallFile(config + "/user-dirs.dirs"), std::getenv("HOME"));
+    const std::string folder = window::picturesFolder(
+        config.empty() ? std::string() : readSmallFile(config + "/user-dirs.dirs"), std::getenv("HOME"));
     if (folder.empty()) {
         showNote("no screenshot: there is no home folder to put it in");
         return;
     }
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    const std::string png = window::encodePng(windowState.frame.data(), platform::kFrameWidth, platform::kFrameHeight);
+    const std::string png =
+        window::encodePng(windowState.frame.data(), platform::kFrameWidth, platform::kFrameHeight);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -101,7 +102,9 @@ void saveScreenshot() {
     showNote("no screenshot in " + folder + ": " + problem);
 }
 
-std::string settingsPath() { return window::settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")); }
+std::string settingsPath() {
+    return window::settingsFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
 
 // The window's size, place, full-screen state and scaling, for the next run. Written to a new
 // file renamed over the old one, so a failure leaves the old settings whole.
@@ -134,11 +137,13 @@ void saveSettings() {
     std::string problem;
     ::unlink(temporary.c_str());
     if (!writeNewFile(temporary, window::formatWindowSettings(settings), problem)) {
-        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n", program_invocation_short_name, temporary.c_str(), problem.c_str());
+        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n",
+                     program_invocation_short_name, temporary.c_str(), problem.c_str());
         return;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n", program_invocation_short_name, path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: the window's size is not remembered: %s: %s\n",
+                     program_invocation_short_name, path.c_str(), std::strerror(errno));
         ::unlink(temporary.c_str());
     }
 }

@@ -9,7 +9,7 @@ namespace window {
 
 // Where the system's code-page-437 console font is looked for, in order.
 inline constexpr const char* kSystemFonts[] = {
-    "/usr/share/consolefonts/default8x16.psf.gz",     // Debian and Ubuntu (console-data)
+    "/usr/share/consolefonts/default8x16.psf.gz",  // Debian and Ubuntu (console-data)
     "/usr/share/consolefonts/default8x16.psf",
     "/usr/share/kbd/consolefonts/default8x16.psf.gz",  // Arch
     "/usr/lib/kbd/consolefonts/default8x16.psf.gz",    // Fedora

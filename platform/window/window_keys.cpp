@@ -35,7 +35,8 @@ constexpr EditingKey kEditingKeys[] = {
 
 // The function keys; as in the terminal, Shift, Ctrl and Alt leave them as they are.
 std::string functionKey(SDL_Keycode key) {
-    if (key >= SDLK_F1 && key <= SDLK_F10) return extendedKey(static_cast<char>(scan::kF1 + (key - SDLK_F1)));
+    if (key >= SDLK_F1 && key <= SDLK_F10)
+        return extendedKey(static_cast<char>(scan::kF1 + (key - SDLK_F1)));
     if (key == SDLK_F11) return extendedKey(scan::kF11);
     if (key == SDLK_F12) return extendedKey(scan::kF12);
     return {};
@@ -45,7 +46,8 @@ std::string functionKey(SDL_Keycode key) {
 
 WindowKey windowKey(SDL_Keycode key, std::uint16_t modifiers) {
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0) return WindowKey::FullScreen;
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0)
+        return WindowKey::FullScreen;
     if (key == SDLK_F11) return WindowKey::FullScreen;
     if (key == SDLK_F5 && ctrl) return WindowKey::Screenshot;
     if (key == SDLK_F6 && ctrl) return WindowKey::Scaling;
@@ -94,7 +96,8 @@ void typedKeys(std::string_view utf8, std::vector<std::string>& out) {
         if (step.status == platform::Utf8::Unfinished) return;  // a character cut off at the end
         utf8.remove_prefix(step.length);
         if (step.status != platform::Utf8::Whole) continue;
-        if (step.value < 0x20 || step.value == 0x7F) continue;  // control codes are keys, never typed text
+        if (step.value < 0x20 || step.value == 0x7F)
+            continue;  // control codes are keys, never typed text
         const int byte = platform::cp437FromUnicode(step.value);
         if (byte > 0) out.emplace_back(1, static_cast<char>(byte));
     }

@@ -33,7 +33,9 @@ PictureRect pictureRect(int surfaceWidth, int surfaceHeight, Scaling scaling) {
     return {(surfaceWidth - width) / 2, (surfaceHeight - height) / 2, width, height};
 }
 
-int sourcePixel(int at, int shown, int source) { return static_cast<int>(std::int64_t{at} * source / shown); }
+int sourcePixel(int at, int shown, int source) {
+    return static_cast<int>(std::int64_t{at} * source / shown);
+}
 
 // The smallest x with x * source / shown >= s.
 int firstShownPixel(int s, int shown, int source) {
@@ -67,7 +69,8 @@ CellAt cellAtPoint(int x, int y, const PictureRect& picture, double pixelsPerPoi
     const double py = y * pixelsPerPointY - picture.y;
     CellAt cell;
     cell.inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
-    cell.column = static_cast<int>(std::floor(px * platform::kFrameWidth / picture.width / platform::kCellWidth)) + 1;
+    cell.column =
+        static_cast<int>(std::floor(px * platform::kFrameWidth / picture.width / platform::kCellWidth)) + 1;
     cell.row = static_cast<int>(std::floor(py * platform::kFrameHeight / picture.height / platform::kCellHeight)) + 1;
     return cell;
 }

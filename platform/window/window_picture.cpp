@@ -38,33 +38,42 @@ void layOut() {
     windowState.sourceX.resize(static_cast<std::size_t>(windowState.picture.width));
     windowState.sourceY.resize(static_cast<std::size_t>(windowState.picture.height));
     for (int x = 0; x < windowState.picture.width; ++x) {
-        windowState.sourceX[static_cast<std::size_t>(x)] = window::sourcePixel(x, windowState.picture.width, platform::kFrameWidth);
+        windowState.sourceX[static_cast<std::size_t>(x)] =
+            window::sourcePixel(x, windowState.picture.width, platform::kFrameWidth);
     }
     for (int y = 0; y < windowState.picture.height; ++y) {
-        windowState.sourceY[static_cast<std::size_t>(y)] = window::sourcePixel(y, windowState.picture.height, platform::kFrameHeight);
+        windowState.sourceY[static_cast<std::size_t>(y)] =
+            window::sourcePixel(y, windowState.picture.height, platform::kFrameHeight);
     }
     windowState.smoothX.clear();
     windowState.smoothY.clear();
     if (windowState.scaling == window::Scaling::Smooth) {
-        for (int x = 0; x < windowState.picture.width; ++x) windowState.smoothX.push_back(window::smoothTap(x, windowState.picture.width, platform::kFrameWidth));
-        for (int y = 0; y < windowState.picture.height; ++y) windowState.smoothY.push_back(window::smoothTap(y, windowState.picture.height, platform::kFrameHeight));
+        for (int x = 0; x < windowState.picture.width; ++x)
+            windowState.smoothX.push_back(window::smoothTap(x, windowState.picture.width, platform::kFrameWidth));
+        for (int y = 0; y < windowState.picture.height; ++y)
+            windowState.smoothY.push_back(window::smoothTap(y, windowState.picture.height, platform::kFrameHeight));
     }
     for (int s = 0; s <= platform::kFrameWidth; ++s) {
-        windowState.firstColumn[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.width, platform::kFrameWidth);
+        windowState.firstColumn[static_cast<std::size_t>(s)] =
+            window::firstShownPixel(s, windowState.picture.width, platform::kFrameWidth);
     }
     for (int s = 0; s <= platform::kFrameHeight; ++s) {
-        windowState.firstRow[static_cast<std::size_t>(s)] = window::firstShownPixel(s, windowState.picture.height, platform::kFrameHeight);
+        windowState.firstRow[static_cast<std::size_t>(s)] =
+            window::firstShownPixel(s, windowState.picture.height, platform::kFrameHeight);
     }
 }
 
 void takeSurface() {
     windowState.surface = SDL_GetWindowSurface(windowState.window.get());
-    if (windowState.surface == nullptr) throw std::runtime_error(std::string("the window has no surface: ") + SDL_GetError());
+    if (windowState.surface == nullptr)
+        throw std::runtime_error(std::string("the window has no surface: ") + SDL_GetError());
     windowState.canvas.reset();
     const Uint32 format = windowState.surface->format->format;
     if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
-        windowState.canvas.reset(SDL_CreateRGBSurfaceWithFormat(0, windowState.surface->w, windowState.surface->h, 32, SDL_PIXELFORMAT_RGB888));
-        if (!windowState.canvas) throw std::runtime_error(std::string("the window cannot be drawn: ") + SDL_GetError());
+        windowState.canvas.reset(SDL_CreateRGBSurfaceWithFormat(
+            0, windowState.surface->w, windowState.surface->h, 32, SDL_PIXELFORMAT_RGB888));
+        if (!windowState.canvas)
+            throw std::runtime_error(std::string("the window cannot be drawn: ") + SDL_GetError());
     }
     layOut();
     windowState.needFullRedraw = true;
@@ -74,7 +83,9 @@ namespace {
 
 // The surface drawn into: the window's own when its pixels are 0x00RRGGBB words, else a canvas
 // of that kind copied over to it.
-SDL_Surface* target() { return windowState.canvas ? windowState.canvas.get() : windowState.surface; }
+SDL_Surface* target() {
+    return windowState.canvas ? windowState.canvas.get() : windowState.surface;
+}
 
 // a + (b - a) * weight / 256 in each colour.
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
@@ -92,13 +103,15 @@ void scaleSmooth(SDL_Surface* into, int left, int right, int top, int bottom, st
         const window::SmoothTap& down = windowState.smoothY[static_cast<std::size_t>(y)];
         const std::uint32_t* upper = frame + static_cast<std::ptrdiff_t>(down.first) * platform::kFrameWidth;
         const std::uint32_t* lower = frame + static_cast<std::ptrdiff_t>(down.second) * platform::kFrameWidth;
-        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(into->pixels) +
-                                                      static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
+        auto* line = reinterpret_cast<std::uint32_t*>(
+                         static_cast<std::uint8_t*>(into->pixels) +
+                         static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
                      windowState.picture.x;
         for (int x = left; x < right; ++x) {
             const window::SmoothTap& across = windowState.smoothX[static_cast<std::size_t>(x)];
             const std::uint32_t above = blend(upper[across.first], upper[across.second], across.weight);
-            const std::uint32_t below = down.weight == 0 ? above : blend(lower[across.first], lower[across.second], across.weight);
+            const std::uint32_t below =
+                down.weight == 0 ? above : blend(lower[across.first], lower[across.second], across.weight);
             line[x] = blend(above, below, down.weight) | alpha;
         }
     }
@@ -124,11 +137,14 @@ SDL_Rect scaleSpan(const platform::CellSpan& span) {
     }
     for (int y = top; y < bottom; ++y) {
         const std::uint32_t* source =
-            windowState.frame.data() + static_cast<std::ptrdiff_t>(windowState.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
-        auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(into->pixels) +
-                                                      static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
+            windowState.frame.data() +
+            static_cast<std::ptrdiff_t>(windowState.sourceY[static_cast<std::size_t>(y)]) * platform::kFrameWidth;
+        auto* line = reinterpret_cast<std::uint32_t*>(
+                         static_cast<std::uint8_t*>(into->pixels) +
+                         static_cast<std::ptrdiff_t>(windowState.picture.y + y) * into->pitch) +
                      windowState.picture.x;
-        for (int x = left; x < right; ++x) line[x] = source[windowState.sourceX[static_cast<std::size_t>(x)]] | alpha;
+        for (int x = left; x < right; ++x)
+            line[x] = source[windowState.sourceX[static_cast<std::size_t>(x)]] | alpha;
     }
     return {windowState.picture.x + left, windowState.picture.y + top, right - left, bottom - top};
 }
@@ -149,11 +165,14 @@ void render() {
         windowState.needFullRedraw = false;
         whole = true;
     }
-    const platform::RasterScene scene = platform::sceneOf(windowState.presented, windowState.blinkVisible, windowState.mouseOverPicture,
-                                                          windowState.mouseRow, windowState.mouseColumn);
-    const platform::ChangedCells changed = platform::drawChangedCells(windowState.font, scene, windowState.shown, windowState.frame.data());
+    const platform::RasterScene scene =
+        platform::sceneOf(windowState.presented, windowState.blinkVisible,
+                          windowState.mouseOverPicture, windowState.mouseRow, windowState.mouseColumn);
+    const platform::ChangedCells changed =
+        platform::drawChangedCells(windowState.font, scene, windowState.shown, windowState.frame.data());
     std::array<SDL_Rect, platform::kRows> rects{};
-    for (int i = 0; i < changed.spanCount; ++i) rects[static_cast<std::size_t>(i)] = scaleSpan(changed.spans[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < changed.spanCount; ++i)
+        rects[static_cast<std::size_t>(i)] = scaleSpan(changed.spans[static_cast<std::size_t>(i)]);
     const long cellsDrawn = changed.cells;
     windowState.frameBlinks = changed.blinks;
     if (locked) SDL_UnlockSurface(into);

@@ -30,7 +30,8 @@ std::string encodePng(const std::uint32_t* pixels, int width, int height) {
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // each row unfiltered
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            const std::uint32_t pixel =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
             raw.push_back(static_cast<Bytef>(pixel >> 16));
             raw.push_back(static_cast<Bytef>(pixel >> 8));
             raw.push_back(static_cast<Bytef>(pixel));
@@ -38,7 +39,8 @@ std::string encodePng(const std::uint32_t* pixels, int width, int height) {
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(),
+                  static_cast<uLong>(raw.size()), 9) != Z_OK) {
         throw std::runtime_error("the picture cannot be compressed");
     }
     packed.resize(packedSize);

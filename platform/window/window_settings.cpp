@@ -12,13 +12,15 @@ constexpr int kFarthest = 65535;
 std::optional<int> number(std::string_view text, int lowest, int highest) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        return std::nullopt;
     return value;
 }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -58,7 +60,8 @@ WindowSettings parseWindowSettings(std::string_view text) {
         if (name == "height") height = number(value, 1, kLargestSide);
         if (name == "x") x = number(value, -kFarthest, kFarthest);
         if (name == "y") y = number(value, -kFarthest, kFarthest);
-        if (name == "fullscreen" && (value == "0" || value == "1")) settings.fullScreen = value == "1";
+        if (name == "fullscreen" && (value == "0" || value == "1"))
+            settings.fullScreen = value == "1";
         if (name == "scaling") settings.scaling = scalingNamed(value).value_or(Scaling::Fill);
     }
     if (width && height) {
@@ -78,7 +81,8 @@ std::string formatWindowSettings(const WindowSettings& settings) {
     if (settings.width > 0 && settings.height > 0) {
         text += "width=" + std::to_string(settings.width) + "\nheight=" + std::to_string(settings.height) + "\n";
     }
-    if (settings.placed) text += "x=" + std::to_string(settings.x) + "\ny=" + std::to_string(settings.y) + "\n";
+    if (settings.placed)
+        text += "x=" + std::to_string(settings.x) + "\ny=" + std::to_string(settings.y) + "\n";
     text += std::string("fullscreen=") + (settings.fullScreen ? "1" : "0") + "\n";
     text += std::string("scaling=") + scalingName(settings.scaling) + "\n";
     return text;
@@ -105,7 +109,8 @@ std::string picturesFolder(std::string_view userDirs, const char* home) {
         std::string_view line = trimmed(userDirs.substr(0, end));
         userDirs = end == std::string_view::npos ? std::string_view() : userDirs.substr(end + 1);
         constexpr std::string_view kName = "XDG_PICTURES_DIR=\"";
-        if (line.substr(0, kName.size()) != kName || line.size() < kName.size() + 1 || line.back() != '"') continue;
+        if (line.substr(0, kName.size()) != kName || line.size() < kName.size() + 1 || line.back() != '"')
+            continue;
         const std::string_view path = line.substr(kName.size(), line.size() - kName.size() - 1);
         if (path.substr(0, 6) == "$HOME/") {
             found = homeFolder + std::string(path.substr(5));
@@ -125,7 +130,8 @@ double desktopScale(const char* gdkScale, std::string_view xftDpi) {
     xftDpi = trimmed(xftDpi);
     double dpi = 0;
     const auto [end, error] = std::from_chars(xftDpi.data(), xftDpi.data() + xftDpi.size(), dpi);
-    if (error != std::errc() || end != xftDpi.data() + xftDpi.size() || !std::isfinite(dpi)) return 1;
+    if (error != std::errc() || end != xftDpi.data() + xftDpi.size() || !std::isfinite(dpi))
+        return 1;
     const double scale = dpi / 96;
     return scale >= 1 && scale <= 8 ? scale : 1;
 }

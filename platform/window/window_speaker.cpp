@@ -80,7 +80,8 @@ std::unique_ptr<Speaker, SpeakerCloser> openSpeaker() {
         }
     }
     if (speaker->device == 0) {
-        std::fprintf(stderr, "%s: no sound, the beep is silent (%s)\n", program_invocation_short_name, problem.c_str());
+        std::fprintf(stderr, "%s: no sound, the beep is silent (%s)\n",
+                     program_invocation_short_name, problem.c_str());
         return speaker;
     }
     const int samples = kAudioRate * kBeepMilliseconds / 1000;

@@ -72,7 +72,7 @@ struct Window {
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(platform::kFrameWidth * platform::kFrameHeight);
     platform::PresentedScreen presented;
     bool blinkVisible = true;
-    bool frameBlinks = false;  // something on the screen blinks: wake at each phase
+    bool frameBlinks = false;     // something on the screen blinks: wake at each phase
     platform::CellLooks shown{};  // what each cell shows on the surface
     bool needFullRedraw = true;
 
@@ -82,7 +82,7 @@ struct Window {
     int mouseColumn = 1;
     std::deque<platform::InputEvent> ready;
     bool swallowText = false;  // the typed text of the key just handled is not for the game
-    int windowedWidth = 0;  // the size and place to come back to from full screen
+    int windowedWidth = 0;     // the size and place to come back to from full screen
     int windowedHeight = 0;
     int windowedX = 0;
     int windowedY = 0;

@@ -6,8 +6,8 @@
 namespace window {
 
 struct FrameStats {
-    long long frames = 0;        // frames that sent pixels to the display
-    long long cells = 0;         // cells drawn in them
+    long long frames = 0;           // frames that sent pixels to the display
+    long long cells = 0;            // cells drawn in them
     std::int64_t microseconds = 0;  // time spent drawing and sending them
 };
 

@@ -17,9 +17,11 @@ namespace {
 int displayLost(Display* display) {
     char line[256];
     const int length = std::snprintf(line, sizeof line, "%s: the display %s went away; the game ends\n",
-                                     program_invocation_short_name, display != nullptr ? DisplayString(display) : "");
+                                     program_invocation_short_name,
+                                     display != nullptr ? DisplayString(display) : "");
     if (length > 0) {
-        const ssize_t ignored = ::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+        const ssize_t ignored = ::write(
+            STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
         (void)ignored;
     }
     ::_exit(1);
@@ -32,9 +34,11 @@ void endOnLostDisplay() { XSetIOErrorHandler(displayLost); }
 bool realWindowSize(SDL_Window* shown, int& width, int& height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(shown, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (SDL_GetWindowWMInfo(shown, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0)
+        return false;
     width = attributes.width;
     height = attributes.height;
     return width > 0 && height > 0;

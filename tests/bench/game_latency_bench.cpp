@@ -54,7 +54,8 @@ void printSpread(const char* what, const std::vector<double>& microseconds, int 
     const ptygame::Spread s = ptygame::spreadOf(microseconds);
     std::printf("%-34s %zu keys: median %5.0f us, 90%% %5.0f us, min %5.0f us, max %6.0f us%s\n", what,
                 s.count, s.median, s.p90, s.min, s.max, missed > 0 ? "  (some keys showed no frame)" : "");
-    if (missed > 0) std::printf("%-34s %d keys showed no frame within %d ms\n", "", missed, kLongestWaitMs);
+    if (missed > 0)
+        std::printf("%-34s %d keys showed no frame within %d ms\n", "", missed, kLongestWaitMs);
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     GameProcess game;
     if (!folder.ok() || !game.start(folder.path(), term) ||
         !game.waitUntil([](const ScreenModel& s) { return ptygame::mainMenuShown(s, " 10 "); }, 10000)) {
-        std::printf("could not measure: the game's main menu did not come up\n%s", game.screen().dump().c_str());
+        std::printf("could not measure: the game's main menu did not come up\n%s",
+                    game.screen().dump().c_str());
         return 1;
     }
     game.settle(50);
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
     int players = 1;
     for (int i = 0; i < rounds; ++i) {
         players = players == 5 ? 1 : players + 1;
-        double us = timeKey(game, "p", {kPlayerCountRow, kPlayerDigitColumn, static_cast<char32_t>('0' + players)});
+        double us = timeKey(
+            game, "p", {kPlayerCountRow, kPlayerDigitColumn, static_cast<char32_t>('0' + players)});
         if (us < 0) {
             ++settingMissed;
         } else {

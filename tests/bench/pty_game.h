@@ -61,7 +61,8 @@ class ScreenModel {
 public:
     ScreenModel(int rows = 25, int columns = 80)
         : rows_(rows), columns_(columns), glyphs_(static_cast<std::size_t>(rows * columns), U' '),
-          pens_(static_cast<std::size_t>(rows * columns)), writtenBy_(static_cast<std::size_t>(rows * columns), -1) {}
+          pens_(static_cast<std::size_t>(rows * columns)),
+          writtenBy_(static_cast<std::size_t>(rows * columns), -1) {}
 
     // Takes one chunk of output; the cells it writes are marked with the chunk's number.
     void feed(std::string_view bytes) {
@@ -90,7 +91,8 @@ public:
     std::string text(int row, int column = 1, int length = -1) const {
         if (length < 0) length = columns_ - column + 1;
         std::string out;
-        for (int c = column; c < column + length && c <= columns_; ++c) platform::appendUtf8(out, glyph(row, c));
+        for (int c = column; c < column + length && c <= columns_; ++c)
+            platform::appendUtf8(out, glyph(row, c));
         return out;
     }
 
@@ -322,12 +324,14 @@ inline ProcessCounters readCounters(pid_t pid) {
     {
         std::ifstream schedstat(base + "schedstat");
         long long nanoseconds = 0;
-        if (schedstat >> nanoseconds) counters.scheduledSeconds = static_cast<double>(nanoseconds) / 1e9;
+        if (schedstat >> nanoseconds)
+            counters.scheduledSeconds = static_cast<double>(nanoseconds) / 1e9;
     }
     {
         std::ifstream status(base + "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
                 counters.wakeUps += std::stoll(line.substr(line.find(':') + 1));
             }
         }
@@ -460,7 +464,8 @@ public:
             ended_ = true;
             return false;
         }
-        Chunk chunk{Clock::now(), static_cast<std::size_t>(got), std::string_view(buffer, static_cast<std::size_t>(got))};
+        Chunk chunk{Clock::now(), static_cast<std::size_t>(got),
+                    std::string_view(buffer, static_cast<std::size_t>(got))};
         bytesRead_ += got;
         screen_.feed(chunk.data);
         for (int n = requests_.count(chunk.data); n > 0; --n) {
@@ -510,7 +515,8 @@ public:
                 if (master_ >= 0) {  // keep the pty drained so the game can write its way out
                     char buffer[4096];
                     pollfd in{master_, POLLIN, 0};
-                    if (::poll(&in, 1, 10) > 0 && ::read(master_, buffer, sizeof buffer) <= 0) ended_ = true;
+                    if (::poll(&in, 1, 10) > 0 && ::read(master_, buffer, sizeof buffer) <= 0)
+                        ended_ = true;
                 } else {
                     ::usleep(10000);
                 }
@@ -572,7 +578,8 @@ public:
     }
 
 private:
-    FewestBytes(const ScreenModel& before, const ScreenModel& after) : before_(before), after_(after) {}
+    FewestBytes(const ScreenModel& before, const ScreenModel& after)
+        : before_(before), after_(after) {}
 
     static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
     static int utf8(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
@@ -590,7 +597,8 @@ private:
         return after_.glyph(row, column) == U' ' || (a.foreground == b.foreground && a.bold == b.bold);
     }
     static bool fits(const CellPen& pen, const CellPen& cell, bool blank) {
-        return pen.background == cell.background && (blank || (pen.foreground == cell.foreground && pen.bold == cell.bold));
+        return pen.background == cell.background &&
+               (blank || (pen.foreground == cell.foreground && pen.bold == cell.bold));
     }
     static int penChange(CellPen& pen, const CellPen& cell, bool blank) {
         int parts = (pen.background != cell.background) + (!blank && pen.foreground != cell.foreground);
@@ -606,7 +614,8 @@ private:
     int rewrite(int row, int from, int to, const CellPen& pen) const {
         int bytes = 0;
         for (int c = from; c < to; ++c) {
-            if (!fits(pen, after_.pen(row + 1, c + 1), after_.glyph(row + 1, c + 1) == U' ')) return -1;
+            if (!fits(pen, after_.pen(row + 1, c + 1), after_.glyph(row + 1, c + 1) == U' '))
+                return -1;
             bytes += utf8(after_.glyph(row + 1, c + 1));
         }
         return bytes;
@@ -655,7 +664,8 @@ private:
                     }
                     int erase = end == columns ? 3 + 2 : 3 + digits(end - c) + forward(end - c);
                     if (erase < changed) {
-                        bytes += move(r, c, pen) + penChange(pen, cell, true) + (end == columns ? 3 : 3 + digits(end - c));
+                        bytes += move(r, c, pen) + penChange(pen, cell, true) +
+                                 (end == columns ? 3 : 3 + digits(end - c));
                         row_ = r;
                         column_ = c;
                         c = end - 1;
@@ -687,7 +697,9 @@ inline Spread spreadOf(std::vector<double> values) {
     if (values.empty()) return s;
     std::sort(values.begin(), values.end());
     s.count = values.size();
-    auto at = [&](double q) { return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)]; };
+    auto at = [&](double q) {
+        return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+    };
     s.median = values.size() % 2 ? values[values.size() / 2]
                                  : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
     s.p90 = at(0.9);

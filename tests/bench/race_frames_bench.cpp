@@ -26,16 +26,16 @@ constexpr int kLongestRaceMs = 120000;
 using ptygame::aHorseFinished;
 
 struct RaceFigures {
-    double seconds = 0;            // first frame to last
-    long long bytes = 0;           // all frames, the first included
-    std::size_t firstFrame = 0;    // the track drawn whole with the horses at the start
+    double seconds = 0;              // first frame to last
+    long long bytes = 0;             // all frames, the first included
+    std::size_t firstFrame = 0;      // the track drawn whole with the horses at the start
     std::vector<double> passFrames;  // the frames after it, in bytes
-    long firstFewest = 0;          // the fewest bytes the first frame could take
-    std::vector<double> ratios;    // each pass frame's bytes / the fewest it could take
-    long long wakeUps = 0;         // the game's wake-ups over the race
-    long long writeCalls = 0;      // the game's write calls over the race
-    long long bytesWritten = 0;    // what the kernel counted them as
-    double cpuSeconds = 0;         // the game's CPU time over the race, by the scheduler's clock
+    long firstFewest = 0;            // the fewest bytes the first frame could take
+    std::vector<double> ratios;      // each pass frame's bytes / the fewest it could take
+    long long wakeUps = 0;           // the game's wake-ups over the race
+    long long writeCalls = 0;        // the game's write calls over the race
+    long long bytesWritten = 0;      // what the kernel counted them as
+    double cpuSeconds = 0;           // the game's CPU time over the race, by the scheduler's clock
 };
 
 const GameProcess* shown = nullptr;  // the game whose screen a failure shows
@@ -94,7 +94,8 @@ bool runRace(GameProcess& game, RaceFigures& race) {
     race.firstFewest = fewest.front();
     for (std::size_t i = 1; i < frames.size(); ++i) {
         race.passFrames.push_back(static_cast<double>(frames[i]));
-        if (i < fewest.size() && fewest[i] > 0) race.ratios.push_back(static_cast<double>(frames[i]) / static_cast<double>(fewest[i]));
+        if (i < fewest.size() && fewest[i] > 0)
+            race.ratios.push_back(static_cast<double>(frames[i]) / static_cast<double>(fewest[i]));
     }
     race.wakeUps = after.wakeUps - before.wakeUps;
     race.writeCalls = after.writeCalls - before.writeCalls;
@@ -114,9 +115,9 @@ void printRace(const char* name, const RaceFigures& race) {
     std::printf("%-7s %6.2f s  %5zu frames (%5.0f/s)  first frame %5zu B (fewest %ld)  pass frames: mean %5.1f B, "
                 "median %4.0f B, max %4.0f B; bytes / fewest median %.3f, p90 %.3f  |  %7.0f B/s  |  "
                 "%lld writes (%.3f per frame)  |  CPU %.4f s per race s, %.0f wake-ups per race s\n",
-                name, race.seconds, race.passFrames.size() + 1, frames / race.seconds, race.firstFrame,
-                race.firstFewest, pass.mean, pass.median, pass.max, ratio.median, ratio.p90,
-                static_cast<double>(race.bytes) / race.seconds, race.writeCalls,
+                name, race.seconds, race.passFrames.size() + 1, frames / race.seconds,
+                race.firstFrame, race.firstFewest, pass.mean, pass.median, pass.max, ratio.median,
+                ratio.p90, static_cast<double>(race.bytes) / race.seconds, race.writeCalls,
                 static_cast<double>(race.writeCalls) / frames, race.cpuSeconds / race.seconds,
                 static_cast<double>(race.wakeUps) / race.seconds);
 }
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
     const char* term = argc > 2 ? argv[2] : "xterm-256color";
     const int pace = argc > 3 ? std::atoi(argv[3]) : 10;
     std::printf("Bytes to the terminal during a race: the game in a pty of 80 x 25, TERM=%s, "
-                "settings 1 player, odds accuracy 50, pace %d\n", term, pace);
+                "settings 1 player, odds accuracy 50, pace %d\n",
+                term, pace);
     ptygame::GameFolder folder("1,50," + std::to_string(pace) + "\r\n");
     if (!folder.ok()) {
         fail("a folder with the screen images (build the run_folder target)");
@@ -182,8 +184,8 @@ int main(int argc, char** argv) {
                     "%lld writes (%.3f per frame)  |  CPU %.4f s per race s, %.0f wake-ups per race s\n",
                     all.seconds, frames, frames / all.seconds, all.firstFrame, pass.mean, pass.median,
                     pass.max, ratio.median, ratio.p90, static_cast<double>(all.bytes) / all.seconds,
-                    all.writeCalls, static_cast<double>(all.writeCalls) / frames, all.cpuSeconds / all.seconds,
-                    static_cast<double>(all.wakeUps) / all.seconds);
+                    all.writeCalls, static_cast<double>(all.writeCalls) / frames,
+                    all.cpuSeconds / all.seconds, static_cast<double>(all.wakeUps) / all.seconds);
     }
     return 0;
 }

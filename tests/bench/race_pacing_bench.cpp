@@ -24,8 +24,8 @@
 #include "console/screen.h"
 #include "core/flow.h"
 #include "core/game_state.h"
-#include "platform/platform.h"
 #include "core/race.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 
 namespace {
@@ -62,7 +62,6 @@ GameState raceState(double timeOfDay) {
     return state;
 }
 
-
 void raceAtDefaultSettings(benchmark::State& bench) {
     for (auto _ : bench) {
         const double timeOfDay = raceTimeOfDay;
@@ -84,11 +83,7 @@ void raceAtDefaultSettings(benchmark::State& bench) {
     }
 }
 
-BENCHMARK(raceAtDefaultSettings)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRaces)
-    ->Unit(benchmark::kSecond);
+BENCHMARK(raceAtDefaultSettings)->UseManualTime()->Iterations(1)->Repetitions(kRaces)->Unit(benchmark::kSecond);
 
 template <typename T>
 T median(std::vector<T> values) {

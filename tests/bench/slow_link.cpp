@@ -75,11 +75,11 @@ std::int64_t monotonicNow() {
 
 // What the child tells the parent, through a pipe.
 struct Report {
-    std::int64_t raceStart = 0;    // just before the race screen runs
-    std::int64_t raceEnd = 0;      // the race's first wait for a key (its finish) or -1
-    int passes = 0;                // the race's passes: guessed before it, counted after
-    long long writtenBefore = 0;   // the child's bytes written before its terminal output
-    long long writes = 0;          // the back end's writes during the race
+    std::int64_t raceStart = 0;   // just before the race screen runs
+    std::int64_t raceEnd = 0;     // the race's first wait for a key (its finish) or -1
+    int passes = 0;               // the race's passes: guessed before it, counted after
+    long long writtenBefore = 0;  // the child's bytes written before its terminal output
+    long long writes = 0;         // the back end's writes during the race
 };
 
 long long bytesWritten(const std::string& process) {
@@ -120,7 +120,8 @@ int passesRun(const GameState& before, const GameState& after, double from, doub
         int passes = 1;
         while (racePass(race) < 0) ++passes;
         bool same = true;
-        for (int i = 0; i < kHorseCount; ++i) same = same && race.horses[i].column == after.horses[i].column;
+        for (int i = 0; i < kHorseCount; ++i)
+            same = same && race.horses[i].column == after.horses[i].column;
         if (same) return passes;
     }
     return 0;
@@ -154,16 +155,16 @@ int passesRun(const GameState& before, const GameState& after, double from, doub
 struct Run {
     bool ok = false;
     Report report;
-    std::vector<double> lags;      // seconds
-    double finishReadable = -1;    // seconds from the race's start
-    double escToStandings = -1;    // seconds
-    long fewestFinish = 0;         // the fewest bytes of the finished screen
-    long long bytes = 0;           // read during the race
+    std::vector<double> lags;          // seconds
+    double finishReadable = -1;        // seconds from the race's start
+    double escToStandings = -1;        // seconds
+    long fewestFinish = 0;             // the fewest bytes of the finished screen
+    long long bytes = 0;               // read during the race
     bool keyBeforeFinishWait = false;  // the finish wait ended before a key was typed
-    bool strictSame = true;        // the strict terminal showed what the xterm-like one did
-    std::string strictReport;      // where it did not
-    bool leftClear = true;         // the game's screen was gone after it stopped
-    bool artAfterNews = true;      // the standings' artwork came after their result and money
+    bool strictSame = true;            // the strict terminal showed what the xterm-like one did
+    std::string strictReport;          // where it did not
+    bool leftClear = true;             // the game's screen was gone after it stopped
+    bool artAfterNews = true;          // the standings' artwork came after their result and money
 };
 
 // How the link carries the game's output and the terminal's answers.
@@ -239,7 +240,8 @@ public:
         case Answers::Whole: answers_.emplace_back(at, std::string(ptygame::kStatusAnswer)); return;
         case Answers::Split:
             answers_.emplace_back(at, "\x1b");
-            answers_.emplace_back(at + std::uniform_int_distribution<std::int64_t>(40'000, 60'000)(random_), "[0n");
+            answers_.emplace_back(
+                at + std::uniform_int_distribution<std::int64_t>(40'000, 60'000)(random_), "[0n");
             return;
         }
     }
@@ -290,7 +292,7 @@ private:
     long long lastWritten_ = -1;
     long long writeBase_ = 0;
     bool ended_ = false;
-    std::vector<std::pair<std::int64_t, long long>> reads_;   // time, bytes read by then
+    std::vector<std::pair<std::int64_t, long long>> reads_;  // time, bytes read by then
     std::vector<std::pair<std::int64_t, long long>> writes_;  // time, the child's bytes written by then
 };
 
@@ -309,7 +311,8 @@ std::string differences(const ScreenModel& strict, const ScreenModel& lenient) {
     std::string out;
     for (int row = 1; row <= lenient.rows(); ++row) {
         if (strict.text(row) != lenient.text(row)) {
-            out += "row " + std::to_string(row) + "\n  xterm: " + lenient.text(row) + "\n  mosh:  " + strict.text(row) + "\n";
+            out += "row " + std::to_string(row) + "\n  xterm: " + lenient.text(row) +
+                   "\n  mosh:  " + strict.text(row) + "\n";
         }
     }
     return out;
@@ -325,8 +328,8 @@ bool readReport(int fd, Report& report, SlowTerminal& terminal, double seconds) 
     return false;
 }
 
-Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, bool breakOff, std::uint32_t seed,
-            std::int64_t escAtMost = kEscAfterMicroseconds) {
+Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, bool breakOff,
+            std::uint32_t seed, std::int64_t escAtMost = kEscAfterMicroseconds) {
     Run run;
     int reportPipe[2];
     if (::pipe(reportPipe) != 0) return run;
@@ -361,7 +364,8 @@ Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, 
         // Well before the finish: 3 s into a long race, a fifth of a short one (or when asked).
         auto escAfter = escAtMost != kEscAfterMicroseconds
                             ? escAtMost
-                            : std::min<std::int64_t>(escAtMost, static_cast<std::int64_t>(first.passes / kPassesPerSecond * 2e5));
+                            : std::min<std::int64_t>(
+                                  escAtMost, static_cast<std::int64_t>(first.passes / kPassesPerSecond * 2e5));
         std::int64_t escAt = 0;
         while (!terminal.ended() && monotonicNow() < deadline) {
             terminal.tick();
@@ -386,8 +390,11 @@ Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, 
             }
         }
         if (std::getenv("MG_SLOW_LINK_DUMP")) {
-            std::printf("ended %d esc %.2f\n%s", terminal.ended(), run.escToStandings, terminal.screen().dump().c_str());
-            std::system(("cat /proc/" + std::to_string(child) + "/wchan; echo; grep State /proc/" + std::to_string(child) + "/status").c_str());
+            std::printf("ended %d esc %.2f\n%s", terminal.ended(), run.escToStandings,
+                        terminal.screen().dump().c_str());
+            std::system(("cat /proc/" + std::to_string(child) + "/wchan; echo; grep State /proc/" +
+                         std::to_string(child) + "/status")
+                            .c_str());
         }
         run.bytes = terminal.bytesRead();
         Report last;
@@ -398,7 +405,8 @@ Run runOnce(const ptygame::GameFolder& folder, const LinkModel& link, int pace, 
         } else if (terminal.send(" "), readReport(reportPipe[0], last, terminal, 20)) {
             // Everything the game sent on its way out, the restore included.
             for (int i = 0; i < 200 && !terminal.ended(); ++i) terminal.tick();
-            run.leftClear = !terminal.strictScreen().contains("AND THEY'RE OFF!") && !terminal.strictScreen().contains("FINISH");
+            run.leftClear = !terminal.strictScreen().contains("AND THEY'RE OFF!") &&
+                            !terminal.strictScreen().contains("FINISH");
             run.report = last;
             run.ok = run.finishReadable >= 0 && last.raceEnd > 0;
             // Every write of the race but the first (the track drawn whole, which takes what it takes).
@@ -431,12 +439,13 @@ LinkModel rateOnly(double rate) {
     return link;
 }
 
-Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pace, bool withEsc, std::uint32_t seed) {
+Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pace, bool withEsc,
+                std::uint32_t seed) {
     Figures f;
     Run finish = runOnce(folder, link, pace, false, seed);
     if (!finish.ok) {
         std::printf("%6.0f B/s pace %3d: the race to the finish could not be measured (%s)\n", link.rate, pace,
-                    finish.finishReadable < 0 ? "the finish never showed"
+                    finish.finishReadable < 0    ? "the finish never showed"
                     : finish.keyBeforeFinishWait ? "the wait at the finish ended with no key"
                                                  : "no report from the race");
         return f;
@@ -449,7 +458,8 @@ Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pa
     f.finishBound = 1.5 * (expected + static_cast<double>(finish.fewestFinish) / link.rate);
     f.framesPerSecond = static_cast<double>(finish.report.writes) / raceSeconds;
     std::printf("%6.0f B/s pace %3d", link.rate, pace);
-    if (link.roundTrip > 0) std::printf(" round trip %.1f s", static_cast<double>(link.roundTrip) / 1e6);
+    if (link.roundTrip > 0)
+        std::printf(" round trip %.1f s", static_cast<double>(link.roundTrip) / 1e6);
     std::printf(": %4d passes; median lag %.3f s (p90 %.3f, %zu writes); race %.2f s, "
                 "wall / (passes / 250) %.3f; finish readable %.2f s (bound %.2f s, fewest %ld B); %.1f frames/s",
                 finish.report.passes, f.lag, ptygame::spreadOf(finish.lags).p90, finish.lags.size(),
@@ -467,8 +477,8 @@ Figures measure(const ptygame::GameFolder& folder, const LinkModel& link, int pa
 
 // Esc to the standings' result and money at this rate, typed this long into a race at pace 10,
 // over several races; the median, or -1.
-double escToMoney(const ptygame::GameFolder& folder, double rate, std::int64_t escAfter, int races, std::uint32_t seed,
-                  bool* artAfterNews = nullptr, Answers answers = Answers::Whole) {
+double escToMoney(const ptygame::GameFolder& folder, double rate, std::int64_t escAfter, int races,
+                  std::uint32_t seed, bool* artAfterNews = nullptr, Answers answers = Answers::Whole) {
     std::vector<double> times;
     LinkModel link = rateOnly(rate);
     link.answers = answers;
@@ -480,8 +490,8 @@ double escToMoney(const ptygame::GameFolder& folder, double rate, std::int64_t e
     }
     ptygame::Spread s = ptygame::spreadOf(times);
     std::printf("%6.0f B/s%s: Esc %.1f s into a race to the result and money readable: median %.2f s (%.2f-%.2f s, %zu races)\n",
-                rate, answers == Answers::None ? ", no answers" : "", static_cast<double>(escAfter) / 1e6, s.median, s.min, s.max,
-                s.count);
+                rate, answers == Answers::None ? ", no answers" : "",
+                static_cast<double>(escAfter) / 1e6, s.median, s.min, s.max, s.count);
     return s.median;
 }
 
@@ -502,15 +512,20 @@ double firstKeysUnanswered(const ptygame::GameFolder& folder, bool print) {
     std::vector<double> times;
     for (int key = 0; key < 4; ++key) {
         const auto due = started + std::chrono::milliseconds(250 * (key + 1));
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - ptygame::Clock::now()).count();
-        if (wait > 0) game.waitUntil([](const ScreenModel&) { return false; }, static_cast<int>(wait));
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(due - ptygame::Clock::now()).count();
+        if (wait > 0)
+            game.waitUntil([](const ScreenModel&) { return false; }, static_cast<int>(wait));
         const long before = game.screen().chunk();
         const auto sent = ptygame::Clock::now();
         game.send("p");
         const char32_t digit = static_cast<char32_t>('2' + key);
-        bool seen = game.waitUntil([&](const ScreenModel& s) {
-            return s.writtenBy(kPlayerCountRow, kPlayerDigitColumn) > before && s.glyph(kPlayerCountRow, kPlayerDigitColumn) == digit;
-        }, 4000);
+        bool seen = game.waitUntil(
+            [&](const ScreenModel& s) {
+                return s.writtenBy(kPlayerCountRow, kPlayerDigitColumn) > before &&
+                       s.glyph(kPlayerCountRow, kPlayerDigitColumn) == digit;
+            },
+            4000);
         times.push_back(seen ? ptygame::microsecondsBetween(sent, ptygame::Clock::now()) / 1e6 : 4.0);
     }
     const double inFirst = ptygame::microsecondsBetween(started, ptygame::Clock::now()) / 1e6;
@@ -534,7 +549,8 @@ bool check(const ptygame::GameFolder& folder, const std::string& name, std::uint
         fast.roundTrip = 600'000;
         Figures far = measure(folder, fast, 3, false, seed);
         std::printf("frames/s %.1f against %.1f without the round trip\n", far.framesPerSecond, none.framesPerSecond);
-        return none.ok && far.ok && far.framesPerSecond >= 0.5 * none.framesPerSecond && std::abs(far.pacing - 1) <= 0.25;
+        return none.ok && far.ok && far.framesPerSecond >= 0.5 * none.framesPerSecond &&
+               std::abs(far.pacing - 1) <= 0.25;
     }
     if (name == "split-answers") {
         // Every answer split: none may call the race off (it must reach its finish) or end the
@@ -556,10 +572,12 @@ bool check(const ptygame::GameFolder& folder, const std::string& name, std::uint
         LinkModel link = rateOnly(100'000);
         link.term = "xterm";
         Run run = runOnce(folder, link, 0, false, seed);
-        if (!run.strictSame) std::printf("the strict terminal shows other cells:\n%s", run.strictReport.c_str());
-        if (!run.leftClear) std::printf("the game's screen is left on a terminal without an alternate screen\n");
-        std::printf("strict terminal: %s, screen %s after the end\n", run.strictSame ? "same cells" : "OTHER CELLS",
-                    run.leftClear ? "clear" : "LEFT");
+        if (!run.strictSame)
+            std::printf("the strict terminal shows other cells:\n%s", run.strictReport.c_str());
+        if (!run.leftClear)
+            std::printf("the game's screen is left on a terminal without an alternate screen\n");
+        std::printf("strict terminal: %s, screen %s after the end\n",
+                    run.strictSame ? "same cells" : "OTHER CELLS", run.leftClear ? "clear" : "LEFT");
         return run.ok && run.strictSame && run.leftClear;
     }
     if (name == "silent-esc") {
@@ -567,14 +585,17 @@ bool check(const ptygame::GameFolder& folder, const std::string& name, std::uint
         // has to go by, and it must keep to the news as on a slow answering link. Esc typed
         // after the game has stopped waiting for answers (3 s) and the track has crossed.
         bool artAfterNews = true;
-        double median = escToMoney(folder, 960, kTrackAcrossMicroseconds, 3, seed, &artAfterNews, Answers::None);
-        std::printf("the standings' artwork %s their result and money\n", artAfterNews ? "came after" : "CAME BEFORE");
+        double median =
+            escToMoney(folder, 960, kTrackAcrossMicroseconds, 3, seed, &artAfterNews, Answers::None);
+        std::printf("the standings' artwork %s their result and money\n",
+                    artAfterNews ? "came after" : "CAME BEFORE");
         return median >= 0 && median <= 1.5 && artAfterNews;
     }
     if (name == "news-first") {
         bool artAfterNews = true;
         double median = escToMoney(folder, 960, kTrackAcrossMicroseconds, 1, seed, &artAfterNews);
-        std::printf("the standings' artwork %s their result and money\n", artAfterNews ? "came after" : "CAME BEFORE");
+        std::printf("the standings' artwork %s their result and money\n",
+                    artAfterNews ? "came after" : "CAME BEFORE");
         return median >= 0 && artAfterNews;
     }
     std::printf("no such case: %s\n", name.c_str());
@@ -614,7 +635,8 @@ int main(int argc, char** argv) {
     }
     std::printf("The race on a pty drained at a fixed rate, status requests answered; TERM=xterm-256color\n");
     for (double rate : {960.0, 3840.0}) {
-        for (int pace : {0, 10}) measure(folder, rateOnly(rate), pace, true, seed + static_cast<std::uint32_t>(rate) + pace);
+        for (int pace : {0, 10})
+            measure(folder, rateOnly(rate), pace, true, seed + static_cast<std::uint32_t>(rate) + pace);
     }
     std::printf("A round trip with bandwidth to spare (100,000 B/s), pace 10, the whole race:\n");
     // Races differ in how many of their passes move a horse: three of each, the frames per
@@ -624,7 +646,8 @@ int main(int argc, char** argv) {
         LinkModel link = rateOnly(100'000);
         link.roundTrip = roundTrip;
         double sum = 0;
-        for (int race = 0; race < 3; ++race) sum += measure(folder, link, 10, false, seed + 3 + static_cast<std::uint32_t>(race)).framesPerSecond;
+        for (int race = 0; race < 3; ++race)
+            sum += measure(folder, link, 10, false, seed + 3 + static_cast<std::uint32_t>(race)).framesPerSecond;
         if (roundTrip == 0) {
             none = sum / 3;
         } else if (none > 0) {

@@ -32,7 +32,8 @@ StartUp timeStartUp(const GameFolder& folder, const char* term) {
     GameProcess game;
     const auto forked = Clock::now();
     game.watch([&](const ptygame::Chunk& chunk) {
-        if (result.firstOutput < 0) result.firstOutput = ptygame::microsecondsBetween(forked, chunk.at);
+        if (result.firstOutput < 0)
+            result.firstOutput = ptygame::microsecondsBetween(forked, chunk.at);
     });
     if (!game.start(folder.path(), term)) return result;
     if (game.waitUntil([](const ScreenModel& s) { return ptygame::mainMenuShown(s, " 10 "); }, 10000)) {

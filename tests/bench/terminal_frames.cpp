@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/cp437.h"
+#include "platform/platform.h"
 #include "platform/terminal/terminal_stats.h"
 
 namespace {
@@ -86,7 +86,8 @@ void runBackEnd() {
     constexpr int kCalls = 200000;
     auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalls; ++i) platform::present(frame.data(), hidden, false);
-    double perCall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() / kCalls;
+    double perCall =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() / kCalls;
     platform::stop();
     std::fprintf(stderr, "writes %lld, unchanged present() %.0f ns\n", stats.writes, perCall);
 }
@@ -94,7 +95,7 @@ void runBackEnd() {
 // The same frames drawn the usual ncurses way: a colour pair per combination, one
 // mvadd_wch per cell, refresh.
 void drawCell(const Frame& frame, int index) {
-    static const short kToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    static const short kToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     std::uint8_t glyph = frame[index * 2];
     std::uint8_t attribute = frame[index * 2 + 1];
@@ -164,7 +165,8 @@ std::vector<long> measure(void (*side)(), const char* term, std::string& childRe
     auto take = [&](ssize_t got) {
         bytes += got;
         tail.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t at = tail.find("\x1b[5n"); at != std::string::npos; at = tail.find("\x1b[5n", at + 4)) {
+        for (std::size_t at = tail.find("\x1b[5n"); at != std::string::npos;
+             at = tail.find("\x1b[5n", at + 4)) {
             if (write(master, "\x1b[0n", 4) != 4) break;
         }
         if (tail.size() > 3) tail.erase(0, tail.size() - 3);
@@ -208,9 +210,8 @@ void print(const char* name, const std::vector<long>& marks) {
         std::printf("%-22s could not be measured (%zu marks)\n", name, marks.size());
         return;
     }
-    std::printf("%-22s full redraw %6ld   one glyph %4ld   glyph+colours %4ld   no change %3ld\n",
-                name, marks[1] - marks[0], marks[2] - marks[1], marks[3] - marks[2],
-                marks[4] - marks[3]);
+    std::printf("%-22s full redraw %6ld   one glyph %4ld   glyph+colours %4ld   no change %3ld\n", name,
+                marks[1] - marks[0], marks[2] - marks[1], marks[3] - marks[2], marks[4] - marks[3]);
 }
 
 }  // namespace

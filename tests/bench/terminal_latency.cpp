@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     waitpid(child, nullptr, 0);
     if (microseconds.empty()) return 1;
     std::sort(microseconds.begin(), microseconds.end());
-    auto at = [&](double q) { return microseconds[static_cast<std::size_t>(q * (microseconds.size() - 1))]; };
+    auto at = [&](double q) {
+        return microseconds[static_cast<std::size_t>(q * (microseconds.size() - 1))];
+    };
     std::printf("Key-to-screen latency through a pty, TERM=%s, %zu keys: median %.0f us, "
                 "90%% %.0f us, min %.0f us, max %.0f us\n",
                 term, microseconds.size(), at(0.5), at(0.9), microseconds.front(), microseconds.back());

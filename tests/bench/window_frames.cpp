@@ -56,7 +56,8 @@ void OneRow(benchmark::State& state) {
     int pass = 0;
     for (auto _ : state) {
         for (int column = 1; column <= platform::kColumns; ++column) {
-            cells[static_cast<std::size_t>(platform::cellOffset(12, column))] = static_cast<std::uint8_t>(65 + (column + pass) % 26);
+            cells[static_cast<std::size_t>(platform::cellOffset(12, column))] =
+                static_cast<std::uint8_t>(65 + (column + pass) % 26);
         }
         ++pass;
         platform::present(cells.data(), {}, false);

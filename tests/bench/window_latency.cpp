@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr std::int64_t kPhase = 500000;              // microseconds of one blink phase
-constexpr std::int64_t kFirstKeyIntoPhase = 50000;   // clear of the redraw at the phase's start
-constexpr std::int64_t kLastKeyIntoPhase = 380000;   // a key's wait must end inside its phase
-constexpr std::int64_t kGiveUp = 100000;             // a key whose pixels take longer is missed
-constexpr std::int64_t kSettle = 20000;              // between one key's pixels and the next key
-constexpr std::int64_t kLearn = 200000;              // a key's pixels surely drawn
+constexpr std::int64_t kPhase = 500000;             // microseconds of one blink phase
+constexpr std::int64_t kFirstKeyIntoPhase = 50000;  // clear of the redraw at the phase's start
+constexpr std::int64_t kLastKeyIntoPhase = 380000;  // a key's wait must end inside its phase
+constexpr std::int64_t kGiveUp = 100000;            // a key whose pixels take longer is missed
+constexpr std::int64_t kSettle = 20000;             // between one key's pixels and the next key
+constexpr std::int64_t kLearn = 200000;             // a key's pixels surely drawn
 
 std::int64_t now() {
     timespec t{};
@@ -87,8 +87,8 @@ struct Box {
 };
 
 Image grab(Display* display, Window window, const Box& box) {
-    return Image(XGetImage(display, window, box.x, box.y, static_cast<unsigned>(box.w), static_cast<unsigned>(box.h),
-                           AllPlanes, ZPixmap));
+    return Image(XGetImage(display, window, box.x, box.y, static_cast<unsigned>(box.w),
+                           static_cast<unsigned>(box.h), AllPlanes, ZPixmap));
 }
 
 bool same(XImage* a, XImage* b) {
@@ -195,8 +195,10 @@ int main(int argc, char** argv) {
         }
         if (learnt) break;
         if (attempt == 5) {
-            std::fprintf(stderr, "Down and Up do not move an arrow in the window (the last box changed %dx%d): "
-                                 "is it at the main menu?\n", moved.w, moved.h);
+            std::fprintf(stderr,
+                         "Down and Up do not move an arrow in the window (the last box changed %dx%d): "
+                         "is it at the main menu?\n",
+                         moved.w, moved.h);
             return 1;
         }
     }
@@ -223,8 +225,8 @@ int main(int argc, char** argv) {
             samples.push_back(static_cast<double>(at - sent) / 1000.0);
         } else {
             // A key lost, or only late: the next key goes the way the arrow now stands.
-            std::fprintf(stderr, "key %d (%s): the arrow not moved within %lld ms\n", i, goingDown ? "Down" : "Up",
-                         static_cast<long long>(kGiveUp / 1000));
+            std::fprintf(stderr, "key %d (%s): the arrow not moved within %lld ms\n", i,
+                         goingDown ? "Down" : "Up", static_cast<long long>(kGiveUp / 1000));
             if (++missed > 10) break;
             sleepUntil(now() + 200000);
             Image image = grab(x, window, moved);
@@ -232,17 +234,19 @@ int main(int argc, char** argv) {
         }
     }
     if (samples.empty()) {
-        std::fprintf(stderr, "no key showed on the window within %lld ms\n", static_cast<long long>(kGiveUp / 1000));
+        std::fprintf(stderr, "no key showed on the window within %lld ms\n",
+                     static_cast<long long>(kGiveUp / 1000));
         return 1;
     }
     std::sort(samples.begin(), samples.end());
     auto percentile = [&](double p) {
-        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * static_cast<double>(samples.size())))];
+        return samples[std::min(samples.size() - 1,
+                                static_cast<std::size_t>(p * static_cast<double>(samples.size())))];
     };
-    std::printf(
-        "key to pixels (%dx%d window, arrow box %dx%d): median %.2f ms, 90th percentile %.2f ms, "
-        "fastest %.2f ms, slowest %.2f ms; %zu keys, %d missed (over %lld ms)\n",
-        attributes.width, attributes.height, moved.w, moved.h, percentile(0.5), percentile(0.9), samples.front(),
-        samples.back(), samples.size(), missed, static_cast<long long>(kGiveUp / 1000));
+    std::printf("key to pixels (%dx%d window, arrow box %dx%d): median %.2f ms, 90th percentile %.2f ms, "
+                "fastest %.2f ms, slowest %.2f ms; %zu keys, %d missed (over %lld ms)\n",
+                attributes.width, attributes.height, moved.w, moved.h, percentile(0.5),
+                percentile(0.9), samples.front(), samples.back(), samples.size(), missed,
+                static_cast<long long>(kGiveUp / 1000));
     return missed == 0 ? 0 : 1;
 }

@@ -92,7 +92,9 @@ using Kind = web::MouseReport::Kind;
 web::MouseReport at(Kind kind, int row, int column, int button = 0, int buttons = 0) {
     return {kind, button, buttons, (column - 1) * 9 + 4, (row - 1) * 16 + 8};
 }
-web::MouseReport atPixel(Kind kind, int x, int y, int buttons = 0) { return {kind, 0, buttons, x, y}; }
+web::MouseReport atPixel(Kind kind, int x, int y, int buttons = 0) {
+    return {kind, 0, buttons, x, y};
+}
 
 struct Seen {
     bool left;
@@ -115,16 +117,16 @@ std::vector<Seen> track(web::PointerTracker& tracker, const std::vector<web::Mou
 TEST(WebPointer, ChangesReachTheGameOnceEach) {
     web::PointerTracker tracker;
     const std::vector<Seen> seen = track(tracker, {
-        at(Kind::Move, 3, 10),
-        atPixel(Kind::Move, 9 * 9 + 8, 2 * 16 + 15),  // the same cell's far corner
-        at(Kind::Press, 3, 10),
-        at(Kind::Move, 4, 10, 0, 1),
-        at(Kind::Press, 4, 10, 2),
-        at(Kind::Release, 4, 10),
-        at(Kind::Release, 4, 10, 2),
-        at(Kind::Press, 25, 80, 1),  // the middle button
-        at(Kind::Release, 25, 80, 1),
-    });
+                                                      at(Kind::Move, 3, 10),
+                                                      atPixel(Kind::Move, 9 * 9 + 8, 2 * 16 + 15),  // the same cell's far corner
+                                                      at(Kind::Press, 3, 10),
+                                                      at(Kind::Move, 4, 10, 0, 1),
+                                                      at(Kind::Press, 4, 10, 2),
+                                                      at(Kind::Release, 4, 10),
+                                                      at(Kind::Release, 4, 10, 2),
+                                                      at(Kind::Press, 25, 80, 1),  // the middle button
+                                                      at(Kind::Release, 25, 80, 1),
+                                                  });
     const std::vector<Seen> expected = {
         {false, false, 3, 10}, {true, false, 3, 10}, {true, false, 4, 10},
         {true, true, 4, 10},   {false, true, 4, 10}, {false, false, 4, 10},
@@ -135,13 +137,16 @@ TEST(WebPointer, ChangesReachTheGameOnceEach) {
 TEST(WebPointer, OutsideThePictureOnlyAReleaseOrADragCounts) {
     web::PointerTracker tracker;
     // A press over the bars is no click; moves there with no button held say nothing.
-    EXPECT_TRUE(track(tracker, {{Kind::Press, 0, 0, -30, 100}, {Kind::Release, 0, 0, -30, 100},
-                                atPixel(Kind::Move, 800, 100), atPixel(Kind::Move, -1, 100)}).empty());
+    EXPECT_TRUE(track(tracker, {{Kind::Press, 0, 0, -30, 100},
+                                {Kind::Release, 0, 0, -30, 100},
+                                atPixel(Kind::Move, 800, 100),
+                                atPixel(Kind::Move, -1, 100)})
+                    .empty());
     EXPECT_FALSE(tracker.over);
     // A press inside held while leaving the picture follows to the nearest cell and its release
     // over the bars still reaches the game.
-    const std::vector<Seen> seen = track(tracker, {at(Kind::Press, 25, 79), atPixel(Kind::Move, 900, 500, 1),
-                                                   {Kind::Release, 0, 0, 900, 500}});
+    const std::vector<Seen> seen = track(
+        tracker, {at(Kind::Press, 25, 79), atPixel(Kind::Move, 900, 500, 1), {Kind::Release, 0, 0, 900, 500}});
     const std::vector<Seen> expected = {{true, false, 25, 79}, {true, false, 25, 80}, {false, false, 25, 80}};
     EXPECT_EQ(seen, expected);
 }

@@ -12,8 +12,8 @@
 #include "console/screen.h"
 #include "console/waits.h"
 #include "platform/headless/headless.h"
-#include "tests/script_steps.h"
 #include "tests/scenario.h"
+#include "tests/script_steps.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST_F(IdleTest, LineInputLeftWaitingRunsTheScriptsCheckWithoutPolling) {
 }
 
 TEST_F(IdleTest, WaitForKeyOrClickBlocksThroughMovesAndTheRightButton) {
-    quietBefore({pointerStep(false, false, 3, 3), pointerStep(false, true, 3, 3), pointerStep(false, false, 4, 4),
-                 pointerStep(false, false, 20, 70), keyStep("x")});
+    quietBefore({pointerStep(false, false, 3, 3), pointerStep(false, true, 3, 3),
+                 pointerStep(false, false, 4, 4), pointerStep(false, false, 20, 70), keyStep("x")});
     waitForKeyOrClick();
     expectBlocked(5);
 }

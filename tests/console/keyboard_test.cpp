@@ -18,9 +18,7 @@ namespace {
 
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        freshConsoleAndInput();
-    }
+    void SetUp() override { freshConsoleAndInput(); }
 };
 
 TEST_F(KeyboardTest, PollWithNothingWaitingReturnsEmptyWithoutWaiting) {
@@ -95,9 +93,9 @@ TEST_F(KeyboardTest, UpperCaseChangesOnlyTheLettersAToZ) {
         {"h", "H"},
         {"dusty rose", "DUSTY ROSE"},
         {"MiXeD 123", "MIXED 123"},
-        {"`az{", "`AZ{"},                            // the bytes either side of a and z stay
+        {"`az{", "`AZ{"},  // the bytes either side of a and z stay
         {"@[", "@["},
-        {"\x81\x84\xA4\x87", "\x81\x84\xA4\x87"},    // code-page-437 letters above 127 stay
+        {"\x81\x84\xA4\x87", "\x81\x84\xA4\x87"},  // code-page-437 letters above 127 stay
         {"\xE1\xFF\x80", "\xE1\xFF\x80"},
         {"", ""},
     };

@@ -14,8 +14,8 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "platform/headless/headless.h"
-#include "tests/script_steps.h"
 #include "tests/scenario.h"
+#include "tests/script_steps.h"
 
 namespace {
 
@@ -99,13 +99,17 @@ TEST_F(LineInputTest, EditingKeys) {
         {"overwrite in the middle", typed("ABC") + keys::kLeft + keys::kLeft + "X", "AXC", 2, false, 0},
         {"insert mode", typed("AC") + keys::kLeft + keys::kInsert + "B", "ABC", 2, true, 0},
         {"overwrite mode", typed("AC") + keys::kLeft + "B", "AB", 2, false, 0},
-        {"Ins twice is overwrite", typed("AC") + keys::kLeft + keys::kInsert + keys::kInsert + "B", "AB", 2, false, 0},
+        {"Ins twice is overwrite", typed("AC") + keys::kLeft + keys::kInsert + keys::kInsert + "B",
+         "AB", 2, false, 0},
         {"a movement ends insert mode", typed("AC") + keys::kInsert + keys::kLeft + "B", "AB", 2, false, 0},
-        {"Backspace keeps insert mode", typed("ABC") + keys::kLeft + keys::kInsert + keys::kBackspace + "X", "AXC", 2, true, 0},
-        {"Del keeps insert mode", typed("ABC") + keys::kHome + keys::kInsert + keys::kDelete + "X", "XBC", 1, true, 0},
+        {"Backspace keeps insert mode",
+         typed("ABC") + keys::kLeft + keys::kInsert + keys::kBackspace + "X", "AXC", 2, true, 0},
+        {"Del keeps insert mode", typed("ABC") + keys::kHome + keys::kInsert + keys::kDelete + "X",
+         "XBC", 1, true, 0},
         {"Backspace", typed("ABC") + keys::kBackspace, "AB", 2, false, 0},
         {"Backspace in the middle", typed("ABC") + keys::kLeft + keys::kBackspace, "AC", 1, false, 0},
-        {"Backspace at the start deletes the first", typed("ABC") + keys::kHome + keys::kBackspace, "BC", 0, false, 0},
+        {"Backspace at the start deletes the first", typed("ABC") + keys::kHome + keys::kBackspace,
+         "BC", 0, false, 0},
         {"Backspace on an empty line", Keys{keys::kBackspace}, "", 0, false, 0},
         {"Del", typed("ABC") + keys::kHome + keys::kDelete, "BC", 0, false, 0},
         {"Del at the end", typed("ABC") + keys::kDelete, "ABC", 3, false, 0},
@@ -113,12 +117,15 @@ TEST_F(LineInputTest, EditingKeys) {
         {"Right moves", typed("AB") + keys::kHome + keys::kRight, "AB", 1, false, 0},
         {"Right at the end appends a blank", typed("AB") + keys::kRight + keys::kRight, "AB  ", 4, false, 0},
         {"Ctrl+Left", typed("ONE TWO") + keys::kCtrlLeft, "ONE TWO", 4, false, 0},
-        {"Ctrl+Left from inside a word", typed("ONE TWO") + keys::kLeft + keys::kCtrlLeft + keys::kCtrlLeft, "ONE TWO", 0, false, 0},
+        {"Ctrl+Left from inside a word",
+         typed("ONE TWO") + keys::kLeft + keys::kCtrlLeft + keys::kCtrlLeft, "ONE TWO", 0, false, 0},
         {"Ctrl+Left over punctuation", typed("A1; b2..") + keys::kCtrlLeft, "A1; b2..", 4, false, 0},
         {"Ctrl+Right", typed("ONE; TWO") + keys::kHome + keys::kCtrlRight, "ONE; TWO", 5, false, 0},
-        {"Ctrl+Right past the last word", typed("ONE TWO") + keys::kHome + keys::kCtrlRight + keys::kCtrlRight, "ONE TWO", 7, false, 0},
+        {"Ctrl+Right past the last word",
+         typed("ONE TWO") + keys::kHome + keys::kCtrlRight + keys::kCtrlRight, "ONE TWO", 7, false, 0},
         {"Home and End", typed("ABC") + keys::kHome + "X" + keys::kEnd + "Y", "XBCY", 4, false, 0},
-        {"Ctrl+End erases to the end", typed("ABCD") + keys::kHome + keys::kRight + keys::kCtrlEnd, "A", 1, false, 0},
+        {"Ctrl+End erases to the end", typed("ABCD") + keys::kHome + keys::kRight + keys::kCtrlEnd,
+         "A", 1, false, 0},
         {"Esc erases the line", typed("ABCD") + keys::kLeft + keys::kEscape + "Z", "Z", 1, false, 0},
         {"Tab to the next multiple of 8", typed("AB") + keys::kTab + "C", "AB      C", 9, false, 0},
         {"Tab from a multiple of 8", typed("ABCDEFGH") + keys::kTab, "ABCDEFGH        ", 16, false, 0},
@@ -131,7 +138,8 @@ TEST_F(LineInputTest, EditingKeys) {
         {"Ctrl+E erases to the end", typed("ABCD") + ctrlK + ctrlE, "", 0, false, 0},
         {"Ctrl+U erases the line", typed("ABCD") + ctrlU, "", 0, false, 0},
         {"Ctrl+R is Ins", typed("AC") + keys::kLeft + ctrlR + "B", "ABC", 2, true, 0},
-        {"function keys are ignored", typed("A") + keys::functionKey(1) + keys::functionKey(10) + "B", "AB", 2, false, 0},
+        {"function keys are ignored",
+         typed("A") + keys::functionKey(1) + keys::functionKey(10) + "B", "AB", 2, false, 0},
         {"Up and Down are refused", typed("A") + keys::kUp + keys::kDown + "B", "AB", 2, false, 2},
         {"Page Up is refused", typed("A") + keys::kPageUp, "A", 1, false, 1},
         {"a control key without a use is refused", typed("A") + "\x01" + "\x07", "A", 1, false, 2},
@@ -150,8 +158,8 @@ TEST_F(LineInputTest, EditingKeys) {
         EXPECT_EQ(headless::counters().beeps, c.beeps) << c.name;
         // The whole line counts, wherever the position was; the text item drops trailing blanks.
         EXPECT_EQ(result, trimmed(c.line.substr(c.line.find_first_not_of(' ') == std::string::npos
-                                                      ? c.line.size()
-                                                      : c.line.find_first_not_of(' '))))
+                                                    ? c.line.size()
+                                                    : c.line.find_first_not_of(' '))))
             << c.name;
         EXPECT_FALSE(theConsole.cursorVisible) << c.name;
         EXPECT_EQ(theConsole.cursorRow, 6) << c.name;
@@ -161,9 +169,9 @@ TEST_F(LineInputTest, EditingKeys) {
 
 TEST_F(LineInputTest, CursorMarkShapeFollowsTheMode) {
     platform::CursorShape typing{}, inserting{};
-    headless::setScript({keyStep("A"), checkStep([&] { typing = headless::lastCursor().shape; }),
-                         keyStep(keys::kInsert), checkStep([&] { inserting = headless::lastCursor().shape; }),
-                         keyStep(keys::kEnter)});
+    headless::setScript(
+        {keyStep("A"), checkStep([&] { typing = headless::lastCursor().shape; }), keyStep(keys::kInsert),
+         checkStep([&] { inserting = headless::lastCursor().shape; }), keyStep(keys::kEnter)});
     moveCursor(3, 1);
     inputText("");
     EXPECT_EQ(typing, platform::CursorShape::Underline);
@@ -238,7 +246,8 @@ TEST_F(LineInputTest, NumbersAndTheirFailures) {
         EXPECT_EQ(trimmed(rowText(4)), std::string("How much? $") + f.typed);
         EXPECT_EQ(trimmed(rowText(5)), "") << f.typed;
         int row = 6;
-        for (const std::string& message : f.messages) EXPECT_EQ(trimmed(rowText(row++)), message) << f.typed;
+        for (const std::string& message : f.messages)
+            EXPECT_EQ(trimmed(rowText(row++)), message) << f.typed;
         EXPECT_EQ(trimmed(rowText(row)), "How much? $75") << f.typed;
         EXPECT_EQ(theConsole.cursorRow, row + 1) << f.typed;
     }
@@ -284,7 +293,8 @@ TEST_F(LineInputTest, EchoThatScrollsKeepsEditingTheSameLine) {
         cursorRow = theConsole.cursorRow;
         cursorColumn = theConsole.cursorColumn;
     }));
-    for (const std::string& key : Keys{keys::kEscape, "Q", keys::kEnter}) steps.push_back(keyStep(key));
+    for (const std::string& key : Keys{keys::kEscape, "Q", keys::kEnter})
+        steps.push_back(keyStep(key));
     headless::setScript(std::move(steps));
     moveCursor(24, 70);
     EXPECT_EQ(inputText("Name? "), "Q");
@@ -303,7 +313,8 @@ TEST_F(LineInputTest, EchoThatScrollsKeepsEditingTheSameLine) {
 }
 
 TEST_F(LineInputTest, ShorterLineBlanksWhatTheLongerOneShowed) {
-    headless::setScript(script(typed(std::string(85, 'x')) + keys::kHome + keys::kCtrlEnd + typed("ok") + keys::kEnter));
+    headless::setScript(
+        script(typed(std::string(85, 'x')) + keys::kHome + keys::kCtrlEnd + typed("ok") + keys::kEnter));
     moveCursor(2, 1);
     EXPECT_EQ(inputText(""), "ok");
     EXPECT_EQ(trimmed(rowText(2)), "ok");
@@ -360,8 +371,8 @@ TEST_F(LineInputTest, CtrlCEndsTheProgramWithBreak) {
 
 TEST_F(LineInputTest, EveryCallStartsAfresh) {
     // Insert mode and a half-edited position do not carry over to the next line.
-    headless::setScript(script(typed("AB") + keys::kLeft + keys::kInsert + keys::kEnter + typed("CD") +
-                               keys::kLeft + "X" + keys::kEnter));
+    headless::setScript(script(typed("AB") + keys::kLeft + keys::kInsert + keys::kEnter +
+                               typed("CD") + keys::kLeft + "X" + keys::kEnter));
     moveCursor(1, 1);
     EXPECT_EQ(inputText(""), "AB");
     EXPECT_EQ(inputText(""), "CX");

@@ -87,7 +87,8 @@ TEST(NumberText, IntegerScreenForm) {
         int value;
         const char* form;
     } cases[] = {
-        {5, " 5 "}, {100, " 100 "}, {-12, "-12 "}, {0, " 0 "}, {32767, " 32767 "}, {-32768, "-32768 "},
+        {5, " 5 "}, {100, " 100 "},     {-12, "-12 "},
+        {0, " 0 "}, {32767, " 32767 "}, {-32768, "-32768 "},
     };
     for (const auto& c : cases) EXPECT_EQ(integerScreenForm(c.value), c.form) << c.value;
 }
@@ -110,7 +111,8 @@ TEST(NumberText, ScreenFormWithinAField) {
         {9999999999999999e10, 12, " 1D+26 "},  // the rounding carries into the exponent
         {1e300, 4, " 1D+300 "},                // no narrower form: the shortest is given
     };
-    for (const auto& c : cases) EXPECT_EQ(numberScreenFormWithin(c.value, c.width), c.form) << c.value << " in " << c.width;
+    for (const auto& c : cases)
+        EXPECT_EQ(numberScreenFormWithin(c.value, c.width), c.form) << c.value << " in " << c.width;
 }
 
 TEST(RoundHalfEven, ExactHalvesGoToTheEvenNeighbour) {
@@ -118,9 +120,21 @@ TEST(RoundHalfEven, ExactHalvesGoToTheEvenNeighbour) {
         double value;
         double rounded;
     } cases[] = {
-        {0.5, 0},   {1.5, 2},   {2.5, 2},     {3.5, 4},   {-0.5, 0},       {-1.5, -2},
-        {-2.5, -2}, {2.4, 2},   {2.6, 3},     {-2.6, -3}, {0.49999999999999994, 0},
-        {7, 7},     {-7, -7},   {1e300, 1e300}, {4503599627370495.5, 4503599627370496},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {2.4, 2},
+        {2.6, 3},
+        {-2.6, -3},
+        {0.49999999999999994, 0},
+        {7, 7},
+        {-7, -7},
+        {1e300, 1e300},
+        {4503599627370495.5, 4503599627370496},
     };
     for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
     // A small negative amount rounds to a zero that shows no minus sign.

@@ -40,7 +40,8 @@ TEST_F(PointerTest, APressReleasedBeforeThePollIsStillSeenOnce) {
 }
 
 TEST_F(PointerTest, ASecondPressAfterAQuickReleaseIsNotLost) {
-    script({pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5), pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5)});
+    script({pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5),
+            pointerStep(true, false, 2, 5), pointerStep(false, false, 2, 5)});
     EXPECT_TRUE(pollPointer().left);
     EXPECT_FALSE(pollPointer().left);
     EXPECT_TRUE(pollPointer().left);

@@ -17,9 +17,9 @@ constexpr auto kOverflow = ReadFailure::Overflow;
 
 struct LineCase {
     std::string typed;
-    double number;                      // when it reads
+    double number;  // when it reads
     ReadFailure failure;
-    std::optional<std::string> text;    // nullopt: fails as a text
+    std::optional<std::string> text;  // nullopt: fails as a text
 };
 
 // The table of typed lines and what they read as.
@@ -116,7 +116,7 @@ TEST(ReadingLine, HexadecimalAndOctal) {
         {"-&H10", -16, kOk},
         {"&H", 0, kOk},
         {"&", 0, kOk},
-        {"&18", 0, kRedo},       // 8 is no octal digit
+        {"&18", 0, kRedo},  // 8 is no octal digit
         {"&HG", 0, kRedo},
         {"&H1.5", 0, kRedo},
     });
@@ -209,7 +209,7 @@ TEST(ReadingPrefix, WhateverFollowsTheNumberIsIgnored) {
         {"-50.25", -50.25, kOk},
         {"\"DUSTY\"", 0, kOk},
         {"&H1F,", 31, kOk},
-        {"1.5%", 1.5, kOk},       // an unsuitable mark is ignored with the rest
+        {"1.5%", 1.5, kOk},  // an unsuitable mark is ignored with the rest
         {"1.1!", static_cast<double>(1.1f), kOk},
         {"32768%", 0, kOverflow},
         {"1E309", 0, kOverflow},

@@ -88,15 +88,22 @@ const Fixture kFixtures[] = {
     {"one above the 16-bit range", "32768,50,10\r\n", {integerFails(FileResult::Overflow)}},
     {"a quoted text holds commas", "\"A,B\",7\r\n", {text("A,B"), integer(7), kPastEnd}},
     {"Ctrl+Z ends the file", "1,50,10\r\n\x1a", {integer(1), integer(50), integer(10), kPastEnd}},
-    {"Ctrl+Z inside an item", "1,5\x1a" "0,10\r\n", {integer(1), integer(5), kPastEnd}},
+    {"Ctrl+Z inside an item",
+     "1,5\x1a"
+     "0,10\r\n",
+     {integer(1), integer(5), kPastEnd}},
     {"an empty line is an empty item", "1\r\n\r\n\r\n2\r\n", {integer(1), integer(0), text(""), integer(2)}},
     {"an empty item between commas", "1,,3", {integer(1), number(0), integer(3)}},
     {"spaces around items", "  7  ,  8  \r\n", {integer(7), integer(8), kPastEnd}},
     {"numbers on one line split by spaces", "1 2\r\n3", {integer(1), integer(2), integer(3)}},
-    {"fractions round half to even", "2.5,3.5,-2.5,-32768.5,1.4", {integer(2), integer(4), integer(-2), integer(-32768), integer(1)}},
-    {"doubles in every written form", "1000,1234.5,.5,-50.25,1D+17,1.5D-20,50x",
+    {"fractions round half to even",
+     "2.5,3.5,-2.5,-32768.5,1.4",
+     {integer(2), integer(4), integer(-2), integer(-32768), integer(1)}},
+    {"doubles in every written form",
+     "1000,1234.5,.5,-50.25,1D+17,1.5D-20,50x",
      {number(1000), number(1234.5), number(.5), number(-50.25), number(1e17), number(1.5e-20), number(50)}},
-    {"the two-player saved game", kSavedPair,
+    {"the two-player saved game",
+     kSavedPair,
      {integer(2), text("DUSTY"), number(1800), text("RED"), number(949.5), kPastEnd}},
     {"text without quotes", "  Dusty Rose  ,5\r\n", {text("Dusty Rose"), integer(5)}},
     {"line feeds dropped in a text", "DUS\nTY,5", {text("DUSTY"), integer(5)}},
@@ -155,7 +162,8 @@ TEST_F(RecordFileTest, FixturesReadItemByItem) {
 
 // The syntax itself works on bytes in memory: every fixture reads there as it does from a
 // file, where the bytes come a chunk at a time.
-FileResult performOn(RecordReader& reader, const Read& read, std::variant<std::int16_t, double, std::string>& got) {
+FileResult performOn(RecordReader& reader, const Read& read,
+                     std::variant<std::int16_t, double, std::string>& got) {
     switch (read.kind) {
     case Kind::Integer: {
         std::int16_t v = -1;
@@ -230,9 +238,11 @@ TEST_F(RecordFileTest, AnItemLongerThanAnyTextEndsTheReading) {
     const Fixture cases[] = {
         {"the longest text", longest + ",7", {text(longest), integer(7), kPastEnd}},
         {"the longest quoted text", "\"" + longest + "\",7", {text(longest), integer(7)}},
-        {"one byte longer", longest + "x,7", {{Kind::Text, FileResult::ItemTooLong},
-                                              {Kind::Integer, FileResult::ItemTooLong}}},
-        {"quoted, one byte longer", "\"" + longest + "x\",7",
+        {"one byte longer",
+         longest + "x,7",
+         {{Kind::Text, FileResult::ItemTooLong}, {Kind::Integer, FileResult::ItemTooLong}}},
+        {"quoted, one byte longer",
+         "\"" + longest + "x\",7",
          {{Kind::Text, FileResult::ItemTooLong}, {Kind::Integer, FileResult::ItemTooLong}}},
         {"a long number", "1," + longest + "1", {integer(1), integerFails(FileResult::ItemTooLong)}},
         {"long blanks before an item", "1," + blanks + "2", {integer(1), integerFails(FileResult::ItemTooLong)}},
@@ -301,8 +311,17 @@ TEST_F(RecordFileTest, WrittenBytesAreExact) {
 
 TEST_F(RecordFileTest, TextsWithQuotesAndCommasRoundTrip) {
     const std::vector<std::string> texts = {
-        "A\"B", "\"", "\"\"", "\"DUSTY\"", "Smith, John", "\"Smith\", \"John\"", "a\"\",b",
-        "  padded  ", "", "\x82l\x8a\x1a\xff", "O'Hara \"The Horse\" 3,5",
+        "A\"B",
+        "\"",
+        "\"\"",
+        "\"DUSTY\"",
+        "Smith, John",
+        "\"Smith\", \"John\"",
+        "a\"\",b",
+        "  padded  ",
+        "",
+        "\x82l\x8a\x1a\xff",
+        "O'Hara \"The Horse\" 3,5",
     };
     ASSERT_EQ(openForWriting(path("Q.GL!")), FileResult::Ok);
     for (const std::string& t : texts) ASSERT_EQ(writeRecord({t, 949.5}), FileResult::Ok);
@@ -330,7 +349,7 @@ TEST_F(RecordFileTest, TheOldFileStaysUntilTheNewOneIsComplete) {
     ASSERT_EQ(openForWriting(path("GLID.CFG")), FileResult::Ok);
     ASSERT_EQ(writeRecord({std::int16_t{1}, std::int16_t{50}, std::int16_t{10}}), FileResult::Ok);
     EXPECT_EQ(bytes("GLID.CFG"), "3,47,13\r\n");  // written, not yet closed
-    EXPECT_EQ(names().size(), 2u);                 // the target and one temporary file
+    EXPECT_EQ(names().size(), 2u);                // the target and one temporary file
     ASSERT_EQ(closeFile(), FileResult::Ok);
     EXPECT_EQ(bytes("GLID.CFG"), "1,50,10\r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"GLID.CFG"});

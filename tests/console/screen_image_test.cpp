@@ -65,7 +65,8 @@ std::string header(unsigned segment, unsigned offset, unsigned length) {
 // Cells that differ from cell to cell, so a shifted or partial copy shows.
 std::string patternCells() {
     std::string cells(kScreenBytes, '\0');
-    for (int i = 0; i < kScreenBytes; ++i) cells[i] = static_cast<char>((i * 7 + i / platform::kRowBytes) & 0xFF);
+    for (int i = 0; i < kScreenBytes; ++i)
+        cells[i] = static_cast<char>((i * 7 + i / platform::kRowBytes) & 0xFF);
     return cells;
 }
 
@@ -138,7 +139,8 @@ TEST_F(ImageFolder, TheHeaderAloneDecidesWhereTheDataGoes) {
     // column 10. The same place through segment B800h, offset 18 gives the same result.
     for (auto [segment, offset] : {std::pair{0xB801u, 2u}, std::pair{0xB800u, 18u}}) {
         theConsole = Console{};
-        writeBytes("part.SCN", header(segment, offset, 4) + std::string("A\x1E" "B\x4F"));
+        writeBytes("part.SCN", header(segment, offset, 4) + std::string("A\x1E"
+                                                                        "B\x4F"));
         loadScreenImage(path("part.SCN"));
         EXPECT_EQ(cellCharacter(1, 10), 'A');
         EXPECT_EQ(cellAttribute(1, 10), 0x1E);
@@ -183,7 +185,8 @@ TEST_F(ImageFolder, ANamedPipeEndsTheProgramAtOnceInsteadOfWaitingForAWriter) {
     std::atomic<bool> loaded{false};
     std::atomic<bool> released{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !loaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && !loaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         while (!loaded) {
             const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {
@@ -216,8 +219,7 @@ TEST_F(ImageFolder, AHeaderPointingOutsideTheScreenWritesNothing) {
         SCOPED_TRACE(c.what);
         theConsole = Console{};
         theConsole.cells.fill(0x55);
-        writeBytes("bad.SCN", header(c.segment, c.offset, c.length) + patternCells() +
-                                   patternCells());
+        writeBytes("bad.SCN", header(c.segment, c.offset, c.length) + patternCells() + patternCells());
         // The file holds enough bytes for any of these, so only the check of the place can
         // refuse it; a loader without that check would copy instead of ending.
         expectMissingFileEnding(path("bad.SCN"));
@@ -240,7 +242,9 @@ TEST_F(ImageFolder, AnImageTheGameFolderLacksIsReadFromTheFallbackFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder / "game");
     setImageFolders(path("data"), {path("game"), path("data")});
-    const auto cellsRead = [] { return std::string(theConsole.cells.begin(), theConsole.cells.end()); };
+    const auto cellsRead = [] {
+        return std::string(theConsole.cells.begin(), theConsole.cells.end());
+    };
     loadScreenImage("GLID1.SCN");
     EXPECT_EQ(cellsRead(), own);
     loadScreenImage("GLID2.SCN");
@@ -249,9 +253,8 @@ TEST_F(ImageFolder, AnImageTheGameFolderLacksIsReadFromTheFallbackFolder) {
         loadScreenImage("GLID3.SCN");
         ADD_FAILURE() << "a bad image of the game folder's own was passed over";
     } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.finalText, std::string(kMissingFileMessage) +
-                                     "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " + path("game") +
-                                     "\n  " + path("data"));
+        EXPECT_EQ(end.finalText, std::string(kMissingFileMessage) + "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " +
+                                     path("game") + "\n  " + path("data"));
     }
     setImageFolders("", {});
     fs::current_path(before);
@@ -306,22 +309,14 @@ TEST_F(ImageFolder, TheToolTurnsAnyWholeScreenFileIntoSourcesAndBack) {
     EXPECT_EQ(original.substr(1, 6), std::string("\x00\xB8\x00\x00\xA0\x0F", 6));
     writeBytes("any.SCN", original);
     std::string err = path("err.txt");
-    ASSERT_EQ(runTool("decompile '" + path("any.SCN") + "' '" + path("any.txt") + "' '" +
-                          path("any.col") + "'",
-                      err),
-              0)
+    ASSERT_EQ(runTool("decompile '" + path("any.SCN") + "' '" + path("any.txt") + "' '" + path("any.col") + "'", err), 0)
         << readBytes("err.txt");
-    ASSERT_EQ(runTool("compile '" + path("any.txt") + "' '" + path("any.col") + "' '" +
-                          path("again.SCN") + "'",
-                      err),
-              0)
+    ASSERT_EQ(runTool("compile '" + path("any.txt") + "' '" + path("any.col") + "' '" + path("again.SCN") + "'", err), 0)
         << readBytes("err.txt");
     EXPECT_EQ(readBytes("again.SCN"), original);
 
     // And the other way: sources compiled and decompiled come back as they were.
-    ASSERT_EQ(runTool("decompile '" + path("again.SCN") + "' '" + path("back.txt") + "' '" +
-                          path("back.col") + "'",
-                      err),
+    ASSERT_EQ(runTool("decompile '" + path("again.SCN") + "' '" + path("back.txt") + "' '" + path("back.col") + "'", err),
               0);
     EXPECT_EQ(readBytes("back.txt"), readBytes("any.txt"));
     EXPECT_EQ(readBytes("back.col"), readBytes("any.col"));
@@ -335,13 +330,9 @@ TEST_F(ImageFolder, TheGameImageSourcesAreInTheToolsOwnForm) {
         std::string source = std::string(MG_SOURCE_DIR) + "/data/" + name;
         std::string built = std::string(MG_RUN_DIR) + "/" + name + ".SCN";
         std::string err = path("err.txt");
-        ASSERT_EQ(runTool("decompile '" + built + "' '" + path(name + ".txt") + "' '" +
-                              path(name + ".col") + "'",
-                          err),
-                  0)
+        ASSERT_EQ(runTool("decompile '" + built + "' '" + path(name + ".txt") + "' '" + path(name + ".col") + "'", err), 0)
             << name;
-        std::ifstream glyphs(source + ".txt", std::ios::binary), colours(source + ".col",
-                                                                         std::ios::binary);
+        std::ifstream glyphs(source + ".txt", std::ios::binary), colours(source + ".col", std::ios::binary);
         std::ostringstream g, c;
         g << glyphs.rdbuf();
         c << colours.rdbuf();
@@ -366,7 +357,8 @@ std::string validColours() { return scn::writeColours(blankImage()); }
 std::string withLine(const std::string& text, int line, const std::string& replacement) {
     std::istringstream in(text);
     std::string out, current;
-    for (int n = 1; std::getline(in, current); ++n) out += (n == line ? replacement : current) + "\n";
+    for (int n = 1; std::getline(in, current); ++n)
+        out += (n == line ? replacement : current) + "\n";
     return out;
 }
 
@@ -385,18 +377,15 @@ TEST(ImageSources, BadSourcesAreNamedByLineAndColumn) {
     const Case cases[] = {
         {"short glyph line", withLine(g, 4, std::string(79, ' ')), c, "g.txt:4:80"},
         {"long glyph line", withLine(g, 25, blanks + "x"), c, "g.txt:25:81"},
-        {"unknown glyph", withLine(g, 3, std::string(11, ' ') + "\u2713" + std::string(68, ' ')),
-         c, "g.txt:3:12"},
+        {"unknown glyph", withLine(g, 3, std::string(11, ' ') + "\u2713" + std::string(68, ' ')), c, "g.txt:3:12"},
         {"a tab", withLine(g, 9, "\t" + std::string(79, ' ')), c, "g.txt:9:1"},
-        {"bad UTF-8", withLine(g, 2, std::string(5, ' ') + "\xC3" + std::string(74, ' ')), c,
-         "g.txt:2:6"},
-        {"overlong UTF-8 of A", withLine(g, 2, std::string(5, ' ') + "\xC1\x81" + std::string(74, ' ')),
-         c, "g.txt:2:6"},
+        {"bad UTF-8", withLine(g, 2, std::string(5, ' ') + "\xC3" + std::string(74, ' ')), c, "g.txt:2:6"},
+        {"overlong UTF-8 of A",
+         withLine(g, 2, std::string(5, ' ') + "\xC1\x81" + std::string(74, ' ')), c, "g.txt:2:6"},
         {"too few glyph lines", g.substr(0, 81 * 24), c, "g.txt:25:1"},
         {"too many glyph lines", g + blanks + "\n", c, "g.txt:26:1"},
-        {"bad colour digit", g, withLine(c, firstCellLine + 4, std::string(33, '0') + "G" +
-                                                             std::string(126, '0')),
-         "c.col:11:34"},
+        {"bad colour digit", g,
+         withLine(c, firstCellLine + 4, std::string(33, '0') + "G" + std::string(126, '0')), "c.col:11:34"},
         {"short colour line", g, withLine(c, firstCellLine, std::string(158, '0')), "c.col:7:159"},
         {"too few colour lines", g, c.substr(0, c.rfind('\n', c.size() - 2) + 1), "c.col:31:1"},
         {"too many colour lines", g, c + cells + "\n", "c.col:32:1"},
@@ -417,13 +406,11 @@ TEST(ImageSources, BadSourcesAreNamedByLineAndColumn) {
 }
 
 TEST_F(ImageFolder, TheToolReportsABadSourceAndWritesNoImage) {
-    writeBytes("g.txt", withLine(validGlyphs(), 13, std::string(40, ' ') + "\u2713" +
-                                                        std::string(39, ' ')));
+    writeBytes("g.txt", withLine(validGlyphs(), 13, std::string(40, ' ') + "\u2713" + std::string(39, ' ')));
     writeBytes("c.col", validColours());
     std::string err = path("err.txt");
-    int status = runTool("compile '" + path("g.txt") + "' '" + path("c.col") + "' '" +
-                             path("out.SCN") + "'",
-                         err);
+    int status =
+        runTool("compile '" + path("g.txt") + "' '" + path("c.col") + "' '" + path("out.SCN") + "'", err);
     EXPECT_NE(status, 0);
     std::string message = readBytes("err.txt");
     EXPECT_NE(message.find("g.txt:13:41:"), std::string::npos) << message;
@@ -432,9 +419,7 @@ TEST_F(ImageFolder, TheToolReportsABadSourceAndWritesNoImage) {
 
     // A file that is not a whole-screen image is refused rather than half turned into text.
     writeBytes("part.SCN", header(0xB800, 0, 2) + "AB");
-    status = runTool("decompile '" + path("part.SCN") + "' '" + path("p.txt") + "' '" +
-                         path("p.col") + "'",
-                     err);
+    status = runTool("decompile '" + path("part.SCN") + "' '" + path("p.txt") + "' '" + path("p.col") + "'", err);
     EXPECT_NE(status, 0);
     EXPECT_NE(readBytes("err.txt").find("part.SCN"), std::string::npos);
 }

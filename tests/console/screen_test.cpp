@@ -64,7 +64,7 @@ TEST_F(ScreenTest, FitTestMovesOnlyItemsThatDoNotFitTheRow) {
         {70, 10, 5, 70, 5, 80},  // fills columns 70 to 79
         {70, 11, 5, 70, 5, 81},  // fills column 80 exactly: the wrap is left pending
         {70, 12, 6, 1, 6, 13},
-        {1, 100, 5, 1, 6, 21},   // from column 1 a long text is not moved, it wraps
+        {1, 100, 5, 1, 6, 21},  // from column 1 a long text is not moved, it wraps
         {80, 1, 5, 80, 5, 81},
         {80, 2, 6, 1, 6, 3},
     };
@@ -198,8 +198,8 @@ TEST_F(ScreenTest, ColoursMakeTheAttribute) {
     } cases[] = {
         {26, 0, 0x8A},  // blinking bright green on black
         {7, 4, 0x47},   // white on red
-        {7, 0, 0x07},   {15, 1, 0x1F}, {16, 0, 0x80}, {31, 7, 0xFF},
-        {14, 12, 0x4E},  // only background AND 7 reaches the cells
+        {7, 0, 0x07},  {15, 1, 0x1F},  {16, 0, 0x80},
+        {31, 7, 0xFF}, {14, 12, 0x4E},  // only background AND 7 reaches the cells
         {0, 15, 0x70},
     };
     for (const auto& c : cases) {

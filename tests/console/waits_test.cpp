@@ -120,7 +120,8 @@ TEST_F(WaitsTest, GameStatePointerIsLeftAsTheLastMenuPollSawIt) {
     headless::setScript({pointerStep(false, true, 5, 9)});
     pollMenuPointer(state);
     ASSERT_TRUE(state.pointer.right);
-    EXPECT_TRUE(waitEnds({}, {pointerStep(false, false, 2, 2), pointerStep(true, false, 20, 60), pointerStep(false, false, 20, 60)}));
+    EXPECT_TRUE(waitEnds({}, {pointerStep(false, false, 2, 2), pointerStep(true, false, 20, 60),
+                              pointerStep(false, false, 20, 60)}));
     EXPECT_FALSE(state.pointer.left);
     EXPECT_TRUE(state.pointer.right);
     EXPECT_EQ(state.pointer.x, 64);

@@ -31,14 +31,16 @@ void expectSettings(Scenario& game, Settings expected, const std::string& label)
     EXPECT_EQ(game.state().options.paceExponent, expected.paceExponent) << label;
 }
 
-std::string field(int value) { return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " "; }
+std::string field(int value) {
+    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
 
 TEST(ConfigFile, StartUpKeepsAGoodFileAndReplacesEveryBadOneWithTheDefaults) {
     struct Case {
         const char* label;
         std::optional<std::string> file;  // none: no GLID.CFG at all
         Settings shown;
-        bool replaced;                    // the file now holds the defaults
+        bool replaced;  // the file now holds the defaults
     };
     const Case cases[] = {
         {"no file", std::nullopt, {1, 50, 10}, true},
@@ -73,8 +75,7 @@ TEST(ConfigFile, StartUpKeepsAGoodFileAndReplacesEveryBadOneWithTheDefaults) {
         const ScenarioResult result = game.run();
         EXPECT_FALSE(result.ended) << c.label;
         expectSettings(game, c.shown, c.label);
-        EXPECT_EQ(game.fileBytes("GLID.CFG"), c.replaced ? kDefaultFile : c.file.value_or(""))
-            << c.label;
+        EXPECT_EQ(game.fileBytes("GLID.CFG"), c.replaced ? kDefaultFile : c.file.value_or("")) << c.label;
         // A file brought in from elsewhere is taken as settings exactly when start-up keeps it.
         if (c.file) {
             const std::string brought = game.folder() + "/BROUGHT.CFG";
@@ -88,7 +89,10 @@ TEST(ConfigFile, SaveInTheMainMenuWritesExactlyTheValuesShownAndDropsExtraItems)
     Scenario game;
     game.withFile("GLID.CFG", "3,47,13,99,\"abc\"\r\n");
     std::vector<std::string> before;
-    game.key("P").key("a").key("S").key("S")
+    game.key("P")
+        .key("a")
+        .key("S")
+        .key("S")
         .check([&] { before = game.screenLines(); })
         .key("C")
         .check([&] {
@@ -101,7 +105,11 @@ TEST(ConfigFile, SaveInTheMainMenuWritesExactlyTheValuesShownAndDropsExtraItems)
         })
         // The menu's own row does the same: Down five times to row 12, then Enter.
         .key("p")
-        .key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
         .key(keys::kSpace)
         .check([&] {
             EXPECT_EQ(game.fileBytes("GLID.CFG"), "5,52,23\r\n");
@@ -115,7 +123,11 @@ TEST(ConfigFile, SaveInTheStandingsMenuWritesExactlyTheValuesShown) {
     game.withFile("GLID.CFG", "2,50,10\r\n");
     game.withPlayers({{"DUSTY", 1000, 0, 0}, {"RED", 1000, 0, 0}});
     std::vector<std::string> before;
-    game.key("A").key(keys::kDown).key(keys::kDown).key(keys::kLeft).key(keys::kLeft)
+    game.key("A")
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kLeft)
+        .key(keys::kLeft)
         .check([&] { before = game.screenLines(); })
         .key("c")
         .check([&] {
@@ -126,7 +138,11 @@ TEST(ConfigFile, SaveInTheStandingsMenuWritesExactlyTheValuesShown) {
             EXPECT_EQ(game.state().menuCursorRow, 8);
         })
         // Its row is 14: Down three more times, then Enter.
-        .key("S").key(keys::kDown).key(keys::kDown).key(keys::kDown).enter()
+        .key("S")
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,55,5\r\n");
             EXPECT_EQ(game.state().menuCursorRow, 14);
@@ -184,7 +200,8 @@ TEST(ConfigFile, SaveFromAMenuThatCannotWriteSaysSoAndTheGameGoesOn) {
             game.withFile("GLID.CFG", "2,50,10\r\n").withPlayers({{"DUSTY", 1000, 0, 0}, {"RED", 900, 0, 0}});
             std::optional<FullDisk> disk;
             std::vector<std::string> before;
-            game.key("A").check([&] {
+            game.key("A")
+                .check([&] {
                     before = game.screenLines();
                     if (full) {
                         disk.emplace();
@@ -196,9 +213,10 @@ TEST(ConfigFile, SaveFromAMenuThatCannotWriteSaysSoAndTheGameGoesOn) {
                 .key("C")
                 .check([&] {
                     disk.reset();
-                    const std::string expected =
-                        full ? "CANNOT SAVE SETTINGS: DISK FULL" : "CANNOT SAVE SETTINGS: ACCESS DENIED";
-                    EXPECT_EQ(game.text(place.row, place.column, 48), expected + std::string(48 - expected.size(), ' '));
+                    const std::string expected = full ? "CANNOT SAVE SETTINGS: DISK FULL"
+                                                      : "CANNOT SAVE SETTINGS: ACCESS DENIED";
+                    EXPECT_EQ(game.text(place.row, place.column, 48),
+                              expected + std::string(48 - expected.size(), ' '));
                     EXPECT_EQ(game.attribute(place.row, place.column), 0x0F);
                     if (full) {
                         EXPECT_EQ(game.fileBytes("GLID.CFG"), "2,50,10\r\n");
@@ -208,7 +226,8 @@ TEST(ConfigFile, SaveFromAMenuThatCannotWriteSaysSoAndTheGameGoesOn) {
                     }
                     // Nothing else on the screen changed.
                     std::vector<std::string> shown = game.screenLines();
-                    shown[place.row - 1].replace(place.column - 1, 48, before[place.row - 1].substr(place.column - 1, 48));
+                    shown[place.row - 1].replace(place.column - 1, 48,
+                                                 before[place.row - 1].substr(place.column - 1, 48));
                     EXPECT_EQ(shown, before);
                 })
                 .key("S")

@@ -18,8 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kAllImages = {"GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN",
-                                             "GLID5.SCN"};
+const std::vector<std::string> kAllImages = {"GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN", "GLID5.SCN"};
 
 // A scratch tree: cwd/, user/mudglider (absent until a case makes it), data1/, data2/.
 class FolderTree : public ::testing::Test {
@@ -38,7 +37,8 @@ protected:
     // Back to the four empty folders.
     void reset() const {
         for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
-        for (const char* name : {"cwd", "data1", "data2", "saves"}) fs::create_directory(root / name);
+        for (const char* name : {"cwd", "data1", "data2", "saves"})
+            fs::create_directory(root / name);
     }
     std::string at(const std::string& name) const { return (root / name).string(); }
     void put(const std::string& folder, const std::vector<std::string>& names) const {
@@ -65,28 +65,17 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
     const Case cases[] = {
         // A folder holding every image still takes the installed ones, for an image taken out
         // of it while a game is on.
-        {"--dir holding every image", {{"saves", kAllImages}, {"data1", kAllImages}},
-         at("saves"), "saves", "data1", false},
-        {"--dir relative to the current folder", {{"saves", kAllImages}}, "../saves/", "saves", "",
-         false},
-        {"--dir lacking images", {{"saves", second}, {"data1", kAllImages}}, at("saves"), "saves",
-         "data1", false},
-        {"--dir wins over the current folder", {{"cwd", kAllImages}, {"data2", kAllImages}},
-         at("saves"), "saves", "data2", false},
-        {"the current folder holding every image: the old way", {{"cwd", kAllImages}, {"data1", kAllImages}},
-         "", "cwd", "data1", false},
-        {"the old way short of images", {{"cwd", first}, {"data1", second}, {"data2", kAllImages}},
-         "", "cwd", "data2", false},
-        {"the per-user folder, made on first use", {{"data1", kAllImages}}, "", "user/mudglider",
-         "data1", true},
-        {"a per-user image comes first", {{"user/mudglider", second}, {"data1", kAllImages}}, "",
-         "user/mudglider", "data1", true},
-        {"a per-user folder with every image", {{"user/mudglider", kAllImages}}, "",
-         "user/mudglider", "", true},
-        {"the first data folder that has them", {{"data1", first}, {"data2", kAllImages}}, "",
-         "user/mudglider", "data2", true},
-        {"an image in the current folder other than GLID1.SCN", {{"cwd", second}, {"data1", kAllImages}},
-         "", "user/mudglider", "data1", true},
+        {"--dir holding every image", {{"saves", kAllImages}, {"data1", kAllImages}}, at("saves"), "saves", "data1", false},
+        {"--dir relative to the current folder", {{"saves", kAllImages}}, "../saves/", "saves", "", false},
+        {"--dir lacking images", {{"saves", second}, {"data1", kAllImages}}, at("saves"), "saves", "data1", false},
+        {"--dir wins over the current folder", {{"cwd", kAllImages}, {"data2", kAllImages}}, at("saves"), "saves", "data2", false},
+        {"the current folder holding every image: the old way", {{"cwd", kAllImages}, {"data1", kAllImages}}, "", "cwd", "data1", false},
+        {"the old way short of images", {{"cwd", first}, {"data1", second}, {"data2", kAllImages}}, "", "cwd", "data2", false},
+        {"the per-user folder, made on first use", {{"data1", kAllImages}}, "", "user/mudglider", "data1", true},
+        {"a per-user image comes first", {{"user/mudglider", second}, {"data1", kAllImages}}, "", "user/mudglider", "data1", true},
+        {"a per-user folder with every image", {{"user/mudglider", kAllImages}}, "", "user/mudglider", "", true},
+        {"the first data folder that has them", {{"data1", first}, {"data2", kAllImages}}, "", "user/mudglider", "data2", true},
+        {"an image in the current folder other than GLID1.SCN", {{"cwd", second}, {"data1", kAllImages}}, "", "user/mudglider", "data1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,8 +100,7 @@ TEST_F(FolderTree, ChoosesTheFolderAndWhereTheImagesItLacksComeFrom) {
 TEST_F(FolderTree, NamesTheFoldersSearchedWhenNoneYieldsEveryImageAndMakesNothing) {
     put("data1", {"GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN"});
     put("data2", {"GLID5.SCN"});
-    const std::string expected = std::string(kMissingFileMessage) +
-                                 "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " +
+    const std::string expected = std::string(kMissingFileMessage) + "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " +
                                  at("user/mudglider") + "\n  " + at("data1") + "\n  " + at("data2");
     FolderChoice choice = chooseGameFolder(places, "");
     EXPECT_TRUE(choice.missingImages);
@@ -124,17 +112,15 @@ TEST_F(FolderTree, NamesTheFoldersSearchedWhenNoneYieldsEveryImageAndMakesNothin
     put("cwd", {"GLID1.SCN", "GLID3.SCN"});
     choice = chooseGameFolder(places, "");
     EXPECT_TRUE(choice.missingImages);
-    EXPECT_EQ(choice.error, std::string(kMissingFileMessage) +
-                                "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " + at("cwd") + "\n  " +
-                                at("data1") + "\n  " + at("data2"));
+    EXPECT_EQ(choice.error, std::string(kMissingFileMessage) + "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " +
+                                at("cwd") + "\n  " + at("data1") + "\n  " + at("data2"));
     EXPECT_FALSE(fs::exists(root / "user"));
 
     places.dataFolders = {at("data1"), at("data1/"), at("saves/../data1")};  // one folder, named thrice
     choice = chooseGameFolder(places, at("saves"));
     EXPECT_TRUE(choice.missingImages);
-    EXPECT_EQ(choice.error, std::string(kMissingFileMessage) +
-                                "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " + at("saves") +
-                                "\n  " + at("data1"));
+    EXPECT_EQ(choice.error, std::string(kMissingFileMessage) + "\nLooked for GLID1.SCN to GLID5.SCN in:\n  " +
+                                at("saves") + "\n  " + at("data1"));
 }
 
 TEST_F(FolderTree, ADirThatIsNoFolderOrAHomeThatIsNoneIsAnError) {
@@ -188,11 +174,14 @@ TEST(PerUserFolder, ComesFromXdgDataHomeWhenItIsAbsoluteElseFromHome) {
         {"relative/data", "/home/player/.local/share/mudglider"},
     };
     for (const Case& c : cases) {
-        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1); else ::unsetenv("XDG_DATA_HOME");
+        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_DATA_HOME");
         EXPECT_EQ(perUserGameFolder(), c.folder) << (c.xdg ? c.xdg : "unset");
     }
-    if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-    if (home) ::setenv("HOME", home->c_str(), 1); else ::unsetenv("HOME");
+    if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    if (home) ::setenv("HOME", home->c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 // This test program runs from the build tree, so it counts as installed in run/.

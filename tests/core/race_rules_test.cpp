@@ -78,11 +78,11 @@ TEST(RaceRules, PostedOddsFollowedUnlessAccuracyIsBelowHundredU) {
         bool posted;
     };
     const Case cases[] = {
-        {50, 0.5f, true},                    // 100u equals the accuracy: the posted odds
+        {50, 0.5f, true},  // 100u equals the accuracy: the posted odds
         {50, 0.5f + kSmallestStep, false},
         {50, 0.5f - kSmallestStep, true},
-        {100, kLargestRoll, true},           // accuracy 100: always the posted odds
-        {0, 0.0f, true},                     // accuracy 0: a fresh divisor unless u is 0
+        {100, kLargestRoll, true},  // accuracy 100: always the posted odds
+        {0, 0.0f, true},            // accuracy 0: a fresh divisor unless u is 0
         {0, kSmallestStep, false},
         // u = 13421773 / 2^24 puts 100u just above 80 (python3 exact fractions); in single
         // precision the product would round onto 80 and keep the posted odds.
@@ -128,7 +128,7 @@ TEST(RaceRules, MoveMakesThreeRollsOnPostedOddsAndFourOnAFreshDivisor) {
         {100, kBeforeLargest, 3},  // 100u is below 100 even for the largest roll
         {0, kStartSeed, 4},
         {0, kBeforeLargest, 4},
-        {0, kBeforeZero, 3},       // u is 0: not above accuracy 0, so the posted odds
+        {0, kBeforeZero, 3},  // u is 0: not above accuracy 0, so the posted odds
         {50, kBeforeZero, 3},
         {50, kBeforeLargest, 4},
     };
@@ -315,10 +315,9 @@ TEST(RaceRules, AdvanceRateFollowsDivisorAndPace) {
         double rate;
     };
     const Case cases[] = {
-        {0, 8, 200000, 0.60},         {0, 9, 200000, 0.55},
-        {0, 10, 200000, 0.50},        {0, 11, 200000, 0.45},
-        {10, 8, 1000000, 0.030618},   // about 3.1 %
-        {10, 11, 1000000, 0.014480},  // about 1.5 %
+        {0, 8, 200000, 0.60},        {0, 9, 200000, 0.55},       {0, 10, 200000, 0.50},
+        {0, 11, 200000, 0.45},       {10, 8, 1000000, 0.030618},  // about 3.1 %
+        {10, 11, 1000000, 0.014480},                              // about 1.5 %
     };
     for (const Case& c : cases) {
         const double tolerance = 4.5 * std::sqrt(c.rate * (1 - c.rate) / c.moves);
@@ -366,9 +365,9 @@ TEST(RaceRules, RaceLengthGrowsWithPace) {
         double deviation;
     };
     const Case cases[] = {
-        {0, 2000, 111.34, 6.017},     // about 110
-        {10, 200, 2336.4, 231.5},     // about 2,300
-        {100, 22, 22705.7, 2284.4},   // about 22,000
+        {0, 2000, 111.34, 6.017},    // about 110
+        {10, 200, 2336.4, 231.5},    // about 2,300
+        {100, 22, 22705.7, 2284.4},  // about 22,000
     };
     for (const Case& c : cases) {
         GameState state = raceState(50, c.pace);

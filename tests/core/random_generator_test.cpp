@@ -56,15 +56,15 @@ TEST(RandomGenerator, ReseedMixesTheClockIntoTheMiddleBits) {
         std::uint32_t after;
     };
     const Case cases[] = {
-        {43200.25, 327680, 5827840},     // noon and a quarter second: w2 0x1808, w3 0x40E5
-        {43200.25, 0xABCDEF, 5828079},   // the low byte 0xEF stays
-        {12345.67, 327680, 6036736},     // not exact in single precision: 12345.669921875
+        {43200.25, 327680, 5827840},    // noon and a quarter second: w2 0x1808, w3 0x40E5
+        {43200.25, 0xABCDEF, 5828079},  // the low byte 0xEF stays
+        {12345.67, 327680, 6036736},    // not exact in single precision: 12345.669921875
         {12345.67, 0xABCDEF, 6036975},
         // 12345.07 becomes 12345.0703125 as a float, which carries into w2: from the double's
         // own bytes the seed would be 6045696.
         {12345.07, 327680, 6045952},
-        {86399.99, 327680, 5704192},     // the last hundredth of the day
-        {0.0, 0xABCDEF, 0xEF},           // midnight: every mixed bit is 0
+        {86399.99, 327680, 5704192},  // the last hundredth of the day
+        {0.0, 0xABCDEF, 0xEF},        // midnight: every mixed bit is 0
     };
     for (const Case& c : cases) {
         RandomGenerator generator{c.before};

@@ -15,14 +15,17 @@ TEST(SettingRanges, StepsWrapPastEitherEnd) {
         std::int16_t stepped;
     };
     const Case settings[] = {
-        {50, Step::Up, 55}, {95, Step::Up, 100}, {100, Step::Up, 0}, {98, Step::Up, 0},
+        {50, Step::Up, 55},   {95, Step::Up, 100},  {100, Step::Up, 0}, {98, Step::Up, 0},
         {0, Step::Down, 100}, {3, Step::Down, 100}, {7, Step::Down, 2}, {5, Step::Down, 0},
     };
     for (const Case& c : settings) {
         EXPECT_EQ(steppedSetting(c.value, c.step), c.stepped) << c.value;
     }
     const Case counts[] = {
-        {1, Step::Up, 2}, {5, Step::Up, 1}, {1, Step::Down, 5}, {3, Step::Down, 2},
+        {1, Step::Up, 2},
+        {5, Step::Up, 1},
+        {1, Step::Down, 5},
+        {3, Step::Down, 2},
     };
     for (const Case& c : counts) {
         EXPECT_EQ(steppedPlayerCount(c.value, c.step), c.stepped) << c.value;
@@ -35,9 +38,8 @@ TEST(SettingRanges, EveryValueOutsideItsRangeMakesTheSettingsInvalid) {
         bool valid;
     };
     const Case cases[] = {
-        {{1, 0, 0}, true},     {{5, 100, 100}, true}, {{0, 50, 10}, false},
-        {{6, 50, 10}, false},  {{1, -1, 10}, false},  {{1, 101, 10}, false},
-        {{1, 50, -1}, false},  {{1, 50, 101}, false},
+        {{1, 0, 0}, true},    {{5, 100, 100}, true}, {{0, 50, 10}, false}, {{6, 50, 10}, false},
+        {{1, -1, 10}, false}, {{1, 101, 10}, false}, {{1, 50, -1}, false}, {{1, 50, 101}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(optionsValid(c.options), c.valid)

@@ -19,10 +19,8 @@ TEST(UsageText, TheSynopsisNamesEachOptionOfTheBackEnd) {
     const Case cases[] = {
         {"", "Usage: mg [--dir DIR]"},
         {"  --font FILE    read the console font from FILE\n", "Usage: mg [--dir DIR] [--font FILE]"},
-        {"  --font FILE    read the font\n  --scale N      how large\n",
-         "Usage: mg [--dir DIR] [--font FILE] [--scale N]"},
-        {"  --font FILE    read the font\n                 from FILE (a PSF font)\n",
-         "Usage: mg [--dir DIR] [--font FILE]"},
+        {"  --font FILE    read the font\n  --scale N      how large\n", "Usage: mg [--dir DIR] [--font FILE] [--scale N]"},
+        {"  --font FILE    read the font\n                 from FILE (a PSF font)\n", "Usage: mg [--dir DIR] [--font FILE]"},
     };
     for (const Case& c : cases) {
         const std::string text = usageText("mg", c.backEndUsage);
@@ -32,7 +30,8 @@ TEST(UsageText, TheSynopsisNamesEachOptionOfTheBackEnd) {
 }
 
 TEST(UsageText, NoLineIsWiderThanAnOrdinaryTerminal) {
-    const std::string text = usageText("mudglider-window", "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n");
+    const std::string text = usageText(
+        "mudglider-window", "  --font FILE    read the console font from FILE (a PSF font, gzipped or not)\n");
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
@@ -42,10 +41,9 @@ TEST(UsageText, NoLineIsWiderThanAnOrdinaryTerminal) {
 }
 
 // A back end with two options that share a beginning, one with a value and one without.
-constexpr const char* kTwoOptions =
-    "  --fill         fill the window\n"
-    "  --font FILE    read the console font from FILE\n"
-    "                 (a PSF font)\n";
+constexpr const char* kTwoOptions = "  --fill         fill the window\n"
+                                    "  --font FILE    read the console font from FILE\n"
+                                    "                 (a PSF font)\n";
 std::vector<std::string> taken;
 bool takeOption(std::string_view name, std::string_view value) {
     taken.push_back(std::string(name) + "=" + std::string(value));
@@ -85,8 +83,8 @@ TEST(CommandLine, ReadsTheGamesAndTheBackEndsOptionsAsGetoptLongDoes) {
         std::string shown;
         for (const char* argument : c.arguments) shown += std::string(argument) + " ";
         taken.clear();
-        const CommandLine line = readCommandLine(static_cast<int>(argv.size()), argv.data(), "mg",
-                                                 kTwoOptions, takeOption);
+        const CommandLine line =
+            readCommandLine(static_cast<int>(argv.size()), argv.data(), "mg", kTwoOptions, takeOption);
         EXPECT_EQ(line.action, c.action) << shown;
         EXPECT_EQ(line.dir, c.dir) << shown;
         if (c.action != Action::Misuse) {

@@ -68,7 +68,8 @@ std::vector<Cell> parseLine(const std::string& line, Pen& pen, std::size_t width
         if (c == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
             std::size_t end = i + 2;
             while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7e)) ++end;
-            if (end < line.size() && line[end] == 'm') applySgr(pen, line.substr(i + 2, end - i - 2));
+            if (end < line.size() && line[end] == 'm')
+                applySgr(pen, line.substr(i + 2, end - i - 2));
             i = end + 1;
             continue;
         }
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         std::string out;
-        for (const Cell& cell : parseLine(line, pen, width)) out += text ? cell.text : attributes(cell);
+        for (const Cell& cell : parseLine(line, pen, width))
+            out += text ? cell.text : attributes(cell);
         std::cout << out << '\n';
     }
     return 0;

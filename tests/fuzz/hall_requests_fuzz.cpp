@@ -13,11 +13,12 @@ namespace {
 
 void checkRoute(std::string_view target) {
     const hall::Route route = hall::routeOf(target);
-    const bool coded = route.kind == hall::Route::Kind::Table || route.kind == hall::Route::Kind::TableBare ||
-                       route.kind == hall::Route::Kind::Files;
+    const bool coded = route.kind == hall::Route::Kind::Table ||
+                       route.kind == hall::Route::Kind::TableBare || route.kind == hall::Route::Kind::Files;
     if (coded && hall::normalisedCode(route.code) != route.code) std::abort();
     if (!route.code.empty() && route.code.size() != hall::kCodeLength) std::abort();
-    if (!route.file.empty() && (hall::tableFileName(route.file) != route.file || route.file.find('/') != std::string::npos)) {
+    if (!route.file.empty() &&
+        (hall::tableFileName(route.file) != route.file || route.file.find('/') != std::string::npos)) {
         std::abort();
     }
 }

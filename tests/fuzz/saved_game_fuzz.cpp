@@ -13,8 +13,8 @@
 #include "console/screen.h"
 #include "core/game_state.h"
 #include "screens/saved_games.h"
-#include "tests/script_steps.h"
 #include "tests/fuzz/scratch_folder.h"
+#include "tests/script_steps.h"
 
 namespace {
 

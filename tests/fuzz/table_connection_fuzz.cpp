@@ -10,11 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 
 #include "platform/table/table_state.h"
@@ -56,7 +56,8 @@ int connectToTable() {
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -115,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             headSentBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
             const ssize_t sent = send(fd, input.data(), input.size(), MSG_NOSIGNAL);
             if (sent > 0) input.erase(0, static_cast<std::size_t>(sent));
-            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) input.clear();  // the table closed first
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                input.clear();  // the table closed first
         }
         // (A head the table is still reading, its parser's view of the end being another, gets
         // the rest after a moment.)

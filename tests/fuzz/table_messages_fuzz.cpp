@@ -11,11 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     if (const auto message = table::decodePageMessage(bytes)) {
         if (size > table::kMaxPageMessage) std::abort();
-        if (table::encodePageMessage(*message) != std::vector<std::uint8_t>(data, data + size)) std::abort();
-        if (message->seat < 0 || message->seat > table::kWatch || message->modifiers < 0 || message->modifiers > 15 ||
-            message->keyCode.size() > table::kMaxKeyCode || message->keyName.size() > table::kMaxKeyName ||
-            message->mouseKind < 0 || message->mouseKind > 3 || message->button < 0 || message->button > 2 ||
-            message->buttons < 0 || message->buttons > 7) {
+        if (table::encodePageMessage(*message) != std::vector<std::uint8_t>(data, data + size))
+            std::abort();
+        if (message->seat < 0 || message->seat > table::kWatch || message->modifiers < 0 ||
+            message->modifiers > 15 || message->keyCode.size() > table::kMaxKeyCode ||
+            message->keyName.size() > table::kMaxKeyName || message->mouseKind < 0 || message->mouseKind > 3 ||
+            message->button < 0 || message->button > 2 || message->buttons < 0 || message->buttons > 7) {
             std::abort();
         }
         if (message->kind == table::PageMessage::Kind::Join) {
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (const auto message = table::decodePageMessage(bytes); message && message->kind == table::PageMessage::Kind::Host) {
+    if (const auto message = table::decodePageMessage(bytes);
+        message && message->kind == table::PageMessage::Kind::Host) {
         if (!message->token || static_cast<int>(message->hostAction) > 3) std::abort();
     }
     table::PageView view;
@@ -33,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : view.names) {
         if (name.size() > table::kMaxNameBytes) std::abort();
     }
-    if (view.horseName.size() > table::kMaxNameBytes || view.panelLink.size() > table::kMaxLinkBytes ||
-        view.qrWidth > table::kMaxQrWidth || view.qr.size() != static_cast<std::size_t>(view.qrWidth * view.qrWidth)) {
+    if (view.horseName.size() > table::kMaxNameBytes ||
+        view.panelLink.size() > table::kMaxLinkBytes || view.qrWidth > table::kMaxQrWidth ||
+        view.qr.size() != static_cast<std::size_t>(view.qrWidth * view.qrWidth)) {
         std::abort();
     }
     return 0;

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     terminal::KeyDecoder decoder;
     terminal::PointerTracker tracker;
     decoder.utf8 = size > 0 && (data[0] & 1) != 0;
-    decoder.terminfoKeys = {{"\x1b[25~", platform::extendedKey(platform::scan::kF1)}, {"\x1bOw", platform::extendedKey(platform::scan::kHome)}};
+    decoder.terminfoKeys = {{"\x1b[25~", platform::extendedKey(platform::scan::kF1)},
+                            {"\x1bOw", platform::extendedKey(platform::scan::kHome)}};
     std::size_t at = size > 0 ? 1 : 0;
     std::vector<terminal::Decoded> out;
     while (at < size) {

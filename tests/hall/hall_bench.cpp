@@ -26,7 +26,8 @@ using namespace halltest;
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t at =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     return values[at];
 }
 
@@ -57,7 +58,8 @@ long residentKilobytes(pid_t pid) {
 
 std::string rowText(const table::PageView& v, int row, int column, int length) {
     std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
+    for (int i = 0; i < length; ++i)
+        out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
     return out;
 }
 
@@ -87,12 +89,14 @@ void pollAll(std::vector<RacingTable*>& tables) {
 }
 
 // Runs every table's pages until each host's view passes the check (false on time out).
-bool untilAll(std::vector<RacingTable*>& tables, const std::function<bool(const table::PageView&)>& check,
-              int milliseconds) {
+bool untilAll(std::vector<RacingTable*>& tables,
+              const std::function<bool(const table::PageView&)>& check, int milliseconds) {
     const std::int64_t deadline = nowMicroseconds() + static_cast<std::int64_t>(milliseconds) * 1000;
     for (;;) {
         pollAll(tables);
-        if (std::all_of(tables.begin(), tables.end(), [&](RacingTable* t) { return check(t->pages[0]->view); })) return true;
+        if (std::all_of(tables.begin(), tables.end(),
+                        [&](RacingTable* t) { return check(t->pages[0]->view); }))
+            return true;
         if (nowMicroseconds() > deadline) return false;
         usleep(1000);
     }
@@ -109,16 +113,23 @@ bool toWager(std::vector<RacingTable*>& tables) {
     for (RacingTable* t : tables) {
         if (!t->named) naming.push_back(t);
     }
-    if (!untilAll(naming, [](const table::PageView& v) { return shows(v, 11, 17, "Player one's name?"); }, 30000)) return false;
+    if (!untilAll(
+            naming, [](const table::PageView& v) { return shows(v, 11, 17, "Player one's name?"); }, 30000))
+        return false;
     for (RacingTable* t : naming) {
         t->pages[0]->type("ann\r");
         t->named = true;
     }
-    if (!untilAll(naming, [](const table::PageView& v) { return shows(v, 13, 39, "ANN"); }, 30000)) return false;
+    if (!untilAll(
+            naming, [](const table::PageView& v) { return shows(v, 13, 39, "ANN"); }, 30000))
+        return false;
     for (RacingTable* t : tables) t->pages[0]->key("KeyN", "n");
-    if (!untilAll(tables, [](const table::PageView& v) { return shows(v, 24, 35, "ANN'S TURN"); }, 30000)) return false;
+    if (!untilAll(
+            tables, [](const table::PageView& v) { return shows(v, 24, 35, "ANN'S TURN"); }, 30000))
+        return false;
     for (RacingTable* t : tables) t->pages[0]->key("Digit1", "1");
-    return untilAll(tables, [](const table::PageView& v) { return shows(v, 24, 15, "You have $"); }, 30000);
+    return untilAll(
+        tables, [](const table::PageView& v) { return shows(v, 24, 15, "You have $"); }, 30000);
 }
 
 struct RaceFigures {
@@ -154,8 +165,10 @@ void follow(std::vector<RacingTable*> tables, std::int64_t start, RaceFigures& f
                     any = true;
                     const std::int64_t now = nowMicroseconds();
                     // Gaps from the race's first screen on (the wager line's end is not the race).
-                    const bool racing = rowText(page.view, 2, 1, 80).find("AND THEY'RE OFF!") != std::string::npos;
-                    if (racing && started[i][p]) figures.gaps.push_back(static_cast<double>(now - lastAt[i][p]) / 1000.0);
+                    const bool racing = rowText(page.view, 2, 1, 80).find("AND THEY'RE OFF!") !=
+                                        std::string::npos;
+                    if (racing && started[i][p])
+                        figures.gaps.push_back(static_cast<double>(now - lastAt[i][p]) / 1000.0);
                     if (racing) started[i][p] = true;
                     lastAt[i][p] = now;
                     frames[i][p] = page.view.frames;
@@ -185,7 +198,8 @@ RaceFigures race(std::vector<RacingTable*>& tables) {
     const std::int64_t start = nowMicroseconds();
     std::vector<RaceFigures> parts(shares.size());
     std::vector<std::thread> running;
-    for (std::size_t i = 0; i < shares.size(); ++i) running.emplace_back(follow, shares[i], start, std::ref(parts[i]));
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        running.emplace_back(follow, shares[i], start, std::ref(parts[i]));
     for (std::thread& thread : running) thread.join();
     figures.finished = true;
     for (const RaceFigures& part : parts) {
@@ -196,7 +210,12 @@ RaceFigures race(std::vector<RacingTable*>& tables) {
     for (RacingTable* t : tables) figures.cpu += cpuSeconds(t->opened.pid);
     figures.cpu -= cpuBefore;
     for (RacingTable* t : tables) t->pages[0]->key("Enter", "Enter");
-    untilAll(tables, [](const table::PageView& v) { return rowText(v, 1, 1, 80).find("Wins!") != std::string::npos; }, 30000);
+    untilAll(
+        tables,
+        [](const table::PageView& v) {
+            return rowText(v, 1, 1, 80).find("Wins!") != std::string::npos;
+        },
+        30000);
     return figures;
 }
 
@@ -226,7 +245,8 @@ int main(int argc, char** argv) {
     std::vector<double> opens;
     for (int i = 0; i < count; ++i) {
         // Each from an address of its own (the proxy's header), as many openers would be.
-        const std::string from = "X-Real-IP: 127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "\r\n";
+        const std::string from = "X-Real-IP: 127.1." + std::to_string(i / 250) + "." +
+                                 std::to_string(i % 250 + 1) + "\r\n";
         const std::int64_t start = nowMicroseconds();
         const Answer answer = post(hall.port, "/tables", from);
         opens.push_back(static_cast<double>(nowMicroseconds() - start) / 1000.0);
@@ -239,27 +259,33 @@ int main(int argc, char** argv) {
         opened.host = field(answer.body, "host");
         const std::size_t at = opened.host.find("#key=");
         for (std::size_t b = 0; b < 16; ++b) {
-            opened.key[b] = static_cast<std::uint8_t>(std::stoi(opened.host.substr(at + 5 + 2 * b, 2), nullptr, 16));
+            opened.key[b] =
+                static_cast<std::uint8_t>(std::stoi(opened.host.substr(at + 5 + 2 * b, 2), nullptr, 16));
         }
     }
     // Each table's process, from the hall's log, in the order opened.
-    hall.waitForLog([&] {
-        std::size_t n = 0;
-        for (std::size_t at = hall.log.find("a table opened"); at != std::string::npos; at = hall.log.find("a table opened", at + 1)) ++n;
-        return n >= static_cast<std::size_t>(count);
-    }, 20000);
+    hall.waitForLog(
+        [&] {
+            std::size_t n = 0;
+            for (std::size_t at = hall.log.find("a table opened"); at != std::string::npos;
+                 at = hall.log.find("a table opened", at + 1))
+                ++n;
+            return n >= static_cast<std::size_t>(count);
+        },
+        20000);
     {
         const std::regex started("a table opened \\(process ([0-9]+)\\)");
         std::size_t i = 0;
-        for (auto it = std::sregex_iterator(hall.log.begin(), hall.log.end(), started); it != std::sregex_iterator() && i < tables.size(); ++it) {
+        for (auto it = std::sregex_iterator(hall.log.begin(), hall.log.end(), started);
+             it != std::sregex_iterator() && i < tables.size(); ++it) {
             tables[i++].opened.pid = std::stoi((*it)[1].str());
         }
     }
     std::vector<double> lastHundred(opens.end() - std::min<std::ptrdiff_t>(100, count), opens.end());
     std::printf("open a table (POST /tables to its answer), %d tables: median %.2f ms, 99th percentile %.2f ms; "
                 "the last hundred: median %.2f ms, 99th percentile %.2f ms\n",
-                count, percentile(opens, 0.5), percentile(opens, 0.99), percentile(lastHundred, 0.5),
-                percentile(lastHundred, 0.99));
+                count, percentile(opens, 0.5), percentile(opens, 0.99),
+                percentile(lastHundred, 0.5), percentile(lastHundred, 0.99));
     usleep(500'000);  // the tables settle at their first screen
     const long hallMemory = residentKilobytes(hall.pid);
     long tablesMemory = 0;
@@ -297,8 +323,10 @@ int main(int argc, char** argv) {
     const auto seated = [&](RacingTable& t) {
         for (auto& page : t.pages) page->poll();
         std::erase_if(t.pages, [](const std::unique_ptr<Page>& page) { return !page->open; });
-        if (t.pages.empty() || t.pages[0]->view.seat != 1) t.pages.insert(t.pages.begin(), seatedAt(hall.port, t.opened, 1, true));
-        while (t.pages.size() < 5) t.pages.push_back(seatedAt(hall.port, t.opened, table::kWatch, false));
+        if (t.pages.empty() || t.pages[0]->view.seat != 1)
+            t.pages.insert(t.pages.begin(), seatedAt(hall.port, t.opened, 1, true));
+        while (t.pages.size() < 5)
+            t.pages.push_back(seatedAt(hall.port, t.opened, table::kWatch, false));
     };
     std::vector<RacingTable*> racing;
     for (int i = 0; i < 4; ++i) {
@@ -313,8 +341,8 @@ int main(int argc, char** argv) {
     const double oneTableLongest = percentile(few.gaps, 1.0);
     std::printf("CPU per racing table with 5 pages (4 tables racing, %.1f s): %.4f CPU-s per race second; "
                 "frame gaps: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms\n",
-                few.seconds, few.cpu / few.seconds / static_cast<double>(racing.size()), percentile(few.gaps, 0.5),
-                percentile(few.gaps, 0.99), oneTableLongest);
+                few.seconds, few.cpu / few.seconds / static_cast<double>(racing.size()),
+                percentile(few.gaps, 0.5), percentile(few.gaps, 0.99), oneTableLongest);
     // On time: every page at the finish, and no gap between a page's race frames longer than
     // a quarter of a second, the lag at which the race itself gives up its schedule (a table
     // that cannot keep up shows it there first; the few tables' longest gap is far below it).
@@ -335,12 +363,14 @@ int main(int argc, char** argv) {
         const bool onTime = figures.finished && longest <= allowed;
         std::printf("%d tables racing at once, %d pages: %.1f s, CPU %.4f s per table per race second; frame gaps median "
                     "%.1f ms, 99th percentile %.1f ms, longest %.1f ms: %s\n",
-                    n, n * 5, figures.seconds, figures.cpu / figures.seconds / n, percentile(figures.gaps, 0.5),
-                    percentile(figures.gaps, 0.99), longest, onTime ? "on time" : "late");
+                    n, n * 5, figures.seconds, figures.cpu / figures.seconds / n,
+                    percentile(figures.gaps, 0.5), percentile(figures.gaps, 0.99), longest,
+                    onTime ? "on time" : "late");
         if (!onTime) break;
         largest = n;
         if (n < count && n * 2 > count) n = count / 2;  // the last step is every table
     }
-    std::printf("the largest number of tables racing at once with every frame on time (of those tried): %d\n", largest);
+    std::printf("the largest number of tables racing at once with every frame on time (of those tried): %d\n",
+                largest);
     return 0;
 }

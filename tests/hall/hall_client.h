@@ -53,7 +53,8 @@ inline Answer request(int port, const std::string& bytes, int timeoutMillisecond
 }
 
 inline Answer get(int port, const std::string& path, const std::string& extra = "") {
-    return request(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n");
+    return request(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\n" + extra + "\r\n");
 }
 
 inline Answer post(int port, const std::string& path, const std::string& extra = "") {
@@ -104,8 +105,15 @@ struct HallProcess {
             dup2(pipeEnds[1], STDERR_FILENO);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
-            std::vector<std::string> words = {MG_HALL_PROGRAM, "--dir", folder.string(), "--page", (folder / "page").string(),
-                                              "--table", MG_TABLE_PROGRAM, "--listen", "127.0.0.1:0"};
+            std::vector<std::string> words = {MG_HALL_PROGRAM,
+                                              "--dir",
+                                              folder.string(),
+                                              "--page",
+                                              (folder / "page").string(),
+                                              "--table",
+                                              MG_TABLE_PROGRAM,
+                                              "--listen",
+                                              "127.0.0.1:0"};
             words.insert(words.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (std::string& word : words) argv.push_back(word.data());
@@ -159,15 +167,18 @@ struct HallProcess {
     OpenedTable open() {
         const std::size_t before = log.size();
         const Answer answer = post(port, "/tables");
-        if (answer.status != 200) throw std::runtime_error("no table: " + std::to_string(answer.status) + " " + answer.body);
+        if (answer.status != 200)
+            throw std::runtime_error("no table: " + std::to_string(answer.status) + " " + answer.body);
         OpenedTable opened;
         opened.code = field(answer.body, "code");
         opened.join = field(answer.body, "join");
         opened.host = field(answer.body, "host");
         const std::size_t at = opened.host.find("#key=");
-        if (at == std::string::npos || opened.host.size() != at + 5 + 32) throw std::runtime_error("no host key: " + answer.body);
+        if (at == std::string::npos || opened.host.size() != at + 5 + 32)
+            throw std::runtime_error("no host key: " + answer.body);
         for (std::size_t i = 0; i < 16; ++i) {
-            opened.key[i] = static_cast<std::uint8_t>(std::stoi(opened.host.substr(at + 5 + 2 * i, 2), nullptr, 16));
+            opened.key[i] =
+                static_cast<std::uint8_t>(std::stoi(opened.host.substr(at + 5 + 2 * i, 2), nullptr, 16));
         }
         const std::regex started("a table opened \\(process ([0-9]+)\\)");
         waitForLog([&] { return std::regex_search(log.substr(before), started); }, 5000);
@@ -199,7 +210,8 @@ struct HallProcess {
 // first screen.
 inline std::unique_ptr<Page> seatedAt(int port, const OpenedTable& opened, int seat, bool withKey) {
     auto page = std::make_unique<Page>();
-    if (!page->connect(port, "", "/t/" + opened.code + "/table")) throw std::runtime_error("no connection");
+    if (!page->connect(port, "", "/t/" + opened.code + "/table"))
+        throw std::runtime_error("no connection");
     page->join(seat, opened.code, withKey ? std::optional<table::Token>(opened.key) : std::nullopt);
     if (!page->readUntil([&](const table::PageView& v) { return v.seat == seat && v.frames > 0; }, 10000)) {
         throw std::runtime_error("seat " + std::to_string(seat) + " not given");

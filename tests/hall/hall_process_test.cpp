@@ -16,7 +16,9 @@ std::function<bool(const table::PageView&)> showing(int row, int column, std::st
     return [=](const table::PageView& v) {
         if (v.frames == 0) return false;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (v.cells[platform::cellOffset(row, column + static_cast<int>(i))] != static_cast<std::uint8_t>(text[i])) return false;
+            if (v.cells[platform::cellOffset(row, column + static_cast<int>(i))] !=
+                static_cast<std::uint8_t>(text[i]))
+                return false;
         }
         return true;
     };
@@ -35,9 +37,10 @@ TEST(HallProcess, OpensTablesThatServeTheirOwnPagesUnderTheirCodes) {
     EXPECT_TRUE(one.host.starts_with(one.join + "?seat=1#key="));
     EXPECT_TRUE(std::filesystem::is_directory(hall.folder / "tables" / one.code));
     // The table's fixed files with the table's own headers, under its code only.
-    const std::vector<std::pair<std::string, std::string>> served = {
-        {"", "table.html"}, {"index.html?seat=2", "table.html"}, {"table.js", "table.js"},
-        {"table_raster.wasm", "table_raster.wasm"}};
+    const std::vector<std::pair<std::string, std::string>> served = {{"", "table.html"},
+                                                                     {"index.html?seat=2", "table.html"},
+                                                                     {"table.js", "table.js"},
+                                                                     {"table_raster.wasm", "table_raster.wasm"}};
     for (const auto& [path, file] : served) {
         const Answer answer = get(hall.port, "/t/" + one.code + "/" + path);
         EXPECT_EQ(answer.status, 200) << path;
@@ -50,9 +53,10 @@ TEST(HallProcess, OpensTablesThatServeTheirOwnPagesUnderTheirCodes) {
     EXPECT_EQ(get(hall.port, "/join?code=" + one.code.substr(0, 5) + "-" + one.code.substr(5)).header("Location"),
               "/t/" + one.code + "/");
     // Path tricks reach nothing: not the game folder, not another table, not the hall's files.
-    for (const std::string& path : std::vector<std::string>{"/t/" + one.code + "/GLID.CFG", "/t/" + one.code + "/../index.html",
-                                   "/t/" + one.code + "/%2e%2e/GLID1.SCN", "/t/" + one.code + "//index.html",
-                                   "/t/" + one.code + "/t/" + one.code + "/", "/index.html"}) {
+    for (const std::string& path :
+         std::vector<std::string>{"/t/" + one.code + "/GLID.CFG", "/t/" + one.code + "/../index.html",
+                                  "/t/" + one.code + "/%2e%2e/GLID1.SCN", "/t/" + one.code + "//index.html",
+                                  "/t/" + one.code + "/t/" + one.code + "/", "/index.html"}) {
         EXPECT_EQ(get(hall.port, path).status, 404) << path;
     }
 
@@ -99,7 +103,8 @@ TEST(HallProcess, ATableWhoseProcessDiesEndsAloneAndItsPagesAreToldSo) {
 
     kill(doomed.pid, SIGKILL);
     EXPECT_TRUE(page->readUntil([&](const table::PageView&) { return !page->open; }));
-    ASSERT_TRUE(hall.waitForLog([&] { return hall.log.find("ended by signal 9") != std::string::npos; }, 10000));
+    ASSERT_TRUE(
+        hall.waitForLog([&] { return hall.log.find("ended by signal 9") != std::string::npos; }, 10000));
     // Its pages, coming back, are told on their WebSocket that the table has ended.
     Page back;
     ASSERT_TRUE(back.connect(hall.port, "", "/t/" + doomed.code + "/table"));
@@ -131,7 +136,8 @@ TEST(HallProcess, TablesPerAddressAndInAllAreBoundedWith429AndRetryAfter) {
     EXPECT_FALSE(full.header("Retry-After").empty());
     // The landing page's form is answered with a page, not JSON; the button's table goes to
     // the opener's page as seat 1.
-    const Answer form = post(hall.port, "/tables", from("127.0.0.4") + "Content-Type: application/x-www-form-urlencoded\r\n");
+    const Answer form = post(hall.port, "/tables",
+                             from("127.0.0.4") + "Content-Type: application/x-www-form-urlencoded\r\n");
     EXPECT_EQ(form.status, 429);
     EXPECT_NE(form.body.find("<html"), std::string::npos);
     HallProcess roomy;
@@ -153,19 +159,25 @@ TEST(HallProcess, WrongCodesAreSlowedAndBadRequestsRefused) {
     EXPECT_EQ(slowed.status, 429);
     EXPECT_FALSE(slowed.header("Retry-After").empty());
     // Not a code at all: nothing is asked of any table.
-    for (const std::string& path : std::vector<std::string>{"/t/", "/t/hhhhhhhhhh/", "/t/" + table.code + "X/", "/t/ILOILOILOI/", "/tables/x",
-                                   "/favicon.ico", "*"}) {
+    for (const std::string& path :
+         std::vector<std::string>{"/t/", "/t/hhhhhhhhhh/", "/t/" + table.code + "X/",
+                                  "/t/ILOILOILOI/", "/tables/x", "/favicon.ico", "*"}) {
         EXPECT_EQ(get(hall.port, path).status, 404) << path;
     }
     EXPECT_EQ(get(hall.port, "/tables").status, 405);
     EXPECT_EQ(post(hall.port, "/").status, 405);
     EXPECT_EQ(get(hall.port, "/join?code=ABC").status, 400);
     // A head past the bound, a body where none belongs, garbage.
-    EXPECT_NE(request(hall.port, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n").status, 200);
-    EXPECT_EQ(request(hall.port, "POST /tables HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n").status, 413);
-    EXPECT_EQ(request(hall.port, "POST /tables HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").status, 413);
+    EXPECT_NE(request(hall.port, "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n")
+                  .status,
+              200);
+    EXPECT_EQ(
+        request(hall.port, "POST /tables HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n").status, 413);
+    EXPECT_EQ(
+        request(hall.port, "POST /tables HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").status, 413);
     EXPECT_EQ(request(hall.port, "\x16\x03\x01garbage\r\n\r\n").status, 400);
-    EXPECT_EQ(request(hall.port, "POST /tables HTTP/1.1\r\nHost: evil\"<x>\r\nContent-Length: 0\r\n\r\n").status, 400);
+    EXPECT_EQ(
+        request(hall.port, "POST /tables HTTP/1.1\r\nHost: evil\"<x>\r\nContent-Length: 0\r\n\r\n").status, 400);
 
     // A flood of connections that send nothing: the hall holds only so many from one address,
     // answers again once they go, and a request that does not come in time is let go.
@@ -246,7 +258,9 @@ TEST(HallProcess, TheHostsKeyReachesTheTablesFilesAndNothingElseDoes) {
 
     // Without the key, or with another, nothing; the game's images and other paths never.
     EXPECT_EQ(get(hall.port, base).status, 403);
-    EXPECT_EQ(get(hall.port, base + "/DERBY.GL!", "Authorization: Bearer " + std::string(32, '0') + "\r\n").status, 403);
+    EXPECT_EQ(get(hall.port, base + "/DERBY.GL!", "Authorization: Bearer " + std::string(32, '0') + "\r\n")
+                  .status,
+              403);
     EXPECT_EQ(put("EVIL.GL!", "x", "").status, 403);
     EXPECT_FALSE(std::filesystem::exists(hall.folder / "tables" / table.code / "EVIL.GL!"));
     EXPECT_EQ(get(hall.port, base + "/GLID1.SCN", withKey).status, 404);
@@ -272,7 +286,8 @@ TEST(HallProcess, AKilledHallsTablesEndWithIt) {
         return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
     };
     const auto started = std::chrono::steady_clock::now();
-    while (!ended() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) usleep(20'000);
+    while (!ended() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        usleep(20'000);
     EXPECT_TRUE(ended());
     EXPECT_TRUE(page->readUntil([&](const table::PageView& v) { return v.ended || !page->open; }));
 }

@@ -25,15 +25,15 @@ TEST(HallRules, EachTargetGoesWhereItShouldAndNowhereElse) {
         {"/join?x=1&code=ABCDE+FGHJK", Route::Kind::Join, "ABCDEFGHJK"},
         {"/join?code=ABCDE%20FGHJK", Route::Kind::Join, "ABCDEFGHJK"},
         {"/join?code=ABCDEFGHJ%", Route::Kind::Join, ""},
-        {"/join?code=ABCDEFGHJKM", Route::Kind::Join, ""},   // too long
-        {"/join?code=ABCDEFGHJI", Route::Kind::Join, ""},    // I is no code's letter
+        {"/join?code=ABCDEFGHJKM", Route::Kind::Join, ""},  // too long
+        {"/join?code=ABCDEFGHJI", Route::Kind::Join, ""},   // I is no code's letter
         {"/join", Route::Kind::Join, ""},
         {"/t/ABCDEFGHJK", Route::Kind::TableBare, "ABCDEFGHJK"},
         {"/t/ABCDEFGHJK/", Route::Kind::Table, "ABCDEFGHJK"},
         {"/t/ABCDEFGHJK/table", Route::Kind::Table, "ABCDEFGHJK"},
         {"/t/ABCDEFGHJK/../../etc", Route::Kind::Table, "ABCDEFGHJK"},  // the table's own list refuses it
         {"/t/ABCDEFGHJK?seat=1", Route::Kind::TableBare, "ABCDEFGHJK"},
-        {"/t/abcdefghjk/", Route::Kind::NotFound, ""},   // a code in a path is written as the table writes it
+        {"/t/abcdefghjk/", Route::Kind::NotFound, ""},  // a code in a path is written as the table writes it
         {"/t/ABCDEFGHJKM/", Route::Kind::NotFound, ""},
         {"/t/ABCDEFGHJ/", Route::Kind::NotFound, ""},
         {"/t/%41BCDEFGHJK/", Route::Kind::NotFound, ""},
@@ -110,7 +110,8 @@ TEST(HallRules, OpeningIsABurstThenASteadyRate) {
     hall::OpenBucket bucket;
     int retry = 0;
     const std::int64_t start = 5'000'000;
-    for (int i = 0; i < static_cast<int>(hall::kOpenBurst); ++i) EXPECT_TRUE(hall::takeOpen(bucket, start, retry)) << i;
+    for (int i = 0; i < static_cast<int>(hall::kOpenBurst); ++i)
+        EXPECT_TRUE(hall::takeOpen(bucket, start, retry)) << i;
     EXPECT_FALSE(hall::takeOpen(bucket, start, retry));
     EXPECT_EQ(retry, static_cast<int>(hall::kOpenRefillMicroseconds / 1'000'000));
     EXPECT_FALSE(hall::takeOpen(bucket, start + hall::kOpenRefillMicroseconds / 2, retry));

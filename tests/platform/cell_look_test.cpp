@@ -22,7 +22,8 @@ using platform::kFrameWidth;
 platform::Font fixtureFont() {
     platform::Font font;
     for (int n = 0; n < 256; ++n) {
-        for (int y = 0; y < kCellHeight; ++y) font.rows[static_cast<std::size_t>(n * kCellHeight + y)] = static_cast<std::uint8_t>(n + y);
+        for (int y = 0; y < kCellHeight; ++y)
+            font.rows[static_cast<std::size_t>(n * kCellHeight + y)] = static_cast<std::uint8_t>(n + y);
     }
     return font;
 }
@@ -42,12 +43,14 @@ struct Screen {
     }
 };
 
-std::vector<std::uint32_t> cellPixels(const platform::Font& font, const platform::RasterScene& scene, int row, int column) {
+std::vector<std::uint32_t> cellPixels(const platform::Font& font,
+                                      const platform::RasterScene& scene, int row, int column) {
     std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
     platform::rasteriseCell(font, scene, row, column, frame.data(), kFrameWidth);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < kCellHeight; ++y) {
-        const auto* line = &frame[static_cast<std::size_t>(((row - 1) * kCellHeight + y) * kFrameWidth + (column - 1) * kCellWidth)];
+        const auto* line =
+            &frame[static_cast<std::size_t>(((row - 1) * kCellHeight + y) * kFrameWidth + (column - 1) * kCellWidth)];
         pixels.insert(pixels.end(), line, line + kCellWidth);
     }
     return pixels;
@@ -75,13 +78,21 @@ TEST(CellLook, TheWordTellsBlinkPhasePointerMarkAndCursorOfItsOwnCell) {
         {"an underline cursor", true, false, false, 1, 1, {4, 11, CursorShape::Underline}, blinking, plain | 1U << 18},
         {"a block cursor", true, false, false, 1, 1, {4, 10, CursorShape::Block}, blinking | 2U << 18, plain},
         {"no cursor in the hidden phase", false, false, false, 1, 1, {4, 11, CursorShape::Block}, blinking | platform::kLookBlinkHidden, plain},
-        {"mark, cursor and hidden phase together", false, true, true, 4, 10, {4, 10, CursorShape::Underline},
-         blinking | platform::kLookBlinkHidden | platform::kLookPointer, plain},
+        {"mark, cursor and hidden phase together",
+         false,
+         true,
+         true,
+         4,
+         10,
+         {4, 10, CursorShape::Underline},
+         blinking | platform::kLookBlinkHidden | platform::kLookPointer,
+         plain},
     };
     for (const auto& c : cases) {
         screen.presented.cursor = c.cursor;
         screen.presented.pointerWanted = c.pointerWanted;
-        const platform::RasterScene scene = platform::sceneOf(screen.presented, c.blinkVisible, c.pointerOver, c.pointerRow, c.pointerColumn);
+        const platform::RasterScene scene = platform::sceneOf(
+            screen.presented, c.blinkVisible, c.pointerOver, c.pointerRow, c.pointerColumn);
         EXPECT_EQ(platform::cellLook(scene, 4, 10), c.lookAt10) << c.what;
         EXPECT_EQ(platform::cellLook(scene, 4, 11), c.lookAt11) << c.what;
     }
@@ -96,7 +107,8 @@ TEST(CellLook, EqualWordsMeanEqualPixels) {
     const platform::Font font = fixtureFont();
     Screen screen;
     std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> seen;
-    for (std::uint8_t attribute : {std::uint8_t{0x07}, std::uint8_t{0x87}, std::uint8_t{0x70}, std::uint8_t{0xF0}}) {
+    for (std::uint8_t attribute :
+         {std::uint8_t{0x07}, std::uint8_t{0x87}, std::uint8_t{0x70}, std::uint8_t{0xF0}}) {
         for (std::uint8_t glyph : {std::uint8_t{'A'}, std::uint8_t{0xC4}}) {
             screen.set(2, 2, glyph, attribute);
             for (bool visible : {true, false}) {
@@ -104,7 +116,8 @@ TEST(CellLook, EqualWordsMeanEqualPixels) {
                     for (CursorShape shape : {CursorShape::Hidden, CursorShape::Underline, CursorShape::Block}) {
                         screen.presented.cursor = {2, 2, shape};
                         screen.presented.pointerWanted = marked;
-                        const platform::RasterScene scene = platform::sceneOf(screen.presented, visible, true, 2, 2);
+                        const platform::RasterScene scene =
+                            platform::sceneOf(screen.presented, visible, true, 2, 2);
                         seen.emplace_back(platform::cellLook(scene, 2, 2), cellPixels(font, scene, 2, 2));
                     }
                 }
@@ -135,7 +148,8 @@ TEST(CellLook, ThePassDrawsOnlyChangedCellsAsRowSpansAndTheFrameIsTheWholePictur
         std::vector<std::string> spans;
         for (int i = 0; i < changed.spanCount; ++i) {
             const platform::CellSpan& s = changed.spans[static_cast<std::size_t>(i)];
-            spans.push_back(std::to_string(s.row) + ":" + std::to_string(s.first) + "-" + std::to_string(s.last));
+            spans.push_back(
+                std::to_string(s.row) + ":" + std::to_string(s.first) + "-" + std::to_string(s.last));
         }
         return std::pair{changed, spans};
     };
@@ -181,21 +195,22 @@ TEST(CellLook, ThePassDrawsOnlyChangedCellsAsRowSpansAndTheFrameIsTheWholePictur
 // on the edges of the picture too; every other byte stays as it was.
 TEST(CellLook, ASpanCopiedToRgbaIsItsPixelsAloneWithOpaqueAlpha) {
     std::vector<std::uint32_t> frame(std::size_t{kFrameWidth} * kFrameHeight);
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint32_t>(i * 2654435761U) & 0xFFFFFF;
-    for (const platform::CellSpan span : {platform::CellSpan{1, 1, 1}, platform::CellSpan{25, 79, 80},
-                                          platform::CellSpan{12, 3, 41}}) {
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint32_t>(i * 2654435761U) & 0xFFFFFF;
+    for (const platform::CellSpan span :
+         {platform::CellSpan{1, 1, 1}, platform::CellSpan{25, 79, 80}, platform::CellSpan{12, 3, 41}}) {
         std::vector<std::uint8_t> rgba(frame.size() * 4, 0x5A);
         platform::copySpanToRgba(frame.data(), span, rgba.data());
         int copied = 0;
         for (int y = 0; y < kFrameHeight; ++y) {
             for (int x = 0; x < kFrameWidth; ++x) {
                 const std::size_t at = std::size_t(y) * kFrameWidth + std::size_t(x);
-                const bool inside = y / kCellHeight + 1 == span.row && x / kCellWidth + 1 >= span.first &&
-                                    x / kCellWidth + 1 <= span.last;
+                const bool inside = y / kCellHeight + 1 == span.row &&
+                                    x / kCellWidth + 1 >= span.first && x / kCellWidth + 1 <= span.last;
                 const std::uint32_t pixel = frame[at];
                 const std::array<std::uint8_t, 4> expected =
-                    inside ? std::array<std::uint8_t, 4>{std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8),
-                                                         std::uint8_t(pixel), 0xFF}
+                    inside ? std::array<std::uint8_t, 4>{std::uint8_t(pixel >> 16),
+                                                         std::uint8_t(pixel >> 8), std::uint8_t(pixel), 0xFF}
                            : std::array<std::uint8_t, 4>{0x5A, 0x5A, 0x5A, 0x5A};
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rgba.begin() + std::ptrdiff_t(at * 4)))
                     << "row " << span.row << ", pixel " << x << "," << y;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using terminal::kAsciiStandIns;
 using platform::kCp437Glyphs;
+using terminal::kAsciiStandIns;
 
 TEST(Cp437, EveryByteShowsAGlyphNeverAControlCode) {
     for (int byte = 0; byte < 256; ++byte) {
@@ -37,7 +37,8 @@ TEST(Cp437, TheGamesOwnCharactersAreTheRightGlyphs) {
         {220, U'\u2584'}, {223, U'\u2580'}, {236, U'\u221E'}, {130, U'\u00E9'}, {176, U'\u2591'},
         {219, U'\u2588'}, {225, U'\u00DF'}, {254, U'\u25A0'},
     };
-    for (const auto& [byte, glyph] : used) EXPECT_EQ(kCp437Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
+    for (const auto& [byte, glyph] : used)
+        EXPECT_EQ(kCp437Glyphs[static_cast<std::size_t>(byte)], glyph) << byte;
 }
 
 TEST(Cp437, GlyphsAreDistinctAndTypedGlyphsMapBack) {
@@ -79,7 +80,9 @@ TEST(TerminalGlyphs, GlyphsAreSentAsUtf8OrStandIns) {
     terminal::appendGlyph(out, 0x01, true);
     terminal::appendGlyph(out, 'A', true);
     terminal::appendGlyph(out, 0x82, true);
-    EXPECT_EQ(out, "\xe2\x95\x94\xe2\x98\xba" "A" "\xc3\xa9");
+    EXPECT_EQ(out, "\xe2\x95\x94\xe2\x98\xba"
+                   "A"
+                   "\xc3\xa9");
     out.clear();
     terminal::appendGlyph(out, 0xC9, false);
     terminal::appendGlyph(out, 0x01, false);

@@ -28,11 +28,11 @@ std::string psf1(int mode, int height, const std::string& body) {
     return std::string{'\x36', '\x04', static_cast<char>(mode), static_cast<char>(height)} + body;
 }
 
-std::string psf2(std::uint32_t flags, std::uint32_t count, std::uint32_t height, std::uint32_t width,
-                 const std::string& body, std::uint32_t headerSize = 32) {
-    std::string header = little32(0x864AB572) + little32(0) + little32(headerSize) + little32(flags) +
-                         little32(count) + little32(height * ((width + 7) / 8)) + little32(height) +
-                         little32(width);
+std::string psf2(std::uint32_t flags, std::uint32_t count, std::uint32_t height,
+                 std::uint32_t width, const std::string& body, std::uint32_t headerSize = 32) {
+    std::string header = little32(0x864AB572) + little32(0) + little32(headerSize) +
+                         little32(flags) + little32(count) + little32(height * ((width + 7) / 8)) +
+                         little32(height) + little32(width);
     header.resize(headerSize, '\0');
     return header + body;
 }
@@ -46,12 +46,14 @@ std::string utf8(char32_t c) {
 }
 
 // The glyph number the font took for a byte (every row of a test glyph is its number).
-int glyphOf(const platform::Font& font, int byte) { return font.rows[static_cast<std::size_t>(byte * 16 + 5)]; }
+int glyphOf(const platform::Font& font, int byte) {
+    return font.rows[static_cast<std::size_t>(byte * 16 + 5)];
+}
 
 TEST(PsfFont, FontsWithoutATableAreTakenInCodePageOrder) {
-    for (const std::string& file : {psf1(0, 16, glyphs(256)), psf1(1, 16, glyphs(512)),
-                                    psf2(0, 256, 16, 8, glyphs(256)), psf2(0, 300, 16, 8, glyphs(300)),
-                                    psf2(0, 256, 16, 8, glyphs(256), 40)}) {
+    for (const std::string& file :
+         {psf1(0, 16, glyphs(256)), psf1(1, 16, glyphs(512)), psf2(0, 256, 16, 8, glyphs(256)),
+          psf2(0, 300, 16, 8, glyphs(300)), psf2(0, 256, 16, 8, glyphs(256), 40)}) {
         auto font = platform::parsePsfFont(file);
         ASSERT_TRUE(font.has_value());
         for (int byte : {0, 1, 65, 0xC9, 255}) EXPECT_EQ(glyphOf(*font, byte), byte);
@@ -65,7 +67,9 @@ TEST(PsfFont, ATableSaysWhichGlyphDrawsEachCodePageCharacter) {
     std::string table1, table2;
     for (int g = 0; g < 256; ++g) {
         const int byte = 255 - g;
-        const char32_t c = byte == 0 ? U'\u2400' : byte == 255 ? U'\u00A0' : platform::kCp437Glyphs[byte];
+        const char32_t c = byte == 0     ? U'\u2400'
+                           : byte == 255 ? U'\u00A0'
+                                         : platform::kCp437Glyphs[byte];
         table1 += utf16le(c);
         table2 += utf8(c);
         if (g == 200) {
@@ -75,7 +79,8 @@ TEST(PsfFont, ATableSaysWhichGlyphDrawsEachCodePageCharacter) {
         table1 += utf16le(0xFFFF);
         table2 += '\xFF';
     }
-    for (const std::string& file : {psf1(2, 16, glyphs(256) + table1), psf2(1, 256, 16, 8, glyphs(256) + table2)}) {
+    for (const std::string& file :
+         {psf1(2, 16, glyphs(256) + table1), psf2(1, 256, 16, 8, glyphs(256) + table2)}) {
         auto font = platform::parsePsfFont(file);
         ASSERT_TRUE(font.has_value());
         EXPECT_EQ(glyphOf(*font, 'A'), 255 - 'A');
@@ -96,7 +101,8 @@ TEST(PsfFont, ATableSaysWhichGlyphDrawsEachCodePageCharacter) {
 // glyph's end cuts short, an overlong four-byte B, a lead broken off by the D after it.
 TEST(PsfFont, BrokenUtf8InATableNamesNothing) {
     const std::string table = std::string("\x80\xC1\x81\xFF") + "\xE2\x95\xFF" + "A\xFF" +
-                              "\xF0\x80\x81\x82\xC3" "D\xFF";
+                              "\xF0\x80\x81\x82\xC3"
+                              "D\xFF";
     auto font = platform::parsePsfFont(psf2(1, 256, 16, 8, glyphs(256) + table));
     ASSERT_TRUE(font.has_value());
     EXPECT_EQ(glyphOf(*font, 'A'), 2);

@@ -48,8 +48,7 @@ struct Picture {
     void draw() { platform::rasterise(fixtureFont(), scene, frame.data()); }
     // Pixel x, y (from 0) of the cell at row, column (from 1).
     std::uint32_t at(int row, int column, int x, int y) const {
-        return frame[static_cast<std::size_t>(((row - 1) * kCellHeight + y) * kFrameWidth +
-                                              (column - 1) * kCellWidth + x)];
+        return frame[static_cast<std::size_t>(((row - 1) * kCellHeight + y) * kFrameWidth + (column - 1) * kCellWidth + x)];
     }
     // The cell's 16 rows as text: '#' ink, '.' paper, '?' anything else.
     std::vector<std::string> cell(int row, int column, std::uint32_t ink, std::uint32_t paper) const {
@@ -72,19 +71,24 @@ constexpr std::uint32_t kGrey = 0xAAAAAA;
 TEST(Raster, TheFrameIsTheVgaTextPictureAndThePaletteTheVgas) {
     EXPECT_EQ(kFrameWidth, 720);
     EXPECT_EQ(kFrameHeight, 400);
-    const std::array<std::uint32_t, 16> vga = {
-        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const std::array<std::uint32_t, 16> vga = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                                               0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                               0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     EXPECT_EQ(platform::kVgaPalette, vga);
     // Every foreground and background reaches the pixels; background bit 3 is the blink bit,
     // not a bright background.
     Picture p;
-    for (int colour = 0; colour < 16; ++colour) p.put(1, colour + 1, 0xDB, static_cast<std::uint8_t>(colour));
-    for (int colour = 0; colour < 8; ++colour) p.put(2, colour + 1, ' ', static_cast<std::uint8_t>(colour << 4 | 15));
+    for (int colour = 0; colour < 16; ++colour)
+        p.put(1, colour + 1, 0xDB, static_cast<std::uint8_t>(colour));
+    for (int colour = 0; colour < 8; ++colour)
+        p.put(2, colour + 1, ' ', static_cast<std::uint8_t>(colour << 4 | 15));
     p.put(3, 1, ' ', 0xF0);
     p.draw();
-    for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(p.at(1, colour + 1, 4, 8), vga[colour]) << colour;
-    for (int colour = 0; colour < 8; ++colour) EXPECT_EQ(p.at(2, colour + 1, 4, 8), vga[colour]) << colour;
+    for (int colour = 0; colour < 16; ++colour)
+        EXPECT_EQ(p.at(1, colour + 1, 4, 8), vga[colour]) << colour;
+    for (int colour = 0; colour < 8; ++colour)
+        EXPECT_EQ(p.at(2, colour + 1, 4, 8), vga[colour]) << colour;
     EXPECT_EQ(p.at(3, 1, 0, 0), vga[7]);
     for (std::uint32_t pixel : p.frame) EXPECT_NE(pixel, 0xDEADBEEFu);
 }
@@ -107,9 +111,10 @@ TEST(Raster, OnlyLineAndBlockGlyphsRepeatTheirEighthColumnIntoTheNinth) {
     const struct {
         std::uint8_t glyph;
         bool repeats;
-    } cases[] = {{'A', false}, {0xBF, false}, {0xC0, true}, {0xC4, true}, {0xDB, true},
-                 {0xDF, true}, {0xE0, false}};
-    for (const auto& c : cases) EXPECT_EQ(platform::ninthColumnRepeats(c.glyph), c.repeats) << int{c.glyph};
+    } cases[] = {{'A', false}, {0xBF, false}, {0xC0, true}, {0xC4, true},
+                 {0xDB, true}, {0xDF, true},  {0xE0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ninthColumnRepeats(c.glyph), c.repeats) << int{c.glyph};
     Picture p;
     p.put(1, 1, 'A', 0x07);
     p.put(1, 2, 0xC4, 0x07);

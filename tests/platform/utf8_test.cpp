@@ -95,11 +95,13 @@ TEST(Utf8, ASequenceTheTextCutsShortIsUnfinished) {
 
 TEST(Utf8, WholeTextsAreUtf8OnlyWhenEveryCharacterIs) {
     EXPECT_TRUE(platform::isUtf8(""));
-    EXPECT_TRUE(platform::isUtf8("GL\xC3\x89" "E \xE2\x95\x94\xF0\x9F\x98\x80"));
-    EXPECT_FALSE(platform::isUtf8("SAVE\xC3"));          // cut at the end
-    EXPECT_FALSE(platform::isUtf8("SA\x80VE"));          // a stray byte inside
-    EXPECT_FALSE(platform::isUtf8("\xED\xA0\x80"));      // a surrogate
-    EXPECT_FALSE(platform::isUtf8("A\xC0\xAF" "B"));     // an overlong slash
+    EXPECT_TRUE(platform::isUtf8("GL\xC3\x89"
+                                 "E \xE2\x95\x94\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(platform::isUtf8("SAVE\xC3"));      // cut at the end
+    EXPECT_FALSE(platform::isUtf8("SA\x80VE"));      // a stray byte inside
+    EXPECT_FALSE(platform::isUtf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_FALSE(platform::isUtf8("A\xC0\xAF"
+                                  "B"));  // an overlong slash
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ struct GameView {
 };
 
 GameView viewOf(const GameState& state) {
-    GameView view{state.options.playerCount, state.options.oddsAccuracy, state.options.paceExponent,
-                  {}, state.returnScreen, state.menuCursorRow, state.winnerIndex};
+    GameView view{state.options.playerCount,  state.options.oddsAccuracy,
+                  state.options.paceExponent, {},
+                  state.returnScreen,         state.menuCursorRow,
+                  state.winnerIndex};
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         const Player& p = state.players[slot];
         view.players[slot] = {p.name, p.money, p.betHorse, p.wager};
@@ -62,7 +64,8 @@ GameView viewOf(const GameState& state) {
 
 std::string describe(const GameView& view) {
     std::string text = std::to_string(view.playerCount) + " players:";
-    for (const PlayerView& p : view.players) text += " [" + p.name + " " + std::to_string(p.money) + "]";
+    for (const PlayerView& p : view.players)
+        text += " [" + p.name + " " + std::to_string(p.money) + "]";
     const char* returnTo = view.returnScreen == ScreenId::MainMenu ? "main menu" : "standings";
     return text + " return " + returnTo + " row " + std::to_string(view.menuCursorRow);
 }
@@ -73,15 +76,27 @@ std::string describe(const GameView& view) {
 std::string gameSavedByPlay() {
     Scenario game;
     game.withFile("GLID.CFG", "2,50,0\r\n");
-    game.key("N").type("big \"al\" jim").enter().type("\"smith, john\"").enter()
-        .key("N").key("4").type("100").enter().key("7").type("50.5").enter()
+    game.key("N")
+        .type("big \"al\" jim")
+        .enter()
+        .type("\"smith, john\"")
+        .enter()
+        .key("N")
+        .key("4")
+        .type("100")
+        .enter()
+        .key("7")
+        .type("50.5")
+        .enter()
         .key(keys::kEscape)
         .check([&] {
             EXPECT_EQ(game.state().players[0].name, "BIG \"AL\" JIM");
             EXPECT_EQ(game.state().players[1].name, "SMITH, JOHN");
             EXPECT_EQ(game.state().players[1].money, 949.5);
         })
-        .key("V").type("ROUND").enter();
+        .key("V")
+        .type("ROUND")
+        .enter();
     EXPECT_FALSE(game.run().ended);
     return game.fileBytes("ROUND.GL!");
 }
@@ -104,7 +119,14 @@ void loadFrom(Scenario& game, From from, GameView& before, std::vector<std::stri
         game.check(record).key("l");
     } else {
         game.withFile("GLID.CFG", "3,35,0\r\n");
-        game.key("N").type("ann").enter().type("bob").enter().type("cy").enter().key("M")
+        game.key("N")
+            .type("ann")
+            .enter()
+            .type("bob")
+            .enter()
+            .type("cy")
+            .enter()
+            .key("M")
             .key(keys::kDown)
             .check(record)
             .click(10, 5);
@@ -141,7 +163,7 @@ TEST(TruncatedSave, EveryPrefixIsRefusedUnlessItStillReadsAsAWholeGame) {
     // end is never looked for. Anywhere else an item the count asks for is gone.
     const std::size_t lastMoney = save.rfind("949.5");
     const std::vector<std::pair<std::size_t, double>> readsAs = {
-        {lastMoney + 1, 9}, {lastMoney + 2, 94}, {lastMoney + 3, 949},
+        {lastMoney + 1, 9},   {lastMoney + 2, 94},    {lastMoney + 3, 949},
         {lastMoney + 4, 949}, {lastMoney + 5, 949.5}, {lastMoney + 6, 949.5},
     };
     ASSERT_EQ(readsAs.back().first, save.size() - 1);
@@ -203,9 +225,7 @@ MakeFile holding(std::string bytes) {
 
 // A file every read of which fails for real, root or not: the process's own memory from
 // address 0, which is never mapped.
-void linkToUnreadableMemory(const fs::path& file) {
-    fs::create_symlink("/proc/self/mem", file);
-}
+void linkToUnreadableMemory(const fs::path& file) { fs::create_symlink("/proc/self/mem", file); }
 
 std::string record(const std::string& name, const std::string& money) {
     return "\"" + name + "\"," + money + "\r\n";
@@ -219,7 +239,9 @@ struct Loaded {
 TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     const std::string longName(100000, 'W');
     const std::string longestName(32767, 'W');
-    const std::string oddBytes = std::string("A\r\nB\x1a" "C\0D", 8);
+    const std::string oddBytes = std::string("A\r\nB\x1a"
+                                             "C\0D",
+                                             8);
     std::string junk(1 << 20, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 131 % 251);
     struct Case {
@@ -230,19 +252,16 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
     const Case cases[] = {
         {"a folder", [](const fs::path& file) { fs::create_directory(file); }, std::nullopt},
         {"a file whose reads fail", linkToUnreadableMemory, std::nullopt},
-        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.GL!", file); },
-         std::nullopt},
-        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         std::nullopt},
-        {"a picture", holding(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + junk.substr(0, 500)),
-         std::nullopt},
+        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.GL!", file); }, std::nullopt},
+        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, std::nullopt},
+        {"a picture", holding(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + junk.substr(0, 500)), std::nullopt},
         {"nothing but zero bytes", holding(std::string(4096, '\0')), std::nullopt},
         {"line feeds without carriage returns", holding("2\n\"A\",100\n\"B\",200\n"), std::nullopt},
         {"count 0.5 reads as 0", holding("0.5\r\n" + record("A", "100")), std::nullopt},
         {"count 2.5 reads as 2", holding("2.5\r\n" + record("A", "100") + record("B", "200")),
          Loaded{{{"A", 100}, {"B", 200}}}},
-        {"count 3.5 reads as 4", holding("3.5\r\n" + record("A", "1") + record("B", "2") + record("C", "3")),
-         std::nullopt},
+        {"count 3.5 reads as 4",
+         holding("3.5\r\n" + record("A", "1") + record("B", "2") + record("C", "3")), std::nullopt},
         {"count 5.5 reads as 6",
          holding("5.5\r\n" + record("A", "100") + record("B", "100") + record("C", "100") +
                  record("D", "100") + record("E", "100") + record("F", "100")),
@@ -251,8 +270,7 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
          holding("5\r\n" + record("A", "100") + record("B", "200") + record("C", "300") +
                  record("D", "400") + record("E", "500")),
          Loaded{{{"A", 100}, {"B", 200}, {"C", 300}, {"D", 400}, {"E", 500}}}},
-        {"money that is no number reads as 0", holding("1\r\n" + record("A", "abc")),
-         Loaded{{{"A", 0}}, true}},
+        {"money that is no number reads as 0", holding("1\r\n" + record("A", "abc")), Loaded{{{"A", 0}}, true}},
         {"negative money", holding("2\r\n" + record("A", "100") + record("B", "-5")),
          Loaded{{{"A", 100}, {"B", -5}}, true}},
         {"money with words after it", holding("1\r\n" + record("A", "250 DOLLARS")), Loaded{{{"A", 250}}}},
@@ -269,13 +287,12 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
         {"five names of the longest text",
          holding("5\r\n" + record(longestName, "100") + record(longestName, "100") +
                  record(longestName, "100") + record(longestName, "100") + record(longestName, "100")),
-         Loaded{{{longestName, 100}, {longestName, 100}, {longestName, 100}, {longestName, 100},
-                 {longestName, 100}}}},
+         Loaded{{{longestName, 100}, {longestName, 100}, {longestName, 100}, {longestName, 100}, {longestName, 100}}}},
         // Longer than any text the game writes: the file is not read on.
         {"a name of 100000 bytes", holding("1\r\n" + record(longName, "100")), std::nullopt},
         {"a name one byte too long", holding("1\r\n" + record(longestName + "W", "100")), std::nullopt},
-        {"line ends, Ctrl+Z and a zero byte inside a name", holding("1\r\n" + record(oddBytes, "100")),
-         Loaded{{{oddBytes, 100}}}},
+        {"line ends, Ctrl+Z and a zero byte inside a name",
+         holding("1\r\n" + record(oddBytes, "100")), Loaded{{{oddBytes, 100}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -293,7 +310,9 @@ TEST(OddSave, EachKindLoadsByTheReadingRulesOrIsRefusedWithNothingChanged) {
                 before = viewOf(game.state());
                 screen = game.screenLines();
             })
-            .key("L").type("BAD").enter()
+            .key("L")
+            .type("BAD")
+            .enter()
             .check([&] {
                 answered = true;
                 if (!c.loaded) return expectRefused(game, before, screen, c.label);
@@ -337,8 +356,8 @@ TEST(LeftBehindTemporaryFiles, AreRemovedAtStartUpOnceTheirProcessIsGone) {
     const std::string gone = temporary(child);
     const std::string running = temporary(::getppid());
     const std::string ours = temporary(::getpid());  // an earlier run's, under this one's number
-    const std::string others[] = {".mudglider-notes.tmp", ".mudglider-12x-1-2.tmp", "mudglider-" + gone,
-                                  gone + ".keep", "SAVE.GL!", running};
+    const std::string others[] = {
+        ".mudglider-notes.tmp", ".mudglider-12x-1-2.tmp", "mudglider-" + gone, gone + ".keep", "SAVE.GL!", running};
     Scenario game;
     game.withFile("GLID.CFG", "1,50,10\r\n").withFile(gone, "1\r\n").withFile(ours, "2\r\n");
     for (const std::string& name : others) game.withFile(name, "kept");
@@ -363,10 +382,12 @@ TEST(LeftBehindTemporaryFiles, AreToldByTheWritersLockNotByTheNumberInTheirName)
     if (child == 0) std::_Exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    auto temporary = [](long pid, const char* tail) { return ".mudglider-" + std::to_string(pid) + tail; };
-    const std::string reused = temporary(::getppid(), "-1-aa.tmp");   // a running process's number
-    const std::string young = temporary(::getppid(), "-2-bb.tmp");    // ... on a file just made
-    const std::string writing = temporary(child, "-3-cc.tmp");        // a gone number, locked
+    auto temporary = [](long pid, const char* tail) {
+        return ".mudglider-" + std::to_string(pid) + tail;
+    };
+    const std::string reused = temporary(::getppid(), "-1-aa.tmp");  // a running process's number
+    const std::string young = temporary(::getppid(), "-2-bb.tmp");   // ... on a file just made
+    const std::string writing = temporary(child, "-3-cc.tmp");       // a gone number, locked
     for (const std::string& name : {reused, young, writing}) {
         std::FILE* file = std::fopen((folder / name).c_str(), "w");
         ASSERT_NE(file, nullptr);
@@ -517,8 +538,7 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
         });
         game.key("N").type("ANN").enter().enter();
         game.key("V").type("OLD").enter().check([&] {
-            checked = checked &&
-                      expectInChild(game.text(11, 30, 10) == "FILE SAVED", "the save's message") &&
+            checked = checked && expectInChild(game.text(11, 30, 10) == "FILE SAVED", "the save's message") &&
                       expectInChild(game.fileBytes("OLD.GL!").rfind("2\r\n\"ANN\",1000\r\n", 0) == 0,
                                     "the save written: " + game.fileBytes("OLD.GL!"));
         });
@@ -531,7 +551,8 @@ TEST(ReadOnlyFolder, ExistingFilesAreWrittenInPlaceAndANewSaveIsRefused) {
         ::chmod(game.folder().c_str(), 0755);  // so the folder can be cleared away
         for (const auto& entry : fs::directory_iterator(game.folder())) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind(".mudglider", 0) == 0) return expectInChild(false, "left behind: " + name);
+            if (name.rfind(".mudglider", 0) == 0)
+                return expectInChild(false, "left behind: " + name);
         }
         return goesOn && checked;
     });
@@ -551,26 +572,33 @@ TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
             if (::chmod(game.folder().c_str(), 0555) != 0) return expectInChild(false, "chmod");
             bool checked = false;
             // A longer save than the old one and settings other than the old ones.
-            game.key("N").type(std::string(14, 'A')).enter().type(std::string(14, 'B')).enter()
-                .type(std::string(14, 'C')).enter().key("A")
+            game.key("N")
+                .type(std::string(14, 'A'))
+                .enter()
+                .type(std::string(14, 'B'))
+                .enter()
+                .type(std::string(14, 'C'))
+                .enter()
+                .key("A")
                 .check([&] {
                     rlimit limit{};
                     ::getrlimit(RLIMIT_FSIZE, &limit);
                     limit.rlim_cur = room;
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 })
-                .key("V").type("OLD").enter()
+                .key("V")
+                .type("OLD")
+                .enter()
                 .check([&] {
-                    checked = expectInChild(game.text(11, 30, 9) == "DISK FULL", "the save's message: " +
-                                                                                     game.text(11, 30, 12)) &&
+                    checked = expectInChild(game.text(11, 30, 9) == "DISK FULL",
+                                            "the save's message: " + game.text(11, 30, 12)) &&
                               expectInChild(game.fileBytes("OLD.GL!") == kPlayedSave,
                                             "the old save kept: " + game.fileBytes("OLD.GL!"));
                 })
                 .key("C")
                 .check([&] {
-                    checked = checked &&
-                              expectInChild(game.text(11, 30, 31) == "CANNOT SAVE SETTINGS: DISK FULL",
-                                            "the settings' message: " + game.text(11, 30, 48));
+                    checked = checked && expectInChild(game.text(11, 30, 31) == "CANNOT SAVE SETTINGS: DISK FULL",
+                                                       "the settings' message: " + game.text(11, 30, 48));
                 });
             const ScenarioResult result = game.run();
             const std::string config = game.fileBytes("GLID.CFG");
@@ -578,7 +606,8 @@ TEST(ReadOnlyFolder, AWriteInPlaceThatFailsLeavesTheOldFileWhole) {
             return checked && expectInChild(!result.ended, "the game goes on") &&
                    expectInChild(config == "3,47,13\r\n", "GLID.CFG kept: " + config);
         });
-        if (!status) GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
+        if (!status)
+            GTEST_SKIP() << "root could not become the user nobody, and root writes anywhere";
         EXPECT_EQ(*status, 0);
     }
 }
@@ -630,9 +659,8 @@ ImageRun runRoute(const ImageRoute& route, ImageFault fault, bool installed = fa
         case ImageFault::Truncated: game.withFile(route.file, bytes.substr(0, 7 + 3999)); break;
         case ImageFault::Oversized:
             // Another whole image after the data: not a byte of it may reach the screen.
-            game.withFile(route.file, bytes + game.fileBytes(route.file == std::string("GLID3.SCN")
-                                                                 ? "GLID1.SCN"
-                                                                 : "GLID3.SCN"));
+            game.withFile(route.file,
+                          bytes + game.fileBytes(route.file == std::string("GLID3.SCN") ? "GLID1.SCN" : "GLID3.SCN"));
             break;
         }
     });
@@ -657,10 +685,18 @@ TEST(ImageInMidGame, MissingOrShortEndsTheProgramAtItsDrawAndLongerDrawsAsBefore
         {"GLID3.SCN", [](Scenario& game) { game.key("Q"); }, [](Scenario& game) { game.key("N"); }},
         {"GLID5.SCN", [](Scenario& game) { game.key("Q").key("N"); },
          [](Scenario& game) { game.key("Q"); }},
-        {"GLID1.SCN", [newGame](Scenario& game) { newGame(game); game.key("Q"); },
+        {"GLID1.SCN",
+         [newGame](Scenario& game) {
+             newGame(game);
+             game.key("Q");
+         },
          [](Scenario& game) { game.key("N"); }},
         {"GLID4.SCN", firstRace, [](Scenario& game) { game.key("N"); }},
-        {"GLID2.SCN", [firstRace](Scenario& game) { firstRace(game); game.key("N").key("4").type("50"); },
+        {"GLID2.SCN",
+         [firstRace](Scenario& game) {
+             firstRace(game);
+             game.key("N").key("4").type("50");
+         },
          [](Scenario& game) { game.enter(); }},
     };
     for (const ImageRoute& route : routes) {
@@ -714,29 +750,31 @@ TEST(OddConfigFile, IsReplacedByTheDefaultsKeptOrEndsTheProgramNamingIt) {
     const fs::path elsewhere = "other.cfg";  // a file beside it that a link may point to
     const Case cases[] = {
         {"a file whose reads fail", linkToUnreadableMemory, Outcome::Defaults},
-        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.cfg", file); },
-         Outcome::Defaults},
+        {"a link to nowhere", [](const fs::path& file) { fs::create_symlink("gone.cfg", file); }, Outcome::Defaults},
         {"a link to a bad file",
          [elsewhere](const fs::path& file) {
              holding("9,9,9\r\n")(file.parent_path() / elsewhere);
              fs::create_symlink(elsewhere, file);
          },
          Outcome::Defaults},
-        {"a link to itself", [](const fs::path& file) { fs::create_symlink("GLID.CFG", file); },
-         Outcome::Defaults},
-        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         Outcome::CannotWrite},
-        {"a huge file after good values", holding("3,47,13\r\n" + std::string(kHuge, 'x')), Outcome::Kept,
-         {3, 47, 13}},
+        {"a link to itself", [](const fs::path& file) { fs::create_symlink("GLID.CFG", file); }, Outcome::Defaults},
+        {"a named pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, Outcome::CannotWrite},
+        {"a huge file after good values", holding("3,47,13\r\n" + std::string(kHuge, 'x')), Outcome::Kept, {3, 47, 13}},
         {"a huge number", holding(std::string(kHuge, '1')), Outcome::Defaults},
         {"a huge run of spaces", holding(std::string(kHuge, ' ')), Outcome::Defaults},
         // Blanks longer than any item between good values: the file is not read on.
-        {"a run of blanks longer than any item", holding("3" + std::string(40000, ' ') + ",47,13\r\n"),
-         Outcome::Defaults},
+        {"a run of blanks longer than any item",
+         holding("3" + std::string(40000, ' ') + ",47,13\r\n"), Outcome::Defaults},
         {"nothing but zero bytes", holding(std::string(4096, '\0')), Outcome::Defaults},
         {"line feeds without carriage returns", holding("3\n47\n13\n"), Outcome::Defaults},
-        {"a byte-order mark first", holding("\xEF\xBB\xBF" "3,47,13\r\n"), Outcome::Defaults},
-        {"Ctrl+Z first", holding("\x1a" "3,47,13\r\n"), Outcome::Defaults},
+        {"a byte-order mark first",
+         holding("\xEF\xBB\xBF"
+                 "3,47,13\r\n"),
+         Outcome::Defaults},
+        {"Ctrl+Z first",
+         holding("\x1a"
+                 "3,47,13\r\n"),
+         Outcome::Defaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -120,7 +120,15 @@ struct BoardMoves {
     int up, down, across;
 };
 constexpr std::array<BoardMoves, kHorseCount> kBoardMoves = {{
-    {9, 2, 6}, {1, 3, 7}, {2, 4, 8}, {3, 5, 9}, {4, 6, 9}, {5, 7, 1}, {6, 8, 2}, {7, 9, 3}, {8, 1, 4},
+    {9, 2, 6},
+    {1, 3, 7},
+    {2, 4, 8},
+    {3, 5, 9},
+    {4, 6, 9},
+    {5, 7, 1},
+    {6, 8, 2},
+    {7, 9, 3},
+    {8, 1, 4},
 }};
 
 // One piece of the script, handed to the game when it has used up the piece before.
@@ -197,7 +205,8 @@ struct Figures {
 
 class Soak {
 public:
-    Soak(Scenario& game, std::uint32_t seed, long races) : game_(game), random_(seed), target_(races) {}
+    Soak(Scenario& game, std::uint32_t seed, long races)
+        : game_(game), random_(seed), target_(races) {}
 
     // The check at the end of every segment: is the game where the last segment should have
     // left it, in the state the players expect? Then the next segment.
@@ -218,7 +227,8 @@ public:
             std::string screen;
             for (const std::string& line : game_.screenLines()) screen += line + "\n";
             ADD_FAILURE() << "stopped at the " << placeName(place) << " after " << figures_.races
-                          << " races; the screen:\n" << screen;
+                          << " races; the screen:\n"
+                          << screen;
             stopped_ = true;
         }
     }
@@ -229,12 +239,16 @@ public:
 private:
     // ---- choices ----
     bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
     template <typename T>
     const T& oneOf(const std::vector<T>& items) {
         return items[static_cast<std::size_t>(between(0, static_cast<int>(items.size()) - 1))];
     }
-    std::string letterCase(char upper) { return std::string(1, chance(0.5) ? upper : static_cast<char>(upper + 32)); }
+    std::string letterCase(char upper) {
+        return std::string(1, chance(0.5) ? upper : static_cast<char>(upper + 32));
+    }
 
     std::string randomWord(int low, int high, bool spaces) {
         static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -333,7 +347,8 @@ private:
             ++figures_.clicks;
             segment.click(4, between(3, 22), !up);
         }
-        model_.playerCount = up ? model_.playerCount % kMaxPlayers + 1 : (model_.playerCount + 3) % kMaxPlayers + 1;
+        model_.playerCount = up ? model_.playerCount % kMaxPlayers + 1
+                                : (model_.playerCount + 3) % kMaxPlayers + 1;
     }
 
     // Each choice in its own statement, so a seed replays the same run whatever the compiler.
@@ -442,7 +457,7 @@ private:
     void newGame(Segment& segment) {
         chooseLine(segment, 'N', 2, 2, 14);
         segment.time(between(0, 8639999) / 100.0);  // the new game seeds the generator
-        if (chance(0.03)) {  // an empty first name gives up
+        if (chance(0.03)) {                         // an empty first name gives up
             ++figures_.givenUp;
             segment.enter();
             for (double& money : model_.money) money = kStartingMoney;
@@ -480,7 +495,8 @@ private:
     // last winner shows the winning mark.
     void startedGame() {
         for (int slot = 0; slot < kMaxPlayers; ++slot) {
-            model_.won[static_cast<std::size_t>(slot)] = model_.betHorse[static_cast<std::size_t>(slot)] == model_.winnerIndex + 1;
+            model_.won[static_cast<std::size_t>(slot)] =
+                model_.betHorse[static_cast<std::size_t>(slot)] == model_.winnerIndex + 1;
             model_.amount[static_cast<std::size_t>(slot)] = 0;
         }
         redrawn(4);
@@ -520,7 +536,8 @@ private:
     // That name as the file on disk, in UTF-8.
     static std::string diskFileNameOf(const std::string& typed) {
         std::string name;
-        for (const char c : fileNameOf(typed)) name += c == '\x90' ? std::string("\xC3\x89") : std::string(1, c);
+        for (const char c : fileNameOf(typed))
+            name += c == '\x90' ? std::string("\xC3\x89") : std::string(1, c);
         return name;
     }
 
@@ -538,7 +555,8 @@ private:
         } else if (chance(0.3)) {
             typed = chance(0.5) ? "a/b" : "../up";
         } else {
-            do typed = "NO" + std::to_string(between(0, 999999)); while (model_.saves.count(fileNameOf(typed)));
+            do typed = "NO" + std::to_string(between(0, 999999));
+            while (model_.saves.count(fileNameOf(typed)));
         }
         badTextReply(segment, 5);
         segment.type(typed);
@@ -690,7 +708,8 @@ private:
         GameState& state = game_.state();
         const auto slot = static_cast<std::size_t>(model_.player);
         EXPECT_EQ(state.currentPlayer, model_.player);
-        EXPECT_EQ(game_.text(24, 35, static_cast<int>(model_.names[slot].size()) + 7), model_.names[slot] + "'S TURN");
+        EXPECT_EQ(game_.text(24, 35, static_cast<int>(model_.names[slot].size()) + 7),
+                  model_.names[slot] + "'S TURN");
         for (int horse = 1; horse <= kHorseCount; ++horse) {
             const double odds = state.horses[static_cast<std::size_t>(horse - 1)].odds;
             const std::string shown = game_.text(boardCursorRow(horse) + 1, boardOddsColumn(horse), 4);
@@ -699,12 +718,14 @@ private:
                 EXPECT_TRUE(odds >= 8 && odds <= 11 && odds == static_cast<int>(odds)) << odds;
                 model_.boardOdds[static_cast<std::size_t>(horse - 1)] = std::strtod(shown.c_str(), nullptr);
             }
-            EXPECT_EQ(shown.substr(0, numberScreenForm(odds).size()), numberScreenForm(odds)) << "horse " << horse;
+            EXPECT_EQ(shown.substr(0, numberScreenForm(odds).size()), numberScreenForm(odds))
+                << "horse " << horse;
             EXPECT_EQ(odds, model_.boardOdds[static_cast<std::size_t>(horse - 1)]) << "horse " << horse;
         }
         EXPECT_EQ(state.betCursorRow, boardCursorRow(model_.boardHorse));
         EXPECT_EQ(state.betCursorColumn, boardCursorColumn(model_.boardHorse));
-        EXPECT_EQ(game_.text(boardCursorRow(model_.boardHorse), boardCursorColumn(model_.boardHorse), 1), kBoardCursor);
+        EXPECT_EQ(game_.text(boardCursorRow(model_.boardHorse), boardCursorColumn(model_.boardHorse), 1),
+                  kBoardCursor);
         EXPECT_TRUE(pointerShown());
         EXPECT_EQ(pointerVisibility(), 0);
 
@@ -723,10 +744,22 @@ private:
             for (int i = 0; i < moves; ++i) {
                 const BoardMoves& from = kBoardMoves[static_cast<std::size_t>(model_.boardHorse - 1)];
                 switch (between(0, 3)) {
-                case 0: segment.key(keys::kUp); model_.boardHorse = from.up; break;
-                case 1: segment.key(keys::kDown); model_.boardHorse = from.down; break;
-                case 2: segment.key(keys::kLeft); model_.boardHorse = from.across; break;
-                default: segment.key(keys::kRight); model_.boardHorse = from.across; break;
+                case 0:
+                    segment.key(keys::kUp);
+                    model_.boardHorse = from.up;
+                    break;
+                case 1:
+                    segment.key(keys::kDown);
+                    model_.boardHorse = from.down;
+                    break;
+                case 2:
+                    segment.key(keys::kLeft);
+                    model_.boardHorse = from.across;
+                    break;
+                default:
+                    segment.key(keys::kRight);
+                    model_.boardHorse = from.across;
+                    break;
                 }
             }
             segment.key(chance(0.5) ? keys::kEnter : keys::kSpace);
@@ -754,8 +787,9 @@ private:
 
         Segment segment;
         if (chance(0.2)) {
-            const std::vector<std::string> bad = {"",    "49",     "49.5", typedAmount(money + 0.5), "abc",
-                                                  "50x", "$100",   "1,000", "-100",                  "1e999"};
+            const std::vector<std::string> bad = {"",     "49",   "49.5", typedAmount(money + 0.5),
+                                                  "abc",  "50x",  "$100", "1,000",
+                                                  "-100", "1e999"};
             const int count = between(1, 2);
             for (int i = 0; i < count; ++i) {
                 ++figures_.badReplies;
@@ -814,7 +848,8 @@ private:
         const int winner = state.winnerIndex;
         EXPECT_GE(state.horses[static_cast<std::size_t>(winner)].column, kFinishColumn);
         for (int horse = 0; horse < winner; ++horse) {
-            EXPECT_LT(state.horses[static_cast<std::size_t>(horse)].column, kFinishColumn) << "horse " << horse + 1;
+            EXPECT_LT(state.horses[static_cast<std::size_t>(horse)].column, kFinishColumn)
+                << "horse " << horse + 1;
         }
         EXPECT_FALSE(pointerShown());
         for (int slot = 0; slot < model_.playerCount; ++slot) {
@@ -823,7 +858,8 @@ private:
             EXPECT_EQ(state.players[k].wager, model_.wager[k]) << "slot " << slot;
         }
         for (int horse = 0; horse < kHorseCount; ++horse) {
-            EXPECT_EQ(state.horses[static_cast<std::size_t>(horse)].odds, model_.boardOdds[static_cast<std::size_t>(horse)]);
+            EXPECT_EQ(state.horses[static_cast<std::size_t>(horse)].odds,
+                      model_.boardOdds[static_cast<std::size_t>(horse)]);
         }
         ++figures_.races;
         ++figures_.finishes;
@@ -928,14 +964,13 @@ private:
     int messageRow_ = 0, messageColumn_ = 0;
     std::vector<std::string> savePool_;
     std::set<int> dirtyRows_;  // rows a "Redo from start" wrote over
-
 };
 
 TEST(Soak, ManyRacesKeepTheMoneyRightAndTheMemoryAndStackFlat) {
     const long races = std::max(environmentNumber("MG_SOAK_RACES", kDefaultRaces), kMemoryMarkRace);
     const auto seed = static_cast<std::uint32_t>(environmentNumber("MG_SOAK_SEED", std::random_device{}()));
-    std::printf("soak: %ld races, seed %u (MG_SOAK_SEED=%u MG_SOAK_RACES=%ld replays this run)\n", races, seed,
-                seed, races);
+    std::printf("soak: %ld races, seed %u (MG_SOAK_SEED=%u MG_SOAK_RACES=%ld replays this run)\n",
+                races, seed, seed, races);
     std::fflush(stdout);
 
     Scenario game;
@@ -957,8 +992,8 @@ TEST(Soak, ManyRacesKeepTheMoneyRightAndTheMemoryAndStackFlat) {
                 f.races, f.finishes, f.breakOffs, seconds, f.newGames, f.givenUp, f.broke);
     std::printf("soak: %ld saves, %ld illegal names, %ld loads (%ld into another player count), %ld failed "
                 "loads, %ld bad replies, %ld clicks, %ld quits refused, %ld setting changes, %ld config saves\n",
-                f.saves, f.illegalSaves, f.loads, f.countChangedByLoad, f.failedLoads, f.badReplies, f.clicks,
-                f.quitsRefused, f.settingChanges, f.configSaves);
+                f.saves, f.illegalSaves, f.loads, f.countChangedByLoad, f.failedLoads, f.badReplies,
+                f.clicks, f.quitsRefused, f.settingChanges, f.configSaves);
     std::printf("soak: peak resident memory %ld KB after %ld races, %ld KB at the end; live heap %ld bytes "
                 "after %ld races, %ld bytes at the end; menu stack frames within %zu bytes\n",
                 f.peakAt100, kMemoryMarkRace, peakAtEnd, f.heapAt100, kMemoryMarkRace, heapAtEnd,

@@ -33,7 +33,8 @@ std::ostream& operator<<(std::ostream& out, const Said& said) {
 // What was announced since the last call.
 std::vector<Said> heardSinceLastTime() {
     std::vector<Said> said;
-    for (const headless::Heard& heard : headless::announcements()) said.push_back({heard.kind, heard.text});
+    for (const headless::Heard& heard : headless::announcements())
+        said.push_back({heard.kind, heard.text});
     headless::clearAnnouncements();
     return said;
 }
@@ -47,34 +48,52 @@ TEST(Announcements, AGameFromTheMenuToTheStandingsIsSaidInWordsEachThingOnce) {
     };
     game.withFile("GLID.CFG", "2,50,10\r\n")
         .check(expect({{Kind::Screen, "Main menu"}, {Kind::Cursor, "New game"}}, "the main menu"))
-        .key(keys::kDown).check(expect({{Kind::Cursor, "Players 2, 1 to 5"}}, "the cursor on a setting"))
-        .key(keys::kRight).check(expect({{Kind::Cursor, "Players 3, 1 to 5"}}, "the setting stepped"))
-        .key(keys::kLeft).key("N").check(expect({{Kind::Cursor, "Players 2, 1 to 5"},
-                                                 {Kind::Prompt, "Player one's name?"}}, "the name prompt"))
-        .type("ann").enter().check(expect({{Kind::Prompt, "Player two's name?"}}, "the second prompt"))
-        .type("bob").enter()
-        .check(expect({{Kind::Screen, "Between races"}, {Kind::Result, "ANN has $1,000"},
-                       {Kind::Result, "BOB has $1,000"}, {Kind::Cursor, "Next race"}}, "the standings of a new game"))
-        .key("N").check([&] {
-            EXPECT_EQ(heardSinceLastTime(), (std::vector<Said>{{Kind::Prompt, "ANN's turn: pick a horse."},
-                                                               {Kind::Cursor, horseWords(game.state(), 1)}}));
+        .key(keys::kDown)
+        .check(expect({{Kind::Cursor, "Players 2, 1 to 5"}}, "the cursor on a setting"))
+        .key(keys::kRight)
+        .check(expect({{Kind::Cursor, "Players 3, 1 to 5"}}, "the setting stepped"))
+        .key(keys::kLeft)
+        .key("N")
+        .check(expect({{Kind::Cursor, "Players 2, 1 to 5"}, {Kind::Prompt, "Player one's name?"}}, "the name prompt"))
+        .type("ann")
+        .enter()
+        .check(expect({{Kind::Prompt, "Player two's name?"}}, "the second prompt"))
+        .type("bob")
+        .enter()
+        .check(expect({{Kind::Screen, "Between races"},
+                       {Kind::Result, "ANN has $1,000"},
+                       {Kind::Result, "BOB has $1,000"},
+                       {Kind::Cursor, "Next race"}},
+                      "the standings of a new game"))
+        .key("N")
+        .check([&] {
+            EXPECT_EQ(heardSinceLastTime(),
+                      (std::vector<Said>{{Kind::Prompt, "ANN's turn: pick a horse."},
+                                         {Kind::Cursor, horseWords(game.state(), 1)}}));
             EXPECT_EQ(horseWords(game.state(), 2).substr(0, 17), "Horse 2, Swampy, ");
         })
-        .key(keys::kDown).check([&] {
+        .key(keys::kDown)
+        .check([&] {
             EXPECT_EQ(heardSinceLastTime(), (std::vector<Said>{{Kind::Cursor, horseWords(game.state(), 2)}}));
         })
-        .key("5").check(expect({{Kind::Prompt, "How much shall you wager? You have $1,000."}}, "the wager"))
-        .type("10").enter()
+        .key("5")
+        .check(expect({{Kind::Prompt, "How much shall you wager? You have $1,000."}}, "the wager"))
+        .type("10")
+        .enter()
         .check(expect({{Kind::Prompt, "A stake is $50 to $1,000. How much shall you wager? You have $1,000."}},
                       "a refused stake"))
-        .type("100").enter().check([&] {
+        .type("100")
+        .enter()
+        .check([&] {
             const std::vector<Said> said = heardSinceLastTime();
             ASSERT_EQ(said.size(), 3U);
             EXPECT_EQ(said[0], (Said{Kind::Bet, "ANN: $100 on horse 5"}));
             EXPECT_EQ(said[1], (Said{Kind::Prompt, "BOB's turn: pick a horse."}));
         })
         // BOB's stake, then the race and the wait at its finish for the key that comes much later.
-        .key("3").type("50").enter()
+        .key("3")
+        .type("50")
+        .enter()
         .keyAt(steadyMicroseconds() + 3'600'000'000LL, "\r")
         .check([&] {
             const GameState& state = game.state();
@@ -84,13 +103,14 @@ TEST(Announcements, AGameFromTheMenuToTheStandingsIsSaidInWordsEachThingOnce) {
             ASSERT_NE(at, said.end());
             race.assign(said.begin(), at);
             EXPECT_EQ(std::vector<Said>(at, said.end()),
-                      (std::vector<Said>{standings, {Kind::Result, resultWords(state, 0)},
-                                         {Kind::Result, resultWords(state, 1)}, {Kind::Cursor, "Next race"}}));
+                      (std::vector<Said>{standings,
+                                         {Kind::Result, resultWords(state, 0)},
+                                         {Kind::Result, resultWords(state, 1)},
+                                         {Kind::Cursor, "Next race"}}));
             const bool annWon = state.winnerIndex == 4;
-            EXPECT_EQ(resultWords(state, 0),
-                      annWon ? "ANN wins " + moneyWords(100 * state.horses[4].odds) + " and has " +
-                                   moneyWords(state.players[0].money)
-                             : std::string("ANN loses $100 and has $900"));
+            EXPECT_EQ(resultWords(state, 0), annWon ? "ANN wins " + moneyWords(100 * state.horses[4].odds) +
+                                                          " and has " + moneyWords(state.players[0].money)
+                                                    : std::string("ANN loses $100 and has $900"));
         });
     EXPECT_FALSE(game.run().ended);
 
@@ -124,12 +144,18 @@ TEST(Announcements, TheBrokePlayerTheQuitDialogAndTheSettingsSavedAreSaid) {
     };
     game.withPlayers({{"ANN", 40, 0, 0}})
         .check(ends({{Kind::Message, "ANN has lost all his or her money. The game is over."},
-                     {Kind::Prompt, "Press a key for the main menu."}}, "the broke player"))
-        .enter().check(ends({{Kind::Screen, "Main menu"}, {Kind::Cursor, "New game"}}, "the main menu"))
-        .key("Q").check(ends({{Kind::Prompt, "DO YOU REALLY WANT TO QUIT?"}, {Kind::Cursor, "Leave the track, YES"}},
-                             "the quit dialog"))
-        .key(keys::kDown).check(ends({{Kind::Cursor, "Stay and play, NO"}}, "the stay answer"))
-        .key("N").key("C").check(ends({{Kind::Message, "Settings saved."}}, "the settings saved"));
+                     {Kind::Prompt, "Press a key for the main menu."}},
+                    "the broke player"))
+        .enter()
+        .check(ends({{Kind::Screen, "Main menu"}, {Kind::Cursor, "New game"}}, "the main menu"))
+        .key("Q")
+        .check(ends({{Kind::Prompt, "DO YOU REALLY WANT TO QUIT?"}, {Kind::Cursor, "Leave the track, YES"}},
+                    "the quit dialog"))
+        .key(keys::kDown)
+        .check(ends({{Kind::Cursor, "Stay and play, NO"}}, "the stay answer"))
+        .key("N")
+        .key("C")
+        .check(ends({{Kind::Message, "Settings saved."}}, "the settings saved"));
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
 }
 
@@ -148,11 +174,11 @@ TEST(RaceCaller, TheLeadPassesOnlyToAHorseAheadAndIsCalledAtItsChangesAndNowAndT
     EXPECT_EQ(places[0], 4);
     EXPECT_EQ(places[1], 2);  // level with 7: the order before keeps 2 first
     EXPECT_EQ(places[2], 7);
-    horses[7].column = 10;    // level with the leader: the lead stays
+    horses[7].column = 10;  // level with the leader: the lead stays
     places = placesAfter(horses, places);
     EXPECT_EQ(places[0], 4);
     EXPECT_FALSE(hasClearLead(horses, places));
-    horses[7].column = 11;    // ahead: the lead passes
+    horses[7].column = 11;  // ahead: the lead passes
     EXPECT_EQ(placesAfter(horses, places)[0], 7);
 
     RaceCaller caller;
@@ -162,7 +188,8 @@ TEST(RaceCaller, TheLeadPassesOnlyToAHorseAheadAndIsCalledAtItsChangesAndNowAndT
     const auto runTo = [&](int until) {
         std::vector<std::pair<int, RaceCall>> calls;
         for (; pass < until; ++pass) {
-            if (const RaceCall call = followPass(caller, horses); call != RaceCall::None) calls.emplace_back(pass, call);
+            if (const RaceCall call = followPass(caller, horses); call != RaceCall::None)
+                calls.emplace_back(pass, call);
         }
         return calls;
     };
@@ -171,15 +198,14 @@ TEST(RaceCaller, TheLeadPassesOnlyToAHorseAheadAndIsCalledAtItsChangesAndNowAndT
               (std::vector<std::pair<int, RaceCall>>{{kQuietPassesAfterCall - 1, RaceCall::NewLeader}}));
     // A lead taken soon after a call waits out the second after it.
     horses[5].column = 4;
-    EXPECT_EQ(runTo(kQuietPassesAfterCall + 100),
-              (std::vector<std::pair<int, RaceCall>>{}));
+    EXPECT_EQ(runTo(kQuietPassesAfterCall + 100), (std::vector<std::pair<int, RaceCall>>{}));
     EXPECT_EQ(runTo(2 * kQuietPassesAfterCall),
               (std::vector<std::pair<int, RaceCall>>{{2 * kQuietPassesAfterCall - 1, RaceCall::NewLeader}}));
     EXPECT_EQ(caller.places[0], 5);
     // The same leader: the first three are called again after a while.
     EXPECT_EQ(runTo(2 * kQuietPassesAfterCall + kStandingCallPasses + 5),
-              (std::vector<std::pair<int, RaceCall>>{{2 * kQuietPassesAfterCall + kStandingCallPasses - 1,
-                                                      RaceCall::Standing}}));
+              (std::vector<std::pair<int, RaceCall>>{
+                  {2 * kQuietPassesAfterCall + kStandingCallPasses - 1, RaceCall::Standing}}));
 }
 
 }  // namespace

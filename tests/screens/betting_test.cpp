@@ -11,11 +11,11 @@
 #include "console/keyboard.h"
 #include "console/number_text.h"
 #include "console/pointer.h"
-#include "screens/betting_board.h"
 #include "core/race.h"
+#include "screens/betting_board.h"
 #include "screens/screens.h"
-#include "tests/screens/betting_fixture.h"
 #include "tests/scenario.h"
+#include "tests/screens/betting_fixture.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ struct Cell {
 };
 
 Cell cursorCell(int horse) { return horse <= 5 ? Cell{4 * horse, 16} : Cell{4 * (horse - 5), 63}; }
-Cell oddsCell(int horse) { return horse <= 5 ? Cell{4 * horse + 1, 25} : Cell{4 * (horse - 5) + 1, 47}; }
+Cell oddsCell(int horse) {
+    return horse <= 5 ? Cell{4 * horse + 1, 25} : Cell{4 * (horse - 5) + 1, 47};
+}
 
 // One player, ANN, holding $1000.
 const std::vector<Player> kOnePlayer = {{"ANN", 1000, 0, 0}};
@@ -77,15 +79,12 @@ TEST_F(BettingBoard, CursorKeysFollowTheRing) {
     const std::string& left = keys::kLeft;
     const std::string& right = keys::kRight;
     const Case cases[] = {
-        {1, up, 9}, {1, down, 2}, {1, left, 6}, {1, right, 6},
-        {2, up, 1}, {2, down, 3}, {2, left, 7}, {2, right, 7},
-        {3, up, 2}, {3, down, 4}, {3, left, 8}, {3, right, 8},
-        {4, up, 3}, {4, down, 5}, {4, left, 9}, {4, right, 9},
-        {5, up, 4}, {5, down, 6}, {5, left, 9}, {5, right, 9},
-        {6, up, 5}, {6, down, 7}, {6, left, 1}, {6, right, 1},
-        {7, up, 6}, {7, down, 8}, {7, left, 2}, {7, right, 2},
-        {8, up, 7}, {8, down, 9}, {8, left, 3}, {8, right, 3},
-        {9, up, 8}, {9, down, 1}, {9, left, 4}, {9, right, 4},
+        {1, up, 9},   {1, down, 2},  {1, left, 6}, {1, right, 6}, {2, up, 1},   {2, down, 3},
+        {2, left, 7}, {2, right, 7}, {3, up, 2},   {3, down, 4},  {3, left, 8}, {3, right, 8},
+        {4, up, 3},   {4, down, 5},  {4, left, 9}, {4, right, 9}, {5, up, 4},   {5, down, 6},
+        {5, left, 9}, {5, right, 9}, {6, up, 5},   {6, down, 7},  {6, left, 1}, {6, right, 1},
+        {7, up, 6},   {7, down, 8},  {7, left, 2}, {7, right, 2}, {8, up, 7},   {8, down, 9},
+        {8, left, 3}, {8, right, 3}, {9, up, 8},   {9, down, 1},  {9, left, 4}, {9, right, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from horse " + std::to_string(c.from) + " to " + std::to_string(c.to));
@@ -123,11 +122,11 @@ TEST_F(BettingBoard, PointerBoxes) {
         int x, y, horse;
     };
     const Case cases[] = {
-        {304, 32, 1}, {305, 32, 0}, {304, 33, 0}, {136, 16, 1}, {135, 16, 0}, {136, 15, 0},
-        {200, 47, 0}, {200, 48, 2}, {200, 96, 3}, {200, 112, 4}, {304, 160, 5}, {304, 161, 0},
-        {312, 16, 0}, {313, 16, 6}, {487, 16, 6}, {488, 16, 0}, {400, 64, 7}, {400, 80, 8},
-        {487, 128, 9}, {487, 129, 0}, {313, 144, 0}, {400, 152, 0}, {487, 160, 0},
-        {0, 0, 0}, {639, 199, 0},
+        {304, 32, 1},  {305, 32, 0},  {304, 33, 0},  {136, 16, 1},  {135, 16, 0},
+        {136, 15, 0},  {200, 47, 0},  {200, 48, 2},  {200, 96, 3},  {200, 112, 4},
+        {304, 160, 5}, {304, 161, 0}, {312, 16, 0},  {313, 16, 6},  {487, 16, 6},
+        {488, 16, 0},  {400, 64, 7},  {400, 80, 8},  {487, 128, 9}, {487, 129, 0},
+        {313, 144, 0}, {400, 152, 0}, {487, 160, 0}, {0, 0, 0},     {639, 199, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(horseAtPointer(c.x, c.y), c.horse) << "x " << c.x << " y " << c.y;
@@ -262,24 +261,32 @@ TEST_F(BettingBoard, AHeldButtonActsAtTheFirstPassThatSeesIt) {
 // with the cursor, a digit or a click; after the last wager the race begins.
 TEST_F(BettingBoard, TheCursorStaysBetweenTurns) {
     betting(3)
-        .key(keys::kDown).key(keys::kDown).enter()  // ANN takes horse 3 with the cursor
-        .type("100").enter()
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .enter()  // ANN takes horse 3 with the cursor
+        .type("100")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[0].betHorse, 3);
             EXPECT_EQ(game.state().currentPlayer, 1);
             EXPECT_EQ(game.text(24, 35, 20), "BOB'S TURN          ");
             expectCursorOn(3);
         })
-        .key(keys::kRight).key("4")  // BOB moves to horse 8 and takes horse 4 by its digit
-        .type("100").enter()
+        .key(keys::kRight)
+        .key("4")  // BOB moves to horse 8 and takes horse 4 by its digit
+        .type("100")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[1].betHorse, 4);
             EXPECT_EQ(game.text(24, 35, 20), "CLEO'S TURN         ");
             expectCursorOn(8);
             expectErased(3);
         })
-        .key(keys::kUp).check(settled).click(9, 50)  // CLEO: cursor to horse 7, click horse 7
-        .type("100").enter();
+        .key(keys::kUp)
+        .check(settled)
+        .click(9, 50)  // CLEO: cursor to horse 7, click horse 7
+        .type("100")
+        .enter();
     EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
     EXPECT_TRUE(raceStart.reached);
     EXPECT_EQ(game.state().players[2].betHorse, 7);
@@ -300,12 +307,19 @@ TEST_F(BettingBoard, APressThatHasActedIsLetGoBeforeTheBoardReadsThePointer) {
         };
     };
     betting(2, [](GameState& state) { state.returnScreen = ScreenId::Standings; })
-        .press(4, 20).check(stillChoosing("ANN'S TURN"))  // Next race, held
-        .release().check(stillChoosing("ANN'S TURN"))
-        .press(13, 45).check([&] { EXPECT_EQ(game.state().players[0].betHorse, 8); })
-        .type("75").enter().check(stillChoosing("BOB'S TURN"))  // horse 8's box, still held
-        .release().check(stillChoosing("BOB'S TURN"))
-        .click(13, 45).check([&] {
+        .press(4, 20)
+        .check(stillChoosing("ANN'S TURN"))  // Next race, held
+        .release()
+        .check(stillChoosing("ANN'S TURN"))
+        .press(13, 45)
+        .check([&] { EXPECT_EQ(game.state().players[0].betHorse, 8); })
+        .type("75")
+        .enter()
+        .check(stillChoosing("BOB'S TURN"))  // horse 8's box, still held
+        .release()
+        .check(stillChoosing("BOB'S TURN"))
+        .click(13, 45)
+        .check([&] {
             EXPECT_EQ(game.state().players[1].betHorse, 8);
             EXPECT_TRUE(askingForWager());
         });
@@ -351,8 +365,7 @@ TEST_F(BettingBoard, ThePointerOverTwoWholeRaces) {
             visibility(where, 0)();
         };
     };
-    game.key("P").key("N").type("ANN").enter().type("BOB").enter()
-        .check(onStandings("standings of the new game"));
+    game.key("P").key("N").type("ANN").enter().type("BOB").enter().check(onStandings("standings of the new game"));
     for (int race = 1; race <= 2; ++race) {
         if (race == 1) {
             game.key("N");
@@ -360,14 +373,21 @@ TEST_F(BettingBoard, ThePointerOverTwoWholeRaces) {
             game.click(4, 20);
         }
         game.check(visibility("ANN's turn", 0))
-            .key("1").check(visibility("ANN's wager", 0))
-            .type("100").enter().check(visibility("BOB's turn", 0))
-            .key("2").check(visibility("BOB's wager", 0))
-            .type("100").enter().check([&] {
+            .key("1")
+            .check(visibility("ANN's wager", 0))
+            .type("100")
+            .enter()
+            .check(visibility("BOB's turn", 0))
+            .key("2")
+            .check(visibility("BOB's wager", 0))
+            .type("100")
+            .enter()
+            .check([&] {
                 visibility("the finish", -1)();
                 EXPECT_EQ(game.state().horses[game.state().winnerIndex].column, 69);
             })
-            .key("X").check(onStandings("standings after the race"));
+            .key("X")
+            .check(onStandings("standings after the race"));
     }
     bool reachedTheEnd = false;
     game.check([&] { reachedTheEnd = true; });
@@ -379,8 +399,11 @@ TEST_F(BettingBoard, ThePointerOverTwoWholeRaces) {
 
 TEST_F(BettingBoard, ACursorMovedThenAClickKeepsTheMovedCursorForTheNextPlayer) {
     betting(2)
-        .key(keys::kDown).check(settled).click(13, 45)  // ANN: cursor to horse 2, click horse 8
-        .type("75").enter()
+        .key(keys::kDown)
+        .check(settled)
+        .click(13, 45)  // ANN: cursor to horse 2, click horse 8
+        .type("75")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[0].betHorse, 8);
             expectCursorOn(2);

@@ -19,10 +19,9 @@ namespace {
 
 constexpr std::uint8_t kBlank = 32;
 constexpr int kHorseColours[9] = {4, 1, 2, 5, 8, 3, 7, 6, 15};
-const char* const kHorseNames[9] = {"Mud Glider",  "Swampy",      "Zeus",
-                                    "Terminator",  "Santa's Little Helper",
-                                    "Money Maker", "Lucky Seven", "Mr. Dedd",
-                                    "Marigold Dancer"};
+const char* const kHorseNames[9] = {
+    "Mud Glider",  "Swampy",      "Zeus",     "Terminator",     "Santa's Little Helper",
+    "Money Maker", "Lucky Seven", "Mr. Dedd", "Marigold Dancer"};
 
 // One built image, read as the game reads it; row and column count from 1.
 struct Picture {
@@ -35,8 +34,12 @@ struct Picture {
     std::uint8_t attribute(int row, int column) const {
         return bytes[8 + platform::cellOffset(row, column)];
     }
-    int foreground(int row, int column) const { return platform::foreground(attribute(row, column)); }
-    int background(int row, int column) const { return platform::background(attribute(row, column)); }
+    int foreground(int row, int column) const {
+        return platform::foreground(attribute(row, column));
+    }
+    int background(int row, int column) const {
+        return platform::background(attribute(row, column));
+    }
     bool blinks(int row, int column) const { return platform::blinks(attribute(row, column)); }
     std::string text(int row, int column, int length) const {
         std::string out;
@@ -137,8 +140,7 @@ TEST_P(EveryImage, IsAWholeScreenImageFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EveryImage,
-                         ::testing::Values("GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN",
-                                           "GLID5.SCN"));
+                         ::testing::Values("GLID1.SCN", "GLID2.SCN", "GLID3.SCN", "GLID4.SCN", "GLID5.SCN"));
 
 class ImagePlaces : public ::testing::Test {
 protected:

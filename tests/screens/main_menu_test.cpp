@@ -74,9 +74,13 @@ TEST(MainMenu, TheCursorMovesByTwoRowsAndWrapsAtBothEnds) {
         })
         .key(keys::kDown)
         .check([&] { expectArrowOn(game, 2); })
-        .key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
         .check([&] { expectArrowOn(game, 8); })
-        .key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
         .check([&] { expectArrowOn(game, 14); })
         .key(keys::kDown)
         .check([&] { expectArrowOn(game, 2); });
@@ -89,8 +93,8 @@ TEST(MainMenu, TheSettingsStepByKeysArrowsEnterAndTheRightButtonAndWrap) {
         const char* config;
         Script script;
         int playerCount, oddsAccuracy, paceExponent;
-        int row;                 // a value field to look at
-        const char* fieldText;   // its cells from column 13
+        int row;                // a value field to look at
+        const char* fieldText;  // its cells from column 13
     };
     const Case cases[] = {
         {"P from 5", "5,50,10\r\n", keysOf({"P"}), 1, 50, 10, 4, " 1 "},
@@ -100,20 +104,22 @@ TEST(MainMenu, TheSettingsStepByKeysArrowsEnterAndTheRightButtonAndWrap) {
         {"A from 100", "1,100,10\r\n", keysOf({"A"}), 1, 0, 10, 6, " 0   "},
         {"S from 100", "1,50,100\r\n", keysOf({"S"}), 1, 50, 0, 8, " 0   "},
         {"right click on row 6 from 0", "1,0,10\r\n", clickAt(6, 5, Button::Right), 1, 100, 10, 6, " 100 "},
-        {"left arrow on row 8 from 3", "1,50,3\r\n", keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kLeft}),
-         1, 50, 100, 8, " 100 "},
+        {"left arrow on row 8 from 3", "1,50,3\r\n",
+         keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kLeft}), 1, 50, 100, 8, " 100 "},
         {"A from 97", "1,97,3\r\n", keysOf({"A", "S"}), 1, 0, 8, 6, " 0  "},
-        {"left arrow on row 6", "1,50,10\r\n", keysOf({keys::kDown, keys::kDown, keys::kLeft}), 1, 45, 10, 6, " 45 "},
+        {"left arrow on row 6", "1,50,10\r\n", keysOf({keys::kDown, keys::kDown, keys::kLeft}), 1,
+         45, 10, 6, " 45 "},
         {"lower case", "1,50,10\r\n", keysOf({"p", "a", "s"}), 2, 55, 15, 8, " 15 "},
         {"Enter on row 4", "1,50,10\r\n", keysOf({keys::kDown, keys::kEnter}), 2, 50, 10, 4, " 2 "},
         {"Space on row 6", "1,50,10\r\n", keysOf({keys::kDown, keys::kDown, keys::kSpace}), 1, 55, 10, 6, " 55 "},
-        {"Enter on row 8", "1,50,10\r\n", keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kEnter}), 1, 50, 15,
-         8, " 15 "},
+        {"Enter on row 8", "1,50,10\r\n",
+         keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kEnter}), 1, 50, 15, 8, " 15 "},
         {"arrows on row 2", "1,50,10\r\n", keysOf({keys::kRight, keys::kLeft}), 1, 50, 10, 4, " 1 "},
         {"arrows on row 10", "1,50,10\r\n",
-         keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kLeft, keys::kRight}), 1, 50, 10, 6, " 50 "},
-        {"other keys", "1,50,10\r\n", keysOf({"X", "7", keys::kEscape, keys::kHome, keys::functionKey(1)}), 1, 50, 10, 4,
-         " 1 "},
+         keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kLeft, keys::kRight}), 1,
+         50, 10, 6, " 50 "},
+        {"other keys", "1,50,10\r\n",
+         keysOf({"X", "7", keys::kEscape, keys::kHome, keys::functionKey(1)}), 1, 50, 10, 4, " 1 "},
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -138,13 +144,13 @@ TEST(MainMenu, ClicksActOnlyOnTheMenuColumnsOfTheirLinesAndLeaveTheCursor) {
         int playerCount, oddsAccuracy, paceExponent;
     };
     const Case cases[] = {
-        {4, 3, Button::Left, 2, 50, 10},    {4, 22, Button::Left, 2, 50, 10},
-        {4, 2, Button::Left, 1, 50, 10},    {4, 23, Button::Left, 1, 50, 10},
-        {5, 10, Button::Left, 1, 50, 10},   {6, 10, Button::Left, 1, 55, 10},
-        {8, 22, Button::Left, 1, 50, 15},   {4, 5, Button::Right, 5, 50, 10},
-        {6, 3, Button::Right, 1, 45, 10},   {8, 22, Button::Right, 1, 50, 5},
-        {8, 23, Button::Right, 1, 50, 10},  {2, 5, Button::Right, 1, 50, 10},
-        {10, 5, Button::Right, 1, 50, 10},  {7, 5, Button::Right, 1, 50, 10},
+        {4, 3, Button::Left, 2, 50, 10},   {4, 22, Button::Left, 2, 50, 10},
+        {4, 2, Button::Left, 1, 50, 10},   {4, 23, Button::Left, 1, 50, 10},
+        {5, 10, Button::Left, 1, 50, 10},  {6, 10, Button::Left, 1, 55, 10},
+        {8, 22, Button::Left, 1, 50, 15},  {4, 5, Button::Right, 5, 50, 10},
+        {6, 3, Button::Right, 1, 45, 10},  {8, 22, Button::Right, 1, 50, 5},
+        {8, 23, Button::Right, 1, 50, 10}, {2, 5, Button::Right, 1, 50, 10},
+        {10, 5, Button::Right, 1, 50, 10}, {7, 5, Button::Right, 1, 50, 10},
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -162,16 +168,23 @@ TEST(MainMenu, ClicksActOnlyOnTheMenuColumnsOfTheirLinesAndLeaveTheCursor) {
 
 TEST(MainMenu, AHeldButtonActsOnceAndTheNextPressActsAgain) {
     Scenario game;
-    game.press(6, 5).moveTo(6, 6).hold(3).moveTo(6, 7)
+    game.press(6, 5)
+        .moveTo(6, 6)
+        .hold(3)
+        .moveTo(6, 7)
         .check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 55); })
         .release()
         .check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 55); })
         .press(6, 7)
         .check([&] { EXPECT_EQ(game.state().options.oddsAccuracy, 60); })
         .release()
-        .press(8, 5, Button::Right).moveTo(8, 9).hold(2)
+        .press(8, 5, Button::Right)
+        .moveTo(8, 9)
+        .hold(2)
         .check([&] { EXPECT_EQ(game.state().options.paceExponent, 5); })
-        .release(Button::Right).press(8, 9, Button::Right).release(Button::Right)
+        .release(Button::Right)
+        .press(8, 9, Button::Right)
+        .release(Button::Right)
         .check([&] { EXPECT_EQ(game.state().options.paceExponent, 0); });
     EXPECT_FALSE(game.run().ended);
 }
@@ -181,24 +194,26 @@ TEST(MainMenu, BothButtonsTogetherOnRow4StepUpThenDownInOnePass) {
     game.withFile("GLID.CFG", "5,50,10\r\n");
     // The left button alone steps up (5 wraps to 1); with the right one added in the same
     // poll it is stepped down again, back to 5.
-    game.press(4, 5).press(4, 5, Button::Right)
+    game.press(4, 5)
+        .press(4, 5, Button::Right)
         .check([&] {
             EXPECT_EQ(game.state().options.playerCount, 5);
             EXPECT_EQ(game.text(4, 13, 3), " 5 ");
         })
-        .release().release(Button::Right)
-        .press(4, 5).release()
+        .release()
+        .release(Button::Right)
+        .press(4, 5)
+        .release()
         .check([&] { EXPECT_EQ(game.state().options.playerCount, 1); });
     EXPECT_FALSE(game.run().ended);
 }
 
 TEST(MainMenu, EnterActsOnTheCursorRowWhereverThePointerRests) {
     Scenario game;
-    game.moveTo(10, 5).key(keys::kDown).enter()
-        .check([&] {
-            EXPECT_EQ(game.state().options.playerCount, 2);
-            EXPECT_EQ(game.text(5, 25, 10), std::string(10, ' '));  // no load prompt
-        });
+    game.moveTo(10, 5).key(keys::kDown).enter().check([&] {
+        EXPECT_EQ(game.state().options.playerCount, 2);
+        EXPECT_EQ(game.text(5, 25, 10), std::string(10, ' '));  // no load prompt
+    });
     EXPECT_FALSE(game.run().ended);
 }
 
@@ -217,8 +232,8 @@ TEST(MainMenu, EveryWayToEachOtherScreenLeadsThere) {
         {"Enter on row 2", keysOf({keys::kEnter}), 11, 17, namePrompt},
         {"click on row 2", clickAt(2, 3), 11, 17, namePrompt},
         {"L", keysOf({"L"}), 5, 25, loadPrompt},
-        {"Space on row 10", keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kSpace}), 5, 25,
-         loadPrompt},
+        {"Space on row 10", keysOf({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kSpace}),
+         5, 25, loadPrompt},
         {"click on row 10", clickAt(10, 22), 5, 25, loadPrompt},
         {"q", keysOf({"q"}), 9, 34, "<--"},
         {"Enter on row 14", keysOf({keys::kUp, keys::kEnter}), 9, 34, "<--"},
@@ -259,7 +274,8 @@ TEST(MissingImage, EndsTheProgramWhenTheScreenThatNeedsItIsDrawn) {
         EXPECT_EQ(result.status, 1) << c.file;  // a missing file is a failure
         EXPECT_EQ(result.finalText, message) << c.file;
         EXPECT_EQ(game.text(1, 1, 80), message + std::string(80 - message.size(), ' ')) << c.file;
-        for (int row = 2; row <= 25; ++row) EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << c.file;
+        for (int row = 2; row <= 25; ++row)
+            EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << c.file;
     }
 }
 

@@ -34,7 +34,7 @@ TEST(NewGame, OnePlayerIsAskedOnceAndTheStandingsShowTheNameAndTheStartingMoney)
     Scenario game;
     game.beforeFirstScreen([](GameState& state) {
         for (Player& player : state.players) player.money = 12;  // a game that went badly
-        state.players[3].name = "abcdefghijklmnopq";               // a slot not asked
+        state.players[3].name = "abcdefghijklmnopq";             // a slot not asked
     });
     game.key("N").type("dusty").enter().check([&] {
         EXPECT_EQ(game.text(1, 25, 16), "Mud Glider Wins!");
@@ -72,9 +72,11 @@ TEST(NewGame, AnEmptyFirstNameGoesBackToTheMainMenuWithoutAskingTheOthers) {
 TEST(NewGame, EachTakingPlayerIsAskedInTurnAndLaterNamesMayBeEmpty) {
     Scenario game;
     game.withFile("GLID.CFG", "5,50,10\r\n");
-    const char* prompts[] = {"Player two's name?   ", "Player three's name? ", "Player four's name?  ",
-                             "Player five's name?  "};
-    game.key("N").type("dusty rose and others").enter()
+    const char* prompts[] = {"Player two's name?   ", "Player three's name? ",
+                             "Player four's name?  ", "Player five's name?  "};
+    game.key("N")
+        .type("dusty rose and others")
+        .enter()
         .check([&] {
             // The first name is blanked with the prompt's columns, its tail beyond them too.
             EXPECT_EQ(game.text(11, 17, 29), std::string(prompts[0]) + std::string(8, ' '));
@@ -82,16 +84,19 @@ TEST(NewGame, EachTakingPlayerIsAskedInTurnAndLaterNamesMayBeEmpty) {
         })
         .enter()
         .check([&] { EXPECT_EQ(game.text(11, 17, 21), prompts[1]); })
-        .type("\x82t\x82").enter()
+        .type("\x82t\x82")
+        .enter()
         .check([&] { EXPECT_EQ(game.text(11, 17, 21), prompts[2]); })
-        .type("  Red  ").enter()
+        .type("  Red  ")
+        .enter()
         .check([&] { EXPECT_EQ(game.text(11, 17, 21), prompts[3]); })
-        .type("ZZ").enter()
+        .type("ZZ")
+        .enter()
         .check([&] {
             const auto& players = game.state().players;
             EXPECT_EQ(players[0].name, "DUSTY ROSE AND");  // the first 14 characters
             EXPECT_EQ(players[1].name, "");
-            EXPECT_EQ(players[2].name, "\x82T\x82");       // é stays as it is
+            EXPECT_EQ(players[2].name, "\x82T\x82");  // é stays as it is
             EXPECT_EQ(players[3].name, "RED");
             EXPECT_EQ(players[4].name, "ZZ");
             EXPECT_EQ(game.text(4, 44, 14), std::string(14, ' '));  // the empty name's cells
@@ -121,9 +126,12 @@ TEST(NewGame, ALongNameIsBlankedBeforeTheNextPrompt) {
         Scenario game;
         game.withFile("GLID.CFG", "2,50,10\r\n");
         std::vector<std::string> before;
-        game.key("N").check([&] { before = game.screenLines(); })
-            .type(first).enter()
-            .type("Bo").check([&] {
+        game.key("N")
+            .check([&] { before = game.screenLines(); })
+            .type(first)
+            .enter()
+            .type("Bo")
+            .check([&] {
                 EXPECT_EQ(game.text(11, 17, 21), "Player two's name?   ");
                 EXPECT_EQ(game.text(11, 38, 2), "Bo");
                 // Every other cell the first name took is blank; the box and the picture
@@ -147,7 +155,9 @@ TEST(NewGame, ALongNameIsBlankedBeforeTheNextPrompt) {
 
 TEST(NewGame, ANameWithACommaIsAskedAgainBelowTheBox) {
     Scenario game;
-    game.key("N").type("Rose, Dusty").enter()
+    game.key("N")
+        .type("Rose, Dusty")
+        .enter()
         .check([&] {
             // Row 12 is left as the box drew it; the message stands on row 13 and the prompt
             // again on row 14, over the box's bottom frame, in the box's colours.
@@ -161,7 +171,8 @@ TEST(NewGame, ANameWithACommaIsAskedAgainBelowTheBox) {
             EXPECT_EQ(game.cursorRow(), 14);
             EXPECT_EQ(game.cursorColumn(), 22);
         })
-        .type("\"Rose, Dusty\"").enter()
+        .type("\"Rose, Dusty\"")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[0].name, "ROSE, DUSTY");
             EXPECT_EQ(game.text(13, 39, 11), "ROSE, DUSTY");
@@ -171,11 +182,16 @@ TEST(NewGame, ANameWithACommaIsAskedAgainBelowTheBox) {
 
 TEST(NewGame, ASecondNewGameGivesEverySlotItsStartingMoneyAgain) {
     Scenario game;
-    game.key("N").type("A").enter()
+    game.key("N")
+        .type("A")
+        .enter()
         .check([&] {
             for (Player& player : game.state().players) player.money = 60;  // as after some races
         })
-        .key("M").key("N").type("B").enter()
+        .key("M")
+        .key("N")
+        .type("B")
+        .enter()
         .check([&] {
             for (const Player& player : game.state().players) EXPECT_EQ(player.money, 1000);
             EXPECT_EQ(game.text(13, 58, 7), "$ 1000 ");

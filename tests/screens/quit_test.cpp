@@ -31,7 +31,8 @@ void expectFarewell(Scenario& game, const ScenarioResult& result, const std::str
     // The console after the reset: the farewell on row 1 in light grey, nothing else.
     EXPECT_EQ(game.text(1, 1, 80), kFarewell + std::string(80 - kFarewell.size(), ' ')) << label;
     EXPECT_EQ(game.attribute(1, 1), 0x07) << label;
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << label;
+    for (int row = 2; row <= 25; ++row)
+        EXPECT_EQ(game.text(row, 1, 80), std::string(80, ' ')) << label;
     EXPECT_EQ(game.cursorRow(), 2) << label;
 }
 
@@ -66,10 +67,12 @@ TEST(QuitDialog, EveryWayToQuitEndsTheProgramWithTheFarewell) {
         {"Q then Space", [](Scenario& g) { g.key("Q").key(keys::kSpace); }},
         {"Q then Y", [](Scenario& g) { g.key("Q").key("Y"); }},
         {"q then y", [](Scenario& g) { g.key("q").key("y"); }},
-        {"Q, Down, Up, Enter", [](Scenario& g) { g.key("Q").key(keys::kDown).key(keys::kUp).enter(); }},
+        {"Q, Down, Up, Enter",
+         [](Scenario& g) { g.key("Q").key(keys::kDown).key(keys::kUp).enter(); }},
         {"click on column 31", [](Scenario& g) { settle(g.key("Q")).click(9, 31); }},
         {"click on column 33", [](Scenario& g) { settle(g.key("Q")).click(9, 33); }},
-        {"from the standings", [](Scenario& g) {
+        {"from the standings",
+         [](Scenario& g) {
              setUpWinner(g);
              g.key("Q").key("y");
          }},
@@ -97,12 +100,24 @@ TEST(QuitDialog, UpAndDownBothToggleTheArrowBetweenItsTwoRows) {
         EXPECT_EQ(game.state().menuCursorRow, row);
     };
     game.key("Q")
-        .key(keys::kUp).check([&] { arrowOn(11); })
-        .key(keys::kUp).check([&] { arrowOn(9); })
-        .key(keys::kDown).check([&] { arrowOn(11); })
-        .key(keys::kDown).check([&] { arrowOn(9); })
-        .key(keys::kLeft).key("X").check([] {}).click(10, 32).click(9, 30).click(9, 34).click(11, 8).click(17, 20)
-        .click(16, 34).click(9, 31, Button::Right)
+        .key(keys::kUp)
+        .check([&] { arrowOn(11); })
+        .key(keys::kUp)
+        .check([&] { arrowOn(9); })
+        .key(keys::kDown)
+        .check([&] { arrowOn(11); })
+        .key(keys::kDown)
+        .check([&] { arrowOn(9); })
+        .key(keys::kLeft)
+        .key("X")
+        .check([] {})
+        .click(10, 32)
+        .click(9, 30)
+        .click(9, 34)
+        .click(11, 8)
+        .click(17, 20)
+        .click(16, 34)
+        .click(9, 31, Button::Right)
         .check([&] { arrowOn(9); });  // none of these answers
     EXPECT_FALSE(game.run().ended);
 }
@@ -154,11 +169,17 @@ TEST(QuitDialog, StayingFromTheStandingsShowsThemAgainWithoutPayingTwice) {
         EXPECT_TRUE(pointerShown()) << label;
     };
     game.check([&] { standingsAsAfterTheRace("first showing"); })
-        .key(keys::kDown).key("Q").key("N")
+        .key(keys::kDown)
+        .key("Q")
+        .key("N")
         .check([&] { standingsAsAfterTheRace("after N"); })
-        .key("Q").key(keys::kDown).enter()
+        .key("Q")
+        .key(keys::kDown)
+        .enter()
         .check([&] { standingsAsAfterTheRace("after Down and Enter"); })
-        .click(16, 5).check([] {}).click(12, 20)
+        .click(16, 5)
+        .check([] {})
+        .click(12, 20)
         .check([&] { standingsAsAfterTheRace("after a click in the stay field"); });
     EXPECT_FALSE(game.runFrom(Entry::showStandings).ended);
     EXPECT_EQ(game.state().returnScreen, ScreenId::Standings);
@@ -167,11 +188,10 @@ TEST(QuitDialog, StayingFromTheStandingsShowsThemAgainWithoutPayingTwice) {
 TEST(QuitDialog, TheClickThatOpenedItDoesNotAnswerIt) {
     Scenario game;
     // Column 10 of row 14 is the main menu's quit line and also inside the stay field.
-    game.press(14, 10).hold(2).release()
-        .check([&] {
-            EXPECT_EQ(game.text(9, 34, 3), "<--");
-            EXPECT_EQ(game.state().menuCursorRow, 9);
-        });
+    game.press(14, 10).hold(2).release().check([&] {
+        EXPECT_EQ(game.text(9, 34, 3), "<--");
+        EXPECT_EQ(game.state().menuCursorRow, 9);
+    });
     EXPECT_FALSE(game.run().ended);
 }
 

@@ -25,7 +25,7 @@ using Columns = std::array<std::int16_t, kHorseCount>;
 // The race as the rules run it from the same seed, for what the screen must show.
 struct Outcome {
     int winner = -1;
-    int passes = 0;         // the finish is found while drawing this pass
+    int passes = 0;          // the finish is found while drawing this pass
     Columns finalColumns{};  // where every horse stands at the finish
     Columns drawnBefore{};   // where each horse was drawn in the pass before the last
 };
@@ -289,10 +289,11 @@ TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
             one.key(keys::kEscape);
         } else {
             one.check([&] {
-                // Still waiting at the finish, the last picture on the screen.
-                EXPECT_EQ(one.state().winnerIndex, expected.winner);
-                EXPECT_EQ(one.text(5 + 2 * expected.winner, 69, 8), kHorseGlyphTop);
-            }).key("X");
+                   // Still waiting at the finish, the last picture on the screen.
+                   EXPECT_EQ(one.state().winnerIndex, expected.winner);
+                   EXPECT_EQ(one.text(5 + 2 * expected.winner, 69, 8), kHorseGlyphTop);
+               })
+                .key("X");
         }
         one.check([&] {
             EXPECT_NE(one.state().returnScreen, ScreenId::MainMenu);
@@ -309,7 +310,8 @@ TEST_F(RaceScreen, ClicksDuringTheRaceAreNotKeptForTheScreensAfterIt) {
 // the race's start): the horses stand where the rules put them after exactly that pass.
 TEST_F(RaceScreen, EscDuringPassesThatMoveNothingBreaksOffAtThePassItArrivesIn) {
     constexpr int kPace = 100;
-    for (std::int64_t arrival : {std::int64_t{1500}, kPassPeriod * 37 + 1, kPassPeriod * 180 + 2500, kPassPeriod * 411}) {
+    for (std::int64_t arrival :
+         {std::int64_t{1500}, kPassPeriod * 37 + 1, kPassPeriod * 180 + 2500, kPassPeriod * 411}) {
         SCOPED_TRACE("Esc " + std::to_string(arrival) + " us into the race");
         // The first pass runs at the start, pass p one period after pass p - 1: Esc is read by
         // the first pass whose slot is not before it.
@@ -338,7 +340,8 @@ TEST_F(RaceScreen, EscDuringPassesThatMoveNothingBreaksOffAtThePassItArrivesIn) 
         headless::setTimeOfDay(kRaceTime);
         startRace(rules);
         for (int pass = 0; pass < expectedPass; ++pass) ASSERT_LT(racePass(rules), 0);
-        for (int i = 0; i < kHorseCount; ++i) EXPECT_EQ(columns[i], rules.horses[i].column) << "horse " << i + 1;
+        for (int i = 0; i < kHorseCount; ++i)
+            EXPECT_EQ(columns[i], rules.horses[i].column) << "horse " << i + 1;
         standingsReached = false;
     }
 }

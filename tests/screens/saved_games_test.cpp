@@ -55,12 +55,16 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThi
         {"A.B", "A.B.GL!"},
         {"dusty 2", "DUSTY 2.GL!"},
         // Stored in UTF-8; the code page's letters with both cases upper-cased, the rest kept.
-        {"\xA4" "and\x82", "\xC3\x91" "AND\xC3\x89.GL!"},  // ñandé: ÑANDÉ
+        {"\xA4"
+         "and\x82",
+         "\xC3\x91"
+         "AND\xC3\x89.GL!"},  // ñandé: ÑANDÉ
         {"\x81\x84\x94\x86\x91\x87", "\xC3\x9C\xC3\x84\xC3\x96\xC3\x85\xC3\x86\xC3\x87.GL!"},  // üäöåæç
-        {"\x90\x9A\x8E", "\xC3\x89\xC3\x9C\xC3\x84.GL!"},  // ÉÜÄ as they are
+        {"\x90\x9A\x8E", "\xC3\x89\xC3\x9C\xC3\x84.GL!"},              // ÉÜÄ as they are
         {"\x85\x83\xE1\xFF", "\xC3\xA0\xC3\xA2\xC3\x9F\xC2\xA0.GL!"},  // à â ß and 255 have no upper case
         {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97.GL!"},  // ╔═╗
-        {"\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4", "\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91.GL!"},  // eight letters, not bytes
+        {"\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4\xA4",
+         "\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91.GL!"},  // eight letters, not bytes
         {"ABCDEFGH/x", "ABCDEFGH.GL!"},  // the separator lies beyond the name used
         {"", ""},
         {"a/b", ""},
@@ -75,13 +79,15 @@ TEST(SavedGameFileName, IsTheFirstEightCharactersInUpperCaseAndTheExtensionInThi
         {"..", "...GL!"},
         {".", "..GL!"},
     };
-    for (const auto& [typed, fileName] : cases) EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
+    for (const auto& [typed, fileName] : cases)
+        EXPECT_EQ(savedGameFileName(typed), fileName) << typed;
 }
 
 TEST(SaveGame, WritesOneRecordPerTakingPlayerAndSaysSoOnRow11) {
     Scenario game;
     twoPlayers(game);
-    game.key("V").type("TWOSOME1X")
+    game.key("V")
+        .type("TWOSOME1X")
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 26), kPrompt);
             EXPECT_EQ(game.attribute(11, 30), kMessageAttribute);
@@ -106,13 +112,23 @@ TEST(SaveGame, WritesOneRecordPerTakingPlayerAndSaysSoOnRow11) {
 TEST(SaveGame, ItsRowAndAClickOnItSaveAndLeaveTheCursorWhereItIs) {
     Scenario game;
     twoPlayers(game);
-    game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).enter().type("BYROW").enter()
+    game.key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .enter()
+        .type("BYROW")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("BYROW.GL!"), kTwoPlayerFile);
             EXPECT_EQ(game.state().menuCursorRow, 12);
         })
-        .key(keys::kUp).key(keys::kUp).check([] {})
-        .click(12, 10).type("BYCLICK").enter()
+        .key(keys::kUp)
+        .key(keys::kUp)
+        .check([] {})
+        .click(12, 10)
+        .type("BYCLICK")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("BYCLICK.GL!"), kTwoPlayerFile);
             EXPECT_EQ(game.state().menuCursorRow, 8);
@@ -124,9 +140,13 @@ TEST(SaveGame, ItsRowAndAClickOnItSaveAndLeaveTheCursorWhereItIs) {
 TEST(SaveGame, SavingTwiceUnderOneNameKeepsOnlyTheSecondGame) {
     Scenario game;
     twoPlayers(game);
-    game.key("V").type("TWICE").enter()
+    game.key("V")
+        .type("TWICE")
+        .enter()
         .check([&] { game.state().players[0].money = 75.25; })
-        .key("v").type("TWICE").enter()
+        .key("v")
+        .type("TWICE")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("TWICE.GL!"), "2\r\n\"DUSTY\",75.25\r\n\"RED\",949.5\r\n");
             EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
@@ -142,7 +162,10 @@ TEST(SaveGame, AnIllegalNameWritesNothingAndTheMenuGoesOn) {
         twoPlayers(game);
         // A folder of the file's name cannot be replaced by the save.
         fs::create_directory(fs::path(game.folder()) / "FOLDER.GL!");
-        game.key(keys::kDown).key("V").type(name).enter()
+        game.key(keys::kDown)
+            .key("V")
+            .type(name)
+            .enter()
             .check([&] {
                 EXPECT_EQ(game.text(11, 30, 47), kIllegalName) << name;
                 EXPECT_EQ(game.attribute(11, 30), kMessageAttribute) << name;
@@ -169,7 +192,8 @@ TEST(SaveGame, ThePromptDoesNotClearItsRowAndEachMessageCoversOnlyItsWidth) {
     Scenario game;
     twoPlayers(game);
     game.check([] { markCells(11, 30, 50); })
-        .key("V").type("AB")
+        .key("V")
+        .type("AB")
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 28), kPrompt + "AB");
             EXPECT_EQ(game.text(11, 58, 22), std::string(22, '#'));
@@ -181,7 +205,9 @@ TEST(SaveGame, ThePromptDoesNotClearItsRowAndEachMessageCoversOnlyItsWidth) {
             EXPECT_EQ(game.attribute(11, 78), kMarkAttribute);
             markCells(11, 30, 50);
         })
-        .key("V").type("a/b").enter()
+        .key("V")
+        .type("a/b")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 50), kIllegalName + "###");  // columns 30 to 76
             EXPECT_EQ(game.attribute(11, 76), kMessageAttribute);
@@ -200,13 +226,19 @@ TEST(SavedGames, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
         const char* menuKey;  // V saves from the standings, L loads from the main menu
         int promptRow;
         int promptColumn;
-        const char* retry;    // the name typed the second time
+        const char* retry;  // the name typed the second time
         std::function<void(Scenario&)> setUp;
         std::function<void(Scenario&)> afterRetry;
         std::set<std::string> files;  // the folder at the end, the images left out
     };
     const Case cases[] = {
-        {"save", Entry::showStandings, "V", 11, 30, "X.Y", twoPlayers,
+        {"save",
+         Entry::showStandings,
+         "V",
+         11,
+         30,
+         "X.Y",
+         twoPlayers,
          [](Scenario& game) {
              EXPECT_EQ(game.fileBytes("X.Y.GL!"), kTwoPlayerFile);
              EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
@@ -216,7 +248,12 @@ TEST(SavedGames, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
              EXPECT_EQ(game.state().menuCursorRow, 4);
          },
          {"GLID.CFG", "X.Y.GL!"}},
-        {"load", Entry::showMainMenu, "L", 5, 25, "A.B",
+        {"load",
+         Entry::showMainMenu,
+         "L",
+         5,
+         25,
+         "A.B",
          [](Scenario& game) { game.withFile("A.B.GL!", kTwoPlayerFile); },
          [](Scenario& game) {
              EXPECT_EQ(game.state().options.playerCount, 2);
@@ -232,7 +269,9 @@ TEST(SavedGames, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
         std::vector<std::string> before;
         const int row = c.promptRow;
         game.check([&] { before = game.screenLines(); })
-            .key(c.menuKey).type("a,b").enter()
+            .key(c.menuKey)
+            .type("a,b")
+            .enter()
             .check([&] {
                 EXPECT_EQ(game.text(row, c.promptColumn, 29), kPrompt + "a,b");
                 EXPECT_EQ(game.screenLines()[row], before[row]);  // the row below as it was
@@ -243,7 +282,8 @@ TEST(SavedGames, ANameWithACommaIsAskedAgainTwoRowsBelowThePrompt) {
                 EXPECT_EQ(game.cursorRow(), row + 3);
                 EXPECT_EQ(game.cursorColumn(), 27);
             })
-            .type(c.retry).enter()
+            .type(c.retry)
+            .enter()
             .check([&] { c.afterRetry(game); });
         EXPECT_FALSE(game.runFrom(c.first).ended);
         EXPECT_EQ(folderFiles(game), c.files);
@@ -271,12 +311,15 @@ TEST(SaveGame, AFullDiskKeepsTheOlderSaveSaysSoAndTheGameGoesOn) {
     Scenario game;
     twoPlayers(game);
     std::optional<NearlyFullDisk> disk;
-    game.key("V").type("KEEP").enter()
+    game.key("V")
+        .type("KEEP")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.fileBytes("KEEP.GL!"), kTwoPlayerFile);
             game.state().players[1].money = 12345;
         })
-        .key("V").type("KEEP")
+        .key("V")
+        .type("KEEP")
         .check([&] { disk.emplace(8); })
         .enter()
         .check([&] {
@@ -303,19 +346,27 @@ TEST(LoadGame, ASavedGameReadsBackExactlyQuotesAndCommasIncluded) {
     Scenario game;
     game.withPlayers({{"SAY \"HI\"", 949.5, 0, 0}, {"SMITH, JOHN", 1234.75, 0, 0}, {"\"", 50, 0, 0}})
         .beforeFirstScreen(gameUnderWay);
-    game.key("V").type("ROUND").enter()
+    game.key("V")
+        .type("ROUND")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
             // Scramble the game in memory, so only the file can bring it back.
             for (Player& player : game.state().players) player = {"X", 1, 0, 0};
         })
-        .key("M").check([] {})
-        .key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown).enter()
+        .key("M")
+        .check([] {})
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(5, 25, 26), kPrompt);
             EXPECT_EQ(game.cursorColumn(), 51);
         })
-        .type("ROUND").enter()
+        .type("ROUND")
+        .enter()
         .check([&] {
             const auto& players = game.state().players;
             EXPECT_EQ(game.state().options.playerCount, 3);
@@ -351,13 +402,45 @@ TEST(LoadGame, FindsTheFileWhateverTheCaseTypedOrOnDisk) {
         {{{"games.GL!", "OTHER"}, {"game.GL", "OTHER"}}, "game", ""},
         // Letters beyond ASCII: the UTF-8 name in any case, and the raw code-page-437 bytes an
         // older version wrote (ñandé as the bytes A4 A N D 82), found from either case typed.
-        {{{"\xC3\x91" "AND\xC3\x89.GL!", "UPPER"}}, "\xA4" "and\x82", "UPPER"},
-        {{{"\xC3\xB1" "and\xC3\xA9.GL!", "LOWER"}}, "\xA5" "AND\x90", "LOWER"},
-        {{{"\xA4" "AND\x82.GL!", "RAW"}}, "\xA5" "and\x90", "RAW"},
-        {{{"\xA5" "AND\x90.GL!", "RAW"}}, "\xA4" "and\x82", "RAW"},
-        {{{"\xA4" "AND\x82.GL!", "RAW"}, {"\xC3\xB1" "and\xC3\xA9.GL!", "LOWER"}}, "\xA4" "and\x82", "LOWER"},
+        {{{"\xC3\x91"
+           "AND\xC3\x89.GL!",
+           "UPPER"}},
+         "\xA4"
+         "and\x82",
+         "UPPER"},
+        {{{"\xC3\xB1"
+           "and\xC3\xA9.GL!",
+           "LOWER"}},
+         "\xA5"
+         "AND\x90",
+         "LOWER"},
+        {{{"\xA4"
+           "AND\x82.GL!",
+           "RAW"}},
+         "\xA5"
+         "and\x90",
+         "RAW"},
+        {{{"\xA5"
+           "AND\x90.GL!",
+           "RAW"}},
+         "\xA4"
+         "and\x82",
+         "RAW"},
+        {{{"\xA4"
+           "AND\x82.GL!",
+           "RAW"},
+          {"\xC3\xB1"
+           "and\xC3\xA9.GL!",
+           "LOWER"}},
+         "\xA4"
+         "and\x82",
+         "LOWER"},
         {{{"\xC3\x85\xC3\xA0.GL!", "MIXED"}}, "\x86\x85", "MIXED"},  // åà: Å, and à as it is
-        {{{"\xC3\x91" "AND\xC3\x89.GL!", "OTHER"}}, "nand\x82", ""},  // N is not Ñ
+        {{{"\xC3\x91"
+           "AND\xC3\x89.GL!",
+           "OTHER"}},
+         "nand\x82",
+         ""},  // N is not Ñ
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -390,17 +473,32 @@ TEST(SaveGame, ATypedNameIsSavedInUpperCaseBesideAnOlderFileInAnotherCase) {
 // the player's name typed with it keeps its own upper-casing (A to Z only).
 TEST(SaveGame, ANameBeyondAsciiIsStoredInUtf8AndLoadsBack) {
     Scenario game;
-    const std::string file = "\xC3\x91" "AND\xC3\x89.GL!";  // ÑANDÉ.GL!
-    game.key("N").type("\xA4" "and\x82").enter()
-        .key("V").type("\xA4" "and\x82").enter()
+    const std::string file = "\xC3\x91"
+                             "AND\xC3\x89.GL!";  // ÑANDÉ.GL!
+    game.key("N")
+        .type("\xA4"
+              "and\x82")
+        .enter()
+        .key("V")
+        .type("\xA4"
+              "and\x82")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(11, 30, 10), "FILE SAVED");
             EXPECT_EQ(folderFiles(game), (std::set<std::string>{"GLID.CFG", file}));
-            EXPECT_EQ(game.fileBytes(file), "1\r\n\"\xA4" "AND\x82\",1000\r\n");
+            EXPECT_EQ(game.fileBytes(file), "1\r\n\"\xA4"
+                                            "AND\x82\",1000\r\n");
             game.state().players[0].name = "OTHER";
         })
-        .key("M").key("L").type("\xA5" "AnD\x90").enter()
-        .check([&] { EXPECT_EQ(game.state().players[0].name, "\xA4" "AND\x82"); });
+        .key("M")
+        .key("L")
+        .type("\xA5"
+              "AnD\x90")
+        .enter()
+        .check([&] {
+            EXPECT_EQ(game.state().players[0].name, "\xA4"
+                                                    "AND\x82");
+        });
     EXPECT_FALSE(game.run().ended);
 }
 
@@ -410,14 +508,19 @@ TEST(LoadGame, NamesOfDotsSaveAndLoadBackBesideTheGame) {
         SCOPED_TRACE(name);
         Scenario game;
         twoPlayers(game);
-        game.key("V").type(name).enter()
+        game.key("V")
+            .type(name)
+            .enter()
             .check([&] {
                 EXPECT_EQ(game.text(11, 30, 48), kFileSaved);
                 EXPECT_EQ(game.fileBytes(name + ".GL!"), kTwoPlayerFile);
                 for (Player& player : game.state().players) player = {"X", 1, 0, 0};
             })
-            .key("M").check([] {})
-            .key("L").type(name).enter()
+            .key("M")
+            .check([] {})
+            .key("L")
+            .type(name)
+            .enter()
             .check([&] {
                 EXPECT_EQ(game.state().players[0].name, "DUSTY");
                 EXPECT_EQ(game.state().players[1].money, 949.5);
@@ -464,8 +567,7 @@ TEST(LoadGame, LongNamesAreCutToFourteenLetters) {
     const std::string foreign = "Thirty-six letters from a long name!";
     const std::string flood(kLongestItem, 'x');
     Scenario game;
-    game.withFile("LONG.GL!", "3\r\n\"" + fourteen + "\",500\r\n\"" + foreign + "\",600\r\n\"" + flood +
-                                  "\",700\r\n");
+    game.withFile("LONG.GL!", "3\r\n\"" + fourteen + "\",500\r\n\"" + foreign + "\",600\r\n\"" + flood + "\",700\r\n");
     game.key("L").type("long").enter().check([&] {
         ASSERT_EQ(game.state().options.playerCount, 3);
         const std::string cut[] = {fourteen, foreign.substr(0, 14), flood.substr(0, 14)};
@@ -473,7 +575,7 @@ TEST(LoadGame, LongNamesAreCutToFourteenLetters) {
         for (int slot = 0; slot < 3; ++slot) {
             SCOPED_TRACE(slot);
             EXPECT_EQ(game.state().players[slot].name, cut[slot]);
-            EXPECT_EQ(game.text(3 + slot, 44, 15), cut[slot] + " ");   // up to the +/- mark
+            EXPECT_EQ(game.text(3 + slot, 44, 15), cut[slot] + " ");       // up to the +/- mark
             EXPECT_EQ(game.text(13 + slot, 39, 19), cut[slot] + "     ");  // up to the money
             EXPECT_EQ(game.text(13 + slot, 58, 6), money[slot]);
         }
@@ -494,7 +596,8 @@ TEST(LoadGame, ThePromptClearsThirtyCellsAndTheMessageCoversFortyEight) {
             EXPECT_EQ(game.text(5, 55, 21), std::string(21, '#'));
             EXPECT_EQ(game.attribute(5, 55), kMarkAttribute);
         })
-        .type("NOPE").enter()
+        .type("NOPE")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(5, 20, 56), "#####" + kCannotLoad + "###");  // columns 25 to 72
             EXPECT_EQ(game.attribute(5, 72), kMessageAttribute);
@@ -529,9 +632,14 @@ TEST(LoadGame, AFileThatCannotBeReadLeavesTheGameTheScreenAndTheCursorAsTheyWere
         if (c.file) game.withFile("BAD.GL!", *c.file);
         game.withPlayers({{"OLD ONE", 777, 0, 0}, {"OLD TWO", 888, 0, 0}});
         std::vector<std::string> before;
-        game.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        game.key(keys::kDown)
+            .key(keys::kDown)
+            .key(keys::kDown)
+            .key(keys::kDown)
             .check([&] { before = game.screenLines(); })
-            .enter().type(c.typed).enter()
+            .enter()
+            .type(c.typed)
+            .enter()
             .check([&] {
                 EXPECT_EQ(game.text(5, 25, 48), kCannotLoad) << c.label;
                 EXPECT_EQ(game.attribute(5, 25), kMessageAttribute) << c.label;

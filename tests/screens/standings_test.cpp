@@ -57,16 +57,24 @@ TEST(Standings, NameTheWinnerAndSettleEachBetOnce) {
         std::vector<std::string> marks, amounts, money;
     };
     const Case cases[] = {
-        {"a winner at odds 9 and a loser", kTwoSafePlayers, "Zeus Wins!", 0x02, {"+", "-"},
-         {"$ 900 ", "$ 50 "}, {"$ 1800 ", "$ 950 "}},
-        {"a fraction", {8, 11, {{"A", 100, 9, 50.5}}}, "Marigold Dancer Wins!", 0x0F, {"+"}, {"$ 555.5 "},
-         {"$ 655.5 "}},
+        {"a winner at odds 9 and a loser", kTwoSafePlayers, "Zeus Wins!", 0x02, {"+", "-"}, {"$ 900 ", "$ 50 "}, {"$ 1800 ", "$ 950 "}},
+        {"a fraction", {8, 11, {{"A", 100, 9, 50.5}}}, "Marigold Dancer Wins!", 0x0F, {"+"}, {"$ 555.5 "}, {"$ 655.5 "}},
         // Only the winner's exact number wins: nothing rounds a horse number onto it.
-        {"numbers near the winner's", {2, 9, {{"A", 500, 3.4, 100}, {"B", 500, 2.6, 100}}}, "Zeus Wins!", 0x02,
-         {"-", "-"}, {"$ 100 ", "$ 100 "}, {"$ 500 ", "$ 500 "}},
+        {"numbers near the winner's",
+         {2, 9, {{"A", 500, 3.4, 100}, {"B", 500, 2.6, 100}}},
+         "Zeus Wins!",
+         0x02,
+         {"-", "-"},
+         {"$ 100 ", "$ 100 "},
+         {"$ 500 ", "$ 500 "}},
         // A race broken off with Esc: horse 1 counts as the winner and every stake is lost.
-        {"after Esc", {0, 10, {{"A", 500, 1, 0}, {"B", 500, 4, 0}, {"C", 500, 1, 0}}}, "Mud Glider Wins!", 0x04,
-         {"+", "-", "+"}, {"$ 0 ", "$ 0 ", "$ 0 "}, {"$ 500 ", "$ 500 ", "$ 500 "}},
+        {"after Esc",
+         {0, 10, {{"A", 500, 1, 0}, {"B", 500, 4, 0}, {"C", 500, 1, 0}}},
+         "Mud Glider Wins!",
+         0x04,
+         {"+", "-", "+"},
+         {"$ 0 ", "$ 0 ", "$ 0 "},
+         {"$ 500 ", "$ 500 ", "$ 500 "}},
     };
     for (const Case& c : cases) {
         Scenario game;
@@ -114,17 +122,23 @@ TEST(Standings, MoneyBeyondRangeStaysFiniteReadsBackAndFitsTheFrame) {
             const std::vector<std::string> shown = game.screenLines();
             for (int row : {3, 13}) {
                 const std::string line = shown[row - 1];
-                EXPECT_EQ(line.substr(79), art[row - 1].substr(79)) << "the frame on row " << row << ": " << line;
+                EXPECT_EQ(line.substr(79), art[row - 1].substr(79))
+                    << "the frame on row " << row << ": " << line;
                 EXPECT_EQ(line.find("Inf"), std::string::npos) << line;
             }
             EXPECT_EQ(shown[13], art[13]) << "the row below the money";
             EXPECT_EQ(game.text(13, 58, 3), "$ 1");
             EXPECT_EQ(game.text(3, 62, 3), "$ 1");
         })
-        .key("V").type("RICH").enter()
+        .key("V")
+        .type("RICH")
+        .enter()
         .check([&] { EXPECT_EQ(game.text(11, 30, 10), "FILE SAVED"); })
-        .key("M").check([] {})
-        .key("L").type("RICH").enter()
+        .key("M")
+        .check([] {})
+        .key("L")
+        .type("RICH")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[0].money, money);
             EXPECT_EQ(game.text(4, 24, 3), kArrow) << "the game goes on";
@@ -233,20 +247,27 @@ TEST(StandingsMenu, TheCursorWrapsAndTheArrowsStepOnlyTheTwoSettingRows) {
         })
         .key(keys::kDown)
         .check([&] { expectArrowOn(game, 4); })
-        .key(keys::kRight).key(keys::kLeft)  // row 4: nothing
-        .key(keys::kDown).key(keys::kRight)  // row 6: 100 wraps to 0
+        .key(keys::kRight)
+        .key(keys::kLeft)  // row 4: nothing
+        .key(keys::kDown)
+        .key(keys::kRight)  // row 6: 100 wraps to 0
         .check([&] {
             expectArrowOn(game, 6);
             EXPECT_EQ(game.state().options.oddsAccuracy, 0);
             EXPECT_EQ(game.text(6, 13, 5), " 0   ");
         })
-        .key(keys::kDown).key(keys::kLeft)   // row 8: 0 wraps to 100
+        .key(keys::kDown)
+        .key(keys::kLeft)  // row 8: 0 wraps to 100
         .check([&] {
             EXPECT_EQ(game.state().options.paceExponent, 100);
             EXPECT_EQ(game.text(8, 13, 5), " 100 ");
         })
-        .key(keys::kDown).key(keys::kLeft).key(keys::kRight)  // row 10: nothing
-        .key(keys::kDown).key(keys::kDown).key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kLeft)
+        .key(keys::kRight)  // row 10: nothing
+        .key(keys::kDown)
+        .key(keys::kDown)
+        .key(keys::kDown)
         .check([&] { expectArrowOn(game, 16); })
         .key(keys::kDown)
         .check([&] {
@@ -268,21 +289,28 @@ TEST(StandingsMenu, KeysOnlyRaiseAndTheRightButtonLowersOnlyOnRows6And8) {
         {"A and S", [](Scenario& g) { g.key("A").key("S"); }, 55, 15},
         {"a and s", [](Scenario& g) { g.key("a").key("s"); }, 55, 15},
         {"left clicks on rows 6 and 8", [](Scenario& g) { g.click(6, 3).click(8, 22); }, 55, 15},
-        {"right clicks on rows 6 and 8", [](Scenario& g) { g.click(6, 3, Button::Right).click(8, 22, Button::Right); },
-         45, 5},
+        {"right clicks on rows 6 and 8",
+         [](Scenario& g) { g.click(6, 3, Button::Right).click(8, 22, Button::Right); }, 45, 5},
         {"right clicks elsewhere",
          [](Scenario& g) {
-             g.click(4, 5, Button::Right).click(10, 5, Button::Right).click(6, 23, Button::Right)
-                 .click(6, 2, Button::Right).click(7, 5, Button::Right);
+             g.click(4, 5, Button::Right)
+                 .click(10, 5, Button::Right)
+                 .click(6, 23, Button::Right)
+                 .click(6, 2, Button::Right)
+                 .click(7, 5, Button::Right);
          },
          50, 10},
-        {"left clicks outside the columns", [](Scenario& g) { g.click(6, 2).click(6, 23).click(7, 10); }, 50, 10},
-        {"a held button acts once", [](Scenario& g) { g.press(6, 5).moveTo(6, 8).hold(3).moveTo(6, 9).release(); },
-         55, 10},
-        {"pressed again acts again", [](Scenario& g) { g.press(8, 5).hold(2).release().press(8, 5).release(); }, 50,
-         20},
+        {"left clicks outside the columns",
+         [](Scenario& g) { g.click(6, 2).click(6, 23).click(7, 10); }, 50, 10},
+        {"a held button acts once",
+         [](Scenario& g) { g.press(6, 5).moveTo(6, 8).hold(3).moveTo(6, 9).release(); }, 55, 10},
+        {"pressed again acts again",
+         [](Scenario& g) { g.press(8, 5).hold(2).release().press(8, 5).release(); }, 50, 20},
         {"held right button acts once",
-         [](Scenario& g) { g.press(8, 5, Button::Right).hold(3).moveTo(8, 6).release(Button::Right); }, 50, 5},
+         [](Scenario& g) {
+             g.press(8, 5, Button::Right).hold(3).moveTo(8, 6).release(Button::Right);
+         },
+         50, 5},
         {"Enter on row 6 with the pointer on row 8",
          [](Scenario& g) { g.moveTo(8, 5).key(keys::kDown).enter(); }, 55, 10},
     };
@@ -308,7 +336,8 @@ TEST(StandingsMenu, TheMainMenuItemLeavesTheGameAndItsClickDoesNotActThere) {
     const Case cases[] = {
         {"M", [](Scenario& g) { g.key("M"); }},
         {"m", [](Scenario& g) { g.key("m"); }},
-        {"Enter on row 10", [](Scenario& g) { g.key(keys::kDown).key(keys::kDown).key(keys::kDown).enter(); }},
+        {"Enter on row 10",
+         [](Scenario& g) { g.key(keys::kDown).key(keys::kDown).key(keys::kDown).enter(); }},
         // Row 10 is the main menu's load line: the held click must not open the load prompt.
         {"a held click on row 10", [](Scenario& g) { g.press(10, 5).hold(3).release(); }},
     };
@@ -417,9 +446,16 @@ TEST(PointerVisibility, NeverDriftsOverRoundsOfEveryScreen) {
         };
     };
     game.check(shown("main menu at start"))
-        .key("N").check(hidden("first name"))
-        .type("ANN").enter().check(onStandings("standings of a new game"))
-        .key("V").check(shown("save prompt")).type("KEEP").enter().check(shown("after the save"));
+        .key("N")
+        .check(hidden("first name"))
+        .type("ANN")
+        .enter()
+        .check(onStandings("standings of a new game"))
+        .key("V")
+        .check(shown("save prompt"))
+        .type("KEEP")
+        .enter()
+        .check(shown("after the save"));
     // Two races, one started by a click on its row and one by its key, both run to the finish.
     for (int round = 0; round < 2; ++round) {
         if (round == 0) {
@@ -428,31 +464,68 @@ TEST(PointerVisibility, NeverDriftsOverRoundsOfEveryScreen) {
             game.key("N");
         }
         game.check(shown("betting board"))
-            .key("3").check(shown("wager prompt"))
-            .type("50").enter().check(hidden("finish of the race"))
-            .key("X").check(onStandings("standings after a race"));
+            .key("3")
+            .check(shown("wager prompt"))
+            .type("50")
+            .enter()
+            .check(hidden("finish of the race"))
+            .key("X")
+            .check(onStandings("standings after a race"));
     }
-    game.key("Q").check(shown("quit dialog from the standings"))
-        .key("N").check(onStandings("standings after N"))
-        .key("Q").check([] {}).click(12, 20).check(onStandings("standings after a click to stay"))
-        .key("M").check(shown("main menu from the standings"))
-        .key("q").check(shown("quit dialog from the main menu"))
-        .key(keys::kDown).enter().check(shown("main menu after staying"))
-        .click(14, 5).check([] {}).click(11, 9).check(shown("main menu after a click to stay"))
-        .key("L").check(shown("load prompt")).type("NOPE").enter().check(shown("after a failed load"))
-        .click(10, 5).type("KEEP").enter().check(onStandings("standings of a loaded game"))
-        .click(10, 5).check(shown("main menu by a click"))
-        .key("N").enter().check(shown("main menu after an empty first name"))
-        .key("L").type("KEEP").enter().check(onStandings("standings loaded again"))
+    game.key("Q")
+        .check(shown("quit dialog from the standings"))
+        .key("N")
+        .check(onStandings("standings after N"))
+        .key("Q")
+        .check([] {})
+        .click(12, 20)
+        .check(onStandings("standings after a click to stay"))
+        .key("M")
+        .check(shown("main menu from the standings"))
+        .key("q")
+        .check(shown("quit dialog from the main menu"))
+        .key(keys::kDown)
+        .enter()
+        .check(shown("main menu after staying"))
+        .click(14, 5)
+        .check([] {})
+        .click(11, 9)
+        .check(shown("main menu after a click to stay"))
+        .key("L")
+        .check(shown("load prompt"))
+        .type("NOPE")
+        .enter()
+        .check(shown("after a failed load"))
+        .click(10, 5)
+        .type("KEEP")
+        .enter()
+        .check(onStandings("standings of a loaded game"))
+        .click(10, 5)
+        .check(shown("main menu by a click"))
+        .key("N")
+        .enter()
+        .check(shown("main menu after an empty first name"))
+        .key("L")
+        .type("KEEP")
+        .enter()
+        .check(onStandings("standings loaded again"))
         // A race broken off with Esc leaves the player below the smallest wager.
         .check([&] { game.state().players[0].money = 60; })
-        .key("N").key("1").type("50").enter().key(keys::kEscape)
+        .key("N")
+        .key("1")
+        .type("50")
+        .enter()
+        .key(keys::kEscape)
         .check([&] {
             EXPECT_EQ(game.text(11, 17, 13), "IT LOOKS LIKE");
             hidden("broke message")();
         })
-        .key("X").check(shown("main menu after the broke message"))
-        .key("N").type("BOB").enter().check(onStandings("standings of the last new game"))
+        .key("X")
+        .check(shown("main menu after the broke message"))
+        .key("N")
+        .type("BOB")
+        .enter()
+        .check(onStandings("standings of the last new game"))
         .check([&] { reachedTheEnd = true; });
     EXPECT_FALSE(game.run().ended);
     EXPECT_TRUE(reachedTheEnd);

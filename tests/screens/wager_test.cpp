@@ -10,8 +10,8 @@
 #include "console/number_text.h"
 #include "console/pointer.h"
 #include "screens/screens.h"
-#include "tests/screens/betting_fixture.h"
 #include "tests/scenario.h"
+#include "tests/screens/betting_fixture.h"
 
 namespace {
 
@@ -48,10 +48,9 @@ TEST_F(Wager, StakesFromFiftyToTheMoneyHeld) {
         bool accepted;
     };
     const Case cases[] = {
-        {1000, "50", true},     {1000, "1000", true},  {1000, "49.99", false},
-        {1000, "1000.01", false}, {1000, "", false},   {1000, "-100", false},
-        {1000, "5e1", true},    {50, "50", true},      {50, "51", false},
-        {50, "49.5", false},
+        {1000, "50", true}, {1000, "1000", true},  {1000, "49.99", false}, {1000, "1000.01", false},
+        {1000, "", false},  {1000, "-100", false}, {1000, "5e1", true},    {50, "50", true},
+        {50, "51", false},  {50, "49.5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("$" + std::to_string(c.money) + " staking '" + c.reply + "'");
@@ -88,7 +87,10 @@ TEST_F(Wager, ARefusedStakeIsAskedUntilOneFits) {
 
 // The question asked again shows only the new reply: no digit of the refused one is left.
 TEST_F(Wager, ARefusedReplyLeavesNoCellsBehindTheNextOne) {
-    betting(1, 1000).key("2").type("2000").enter()
+    betting(1, 1000)
+        .key("2")
+        .type("2000")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.text(24, 15, 43), "You have $1000. How much shall you wager? $");
             EXPECT_EQ(game.text(24, 58, 4), "    ");
@@ -96,7 +98,8 @@ TEST_F(Wager, ARefusedReplyLeavesNoCellsBehindTheNextOne) {
             EXPECT_EQ(game.cursorRow(), 24);
             EXPECT_EQ(game.cursorColumn(), 58);
         })
-        .type("60").check([&] { EXPECT_EQ(game.text(24, 58, 4), "60  "); })
+        .type("60")
+        .check([&] { EXPECT_EQ(game.text(24, 58, 4), "60  "); })
         .enter();
     EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
     ASSERT_TRUE(raceStart.reached);
@@ -105,8 +108,11 @@ TEST_F(Wager, ARefusedReplyLeavesNoCellsBehindTheNextOne) {
 
 TEST_F(Wager, AFractionalStakeLeavesAFractionShownAtTheNextRace) {
     betting(1, 1000, [](GameState&) { registerEntry(Entry::runRace, nextRaceAtOnce); })
-        .key("3").type("62.5").enter()
-        .key("5").check([&] {
+        .key("3")
+        .type("62.5")
+        .enter()
+        .key("5")
+        .check([&] {
             EXPECT_EQ(game.state().players[0].money, 937.5);
             EXPECT_EQ(game.text(24, 24, 8), "$937.5. ");
             EXPECT_EQ(game.text(24, 32, 27), "How much shall you wager? $");
@@ -119,7 +125,9 @@ TEST_F(Wager, AFractionalStakeLeavesAFractionShownAtTheNextRace) {
 // turn follows; after the last player the pointer is hidden and the race begins.
 TEST_F(Wager, TurnsHandOverAndTheLastWagerStartsTheRace) {
     betting(2, 1000)
-        .key("1").type("100").enter()
+        .key("1")
+        .type("100")
+        .enter()
         .check([&] {
             EXPECT_EQ(game.state().players[0].money, 900);
             EXPECT_EQ(game.state().players[0].wager, 100);
@@ -131,7 +139,9 @@ TEST_F(Wager, TurnsHandOverAndTheLastWagerStartsTheRace) {
             EXPECT_FALSE(raceStart.reached);
             EXPECT_TRUE(headless::lastPointerShown());
         })
-        .key("9").type("1000").enter();
+        .key("9")
+        .type("1000")
+        .enter();
     EXPECT_FALSE(game.runFrom(Entry::startBetting).ended);
     ASSERT_TRUE(raceStart.reached);
     EXPECT_FALSE(raceStart.pointerShown);

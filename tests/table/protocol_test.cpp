@@ -62,13 +62,26 @@ TEST(TableMessages, EveryKindOfPageMessageRoundTrips) {
     PageMessage leave;
     leave.kind = PageMessage::Kind::Leave;
     const std::vector<PageMessage> messages = {
-        join(0, "ABCDEFGHJK"), join(5, "2345678923", token), join(kWatch, "ZZZZZZZZZZ"),
-        key("KeyA", "a", 0), key("Enter", "Enter", 1), key("", "\xC3\xA9", 0),  // é, no code
-        key("ArrowUp", "ArrowUp", 15), key("Space", " ", 0), key("Digit7", "7", 2),
+        join(0, "ABCDEFGHJK"),
+        join(5, "2345678923", token),
+        join(kWatch, "ZZZZZZZZZZ"),
+        key("KeyA", "a", 0),
+        key("Enter", "Enter", 1),
+        key("", "\xC3\xA9", 0),  // é, no code
+        key("ArrowUp", "ArrowUp", 15),
+        key("Space", " ", 0),
+        key("Digit7", "7", 2),
         key("KeyQ", "\xF0\x9F\x90\x8E", 0),  // a horse, four bytes
-        mouse(0, 0, 1, 719, 399), mouse(1, 2, 0, -5, -32768), mouse(2, 0, 7, 32767, 0), mouse(3, 0, 0, -1, -1),
-        pong, leave, host(HostAction::Show, 0, token), host(HostAction::Free, 3, token),
-        host(HostAction::Watch, 5, token), host(HostAction::End, 0, token),
+        mouse(0, 0, 1, 719, 399),
+        mouse(1, 2, 0, -5, -32768),
+        mouse(2, 0, 7, 32767, 0),
+        mouse(3, 0, 0, -1, -1),
+        pong,
+        leave,
+        host(HostAction::Show, 0, token),
+        host(HostAction::Free, 3, token),
+        host(HostAction::Watch, 5, token),
+        host(HostAction::End, 0, token),
     };
     for (const PageMessage& message : messages) {
         const std::vector<std::uint8_t> bytes = encodePageMessage(message);
@@ -78,7 +91,8 @@ TEST(TableMessages, EveryKindOfPageMessageRoundTrips) {
         EXPECT_EQ(*back, message);
         // Any message cut short or with a byte more is refused.
         for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-            const std::vector<std::uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            const std::vector<std::uint8_t> shorter(bytes.begin(),
+                                                    bytes.begin() + static_cast<std::ptrdiff_t>(cut));
             const auto decoded = decodePageMessage(shorter);
             // A key's name may be cut to a shorter name (Enter to Ente), a join to one without
             // its token: what matters is that it is never taken for the whole message.
@@ -126,7 +140,8 @@ TEST(TableMessages, MalformedPageMessagesAreRefused) {
         {"host freeing seat 6", bytesOf("H" + std::string(16, 'T') + std::string("\x01\x06", 2))},
         {"host ending the table with a seat", bytesOf("H" + std::string(16, 'T') + std::string("\x03\x02", 2))},
     };
-    for (const auto& [what, bytes] : cases) EXPECT_FALSE(decodePageMessage(bytes).has_value()) << what;
+    for (const auto& [what, bytes] : cases)
+        EXPECT_FALSE(decodePageMessage(bytes).has_value()) << what;
 }
 
 // A view fed the frames of a run of random screens holds each screen exactly, and a frame of
@@ -140,7 +155,8 @@ TEST(TableMessages, FramesCarryTheChangeAndTheViewFollowsThem) {
     bool first = true;
     for (int round = 0; round < 200; ++round) {
         const int changes = round % 7 == 0 ? 4000 : static_cast<int>(random() % 40);
-        for (int i = 0; i < changes; ++i) now[random() % now.size()] = static_cast<std::uint8_t>(random());
+        for (int i = 0; i < changes; ++i)
+            now[random() % now.size()] = static_cast<std::uint8_t>(random());
         cursor.row = 1 + static_cast<int>(random() % 25);
         cursor.column = 1 + static_cast<int>(random() % 80);
         cursor.shape = static_cast<platform::CursorShape>(random() % 3);
@@ -185,12 +201,17 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     token[3] = 9;
     std::vector<std::uint8_t> out;
     appendWelcome(out, 3, token, 300);
-    appendSeats(out, {SeatState::Playing, SeatState::Free, SeatState::Playing, SeatState::Away, SeatState::Free}, 4, 20);
+    appendSeats(out, {SeatState::Playing, SeatState::Free, SeatState::Playing, SeatState::Away, SeatState::Free},
+                4, 20);
     appendTurn(out, 2, 1, 1, true);
     // A name of glyphs past ASCII, and one past the bound (cut at a character's start).
     std::string longName;
     for (int i = 0; i < 20; ++i) longName += "\xC3\x89";  // É
-    appendNames(out, 4, {"ANN", "B\xC3\x89" "A", "", longName, ""});
+    appendNames(out, 4,
+                {"ANN",
+                 "B\xC3\x89"
+                 "A",
+                 "", longName, ""});
     appendStake(out, 5, 11, "Santa's Little Helper");
     appendHostToken(out, token);
     const std::vector<bool> modules = {true, false, false, true, true, false, true, true, false};
@@ -213,7 +234,8 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_TRUE(view.turnPassed);
     EXPECT_EQ(view.players, 4);
     EXPECT_EQ(view.names[0], "ANN");
-    EXPECT_EQ(view.names[1], "B\xC3\x89" "A");
+    EXPECT_EQ(view.names[1], "B\xC3\x89"
+                             "A");
     EXPECT_EQ(view.names[2], "");
     EXPECT_EQ(view.names[3], longName.substr(0, 48));
     EXPECT_EQ(view.horse, 5);
@@ -237,7 +259,8 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     // Records of the new kinds with a field out of its range, or cut short.
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> bad = {
         {"six players", bytesOf(std::string("N\x06\x00\x00\x00\x00\x00", 7))},
-        {"a name past the bound", bytesOf(std::string("N\x01\x31", 3) + std::string(49, 'A') + std::string(4, '\0'))},
+        {"a name past the bound",
+         bytesOf(std::string("N\x01\x31", 3) + std::string(49, 'A') + std::string(4, '\0'))},
         {"a name of a control character", bytesOf(std::string("N\x01\x01\x1b\x00\x00\x00\x00", 8))},
         {"names cut short", bytesOf(std::string("N\x01\x03AN", 5))},
         {"horse 10", bytesOf(std::string("S\x0a\x08\x00", 4))},
@@ -281,9 +304,9 @@ TEST(TableMessages, AnnouncementsReadBackInOrderBoundedAndChecked) {
         PageView page;
         return !applyTableMessage(page, bytes);
     };
-    EXPECT_TRUE(refused({'A', 9, 1, 'x'}));                      // no such kind
-    EXPECT_TRUE(refused({'A', 0, 5, 'a', 'b'}));                 // shorter than it says
-    EXPECT_TRUE(refused({'A', 0, 2, 0xC3, 0x28}));               // not UTF-8
+    EXPECT_TRUE(refused({'A', 9, 1, 'x'}));         // no such kind
+    EXPECT_TRUE(refused({'A', 0, 5, 'a', 'b'}));    // shorter than it says
+    EXPECT_TRUE(refused({'A', 0, 2, 0xC3, 0x28}));  // not UTF-8
     std::vector<std::uint8_t> tooLong = {'A', 0, static_cast<std::uint8_t>(kMaxAnnouncement + 1)};
     tooLong.resize(tooLong.size() + kMaxAnnouncement + 1, 'a');
     EXPECT_TRUE(refused(tooLong));
@@ -375,9 +398,10 @@ TEST(TableCode, CodesAreTenUnambiguousLettersFromTheSystemsRandomSource) {
         }
         seen.insert(code);
     }
-    EXPECT_EQ(seen.size(), 2000u);  // 2000 draws of 49.5 bits never meet
+    EXPECT_EQ(seen.size(), 2000u);                        // 2000 draws of 49.5 bits never meet
     EXPECT_EQ(letters.size(), sizeof(kCodeLetters) - 1);  // every letter turns up
-    for (char confusable : std::string("0O1IL")) EXPECT_FALSE(isCodeLetter(confusable)) << confusable;
+    for (char confusable : std::string("0O1IL"))
+        EXPECT_FALSE(isCodeLetter(confusable)) << confusable;
     EXPECT_EQ(normalisedCode("abcde-fghjk"), "ABCDEFGHJK");
     EXPECT_EQ(normalisedCode(" ABCDE FGHJK "), "ABCDEFGHJK");
     EXPECT_EQ(normalisedCode("ABCDEFGHJ"), "");
@@ -440,8 +464,8 @@ TEST(TableCode, NoSpreadOfNetworksGetsPastTheTablesBound) {
     int checked = 0;
     // 10 seconds of 1000 tries a second, each from a network of its own.
     for (int i = 0; i < 10'000; ++i) {
-        const std::string address = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-                                    std::to_string(i % 256);
+        const std::string address = "10." + std::to_string(i / 65536 % 256) + "." +
+                                    std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
         const std::string six = "2001:db8:" + std::to_string(i % 9000) + "::1";
         const std::string& from = i % 2 == 0 ? address : six;
         if (tryAllowed(limiter, from, now, retry)) {
@@ -480,20 +504,41 @@ TEST(TableBounds, TheInputBucketTakesItsBurstThenItsRate) {
 // The names a request may call the table by.
 TEST(TableHost, OnlyTheTablesOwnNamesAndAddressesAreTaken) {
     const std::pair<std::string, std::string> names[] = {
-        {"127.0.0.1:8437", "127.0.0.1"}, {"[::1]:8437", "::1"}, {"[0:0::1]", "::1"}, {"LocalHost.", "localhost"},
-        {"Table.Example.org:443", "table.example.org"}, {"evil.example:80x", ""}, {"[::1", ""}, {"[::1]x", ""},
-        {"", ""}, {"a b", ""}, {"a/b", ""}, {":80", ""},
+        {"127.0.0.1:8437", "127.0.0.1"},
+        {"[::1]:8437", "::1"},
+        {"[0:0::1]", "::1"},
+        {"LocalHost.", "localhost"},
+        {"Table.Example.org:443", "table.example.org"},
+        {"evil.example:80x", ""},
+        {"[::1", ""},
+        {"[::1]x", ""},
+        {"", ""},
+        {"a b", ""},
+        {"a/b", ""},
+        {":80", ""},
     };
     for (const auto& [host, name] : names) EXPECT_EQ(hostNameOf(host), name) << host;
     const std::vector<std::string> given = {"table.example.org"};
     const std::vector<std::string> machine = {"192.168.1.5", "fe80::1", "10.0.0.2"};
     const std::pair<std::string, bool> hosts[] = {
-        {"localhost:8437", true}, {"game.localhost", true}, {"127.0.0.1:8437", true}, {"127.9.9.9", true},
-        {"[::1]:8437", true}, {"192.168.1.5:8437", true}, {"[fe80::1]:8437", true}, {"TABLE.example.org", true},
-        {"192.168.1.6:8437", false}, {"evil.example:8437", false}, {"table.example.org.evil.example", false},
-        {"localhost.evil.example", false}, {"", false}, {"0.0.0.0:8437", false}, {"2130706433", false},
+        {"localhost:8437", true},
+        {"game.localhost", true},
+        {"127.0.0.1:8437", true},
+        {"127.9.9.9", true},
+        {"[::1]:8437", true},
+        {"192.168.1.5:8437", true},
+        {"[fe80::1]:8437", true},
+        {"TABLE.example.org", true},
+        {"192.168.1.6:8437", false},
+        {"evil.example:8437", false},
+        {"table.example.org.evil.example", false},
+        {"localhost.evil.example", false},
+        {"", false},
+        {"0.0.0.0:8437", false},
+        {"2130706433", false},
     };
-    for (const auto& [host, taken] : hosts) EXPECT_EQ(isTablesHost(host, given, machine), taken) << host;
+    for (const auto& [host, taken] : hosts)
+        EXPECT_EQ(isTablesHost(host, given, machine), taken) << host;
 }
 
 }  // namespace

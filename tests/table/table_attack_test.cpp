@@ -20,7 +20,9 @@ using table::kWatch;
 
 constexpr long kMostMemoryKb = 64 * 1024;
 
-double millisecondsSince(std::int64_t start) { return static_cast<double>(nowMicroseconds() - start) / 1000.0; }
+double millisecondsSince(std::int64_t start) {
+    return static_cast<double>(nowMicroseconds() - start) / 1000.0;
+}
 
 // A key on the main menu that changes the screen (the odds' accuracy, stepped), and the time
 // until the host's page shows the change; -1 when it did not within two seconds.
@@ -39,9 +41,9 @@ double keyLatency(Page& host) {
 
 struct RacePace {
     bool started = false;
-    double seconds = 0;       // of the race watched on the host's page
-    int frames = 0;           // meanwhile
-    double largestGap = 0;    // between two frames, in milliseconds
+    double seconds = 0;     // of the race watched on the host's page
+    int frames = 0;         // meanwhile
+    double largestGap = 0;  // between two frames, in milliseconds
 };
 
 // From the main menu: one player, a bet, and the race's first seconds (or all of it).
@@ -56,9 +58,11 @@ RacePace raceFor(Page& host, double seconds) {
     host.key("Digit1", "1");
     if (!host.readUntil(showing(24, 15, "You have $1000."))) return pace;
     host.type("50\r");
-    if (!host.readUntil([](const table::PageView& v) {
-            return rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") != std::string::npos;
-        }, 10000)) {
+    if (!host.readUntil(
+            [](const table::PageView& v) {
+                return rowText(v, 2, 1, 80).find("AND THEY'RE OFF!") != std::string::npos;
+            },
+            10000)) {
         return pace;
     }
     pace.started = true;
@@ -124,8 +128,9 @@ TEST_P(Flood, TheHostPlaysOnAndTheMemoryStaysSmall) {
     std::sort(latencies.begin(), latencies.end());
     std::printf("%s: %ld done; key latency median %.1f ms, slowest %.1f ms; race %s, %d frames in %.1f s, largest "
                 "frame gap %.0f ms; memory %ld kB before, peak %ld kB, %ld kB after\n",
-                flood.name, done, latencies[latencies.size() / 2], slowest, pace.started ? "started" : "never started",
-                pace.frames, pace.seconds, pace.largestGap, before.residentKb, during.peakKb, after.residentKb);
+                flood.name, done, latencies[latencies.size() / 2], slowest,
+                pace.started ? "started" : "never started", pace.frames, pace.seconds,
+                pace.largestGap, before.residentKb, during.peakKb, after.residentKb);
     EXPECT_GT(done, 100) << "the flood did not flood";
     EXPECT_LT(slowest, 500) << "a key of the host's took effect late";
     EXPECT_TRUE(pace.started);
@@ -141,18 +146,19 @@ TEST_P(Flood, TheHostPlaysOnAndTheMemoryStaysSmall) {
     EXPECT_TRUE(table.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Attacks, Flood,
-                         testing::Values(FloodCase{"Pings", Script::Pings, 2, 4},
-                                         FloodCase{"Requests", Script::Get, 3, 64},
-                                         FloodCase{"UpgradesClosed", Script::UpgradeClose, 2, 16},
-                                         FloodCase{"JoinsAndLeaves", Script::JoinLeave, 2, 4}),
-                         [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, Flood,
+    testing::Values(FloodCase{"Pings", Script::Pings, 2, 4}, FloodCase{"Requests", Script::Get, 3, 64},
+                    FloodCase{"UpgradesClosed", Script::UpgradeClose, 2, 16},
+                    FloodCase{"JoinsAndLeaves", Script::JoinLeave, 2, 4}),
+    [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 // Addresses of the loopback beyond 127.0.0.1, when this machine lets a socket be bound to them.
 std::vector<std::string> sourcesIn(const std::string& prefix, int networks, int perNetwork) {
     std::vector<std::string> sources;
     for (int n = 0; n < networks; ++n) {
-        for (int a = 1; a <= perNetwork; ++a) sources.push_back(prefix + std::to_string(n) + "." + std::to_string(a));
+        for (int a = 1; a <= perNetwork; ++a)
+            sources.push_back(prefix + std::to_string(n) + "." + std::to_string(a));
     }
     return sources;
 }
@@ -186,7 +192,8 @@ TEST(WrongCodes, AddressesSpreadOverNetworksGetNoMoreThanTheTablesBound) {
                 wrongCodes, seconds, static_cast<double>(wrongCodes) / seconds, slowed, slowest);
     EXPECT_GT(slowed, 100) << "the attack did not attack";
     EXPECT_LE(wrongCodes, static_cast<long>(table::TryLimiter::kWrongCodeBurst +
-                                            table::TryLimiter::kWrongCodesPerSecond * seconds) + 2);
+                                            table::TryLimiter::kWrongCodesPerSecond * seconds) +
+                              2);
     EXPECT_LT(slowest, 500);
 }
 
@@ -241,7 +248,8 @@ TEST_P(SlotsHeld, ARealPageJoinsWithinTwoSeconds) {
         auto two = seated(table, 2);
         token = two->view.token;
     }  // seat 2's page loses its connection
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
     const int threads = 2;
     Attack attack(table.port, slots.script, threads, slots.connections / threads, sources, table.code);
     usleep(1'000'000);  // the slots taken
@@ -253,7 +261,8 @@ TEST_P(SlotsHeld, ARealPageJoinsWithinTwoSeconds) {
         const bool back = i == 4;
         if (page.connect(table.port)) {
             page.join(back ? 2 : kWatch, table.code, back ? std::optional<table::Token>(token) : std::nullopt);
-            if (page.readUntil([](const table::PageView& v) { return v.frames > 0; }, 3000)) ++joined;
+            if (page.readUntil([](const table::PageView& v) { return v.frames > 0; }, 3000))
+                ++joined;
         }
         const double took = millisecondsSince(start);
         slowest = std::max(slowest, page.view.frames > 0 ? took : 3000.0);
@@ -269,11 +278,12 @@ TEST_P(SlotsHeld, ARealPageJoinsWithinTwoSeconds) {
     EXPECT_LT(latency, 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attacks, SlotsHeld,
-                         testing::Values(SlotCase{"SlowRequests", Script::SlowHead, 48, 2},
-                                         SlotCase{"SilentWebSockets", Script::SilentWebSocket, 60, 2},
-                                         SlotCase{"IdleConnections", Script::Idle, 500, 50}),
-                         [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, SlotsHeld,
+    testing::Values(SlotCase{"SlowRequests", Script::SlowHead, 48, 2},
+                    SlotCase{"SilentWebSockets", Script::SilentWebSocket, 60, 2},
+                    SlotCase{"IdleConnections", Script::Idle, 500, 50}),
+    [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 class HostOutputStalled : public testing::TestWithParam<HostOutput> {};
 

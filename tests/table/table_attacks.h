@@ -31,7 +31,8 @@ namespace tabletest {
 inline bool welcomed(const std::string& payload) {
     table::PageView view;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
-    return table::applyTableMessage(view, std::span<const std::uint8_t>(bytes, payload.size())) && view.seat != 0;
+    return table::applyTableMessage(view, std::span<const std::uint8_t>(bytes, payload.size())) &&
+           view.seat != 0;
 }
 
 enum class Script {
@@ -58,7 +59,8 @@ inline std::string clientFrame(int opcode, const std::string& payload) {
         frame += static_cast<char>(payload.size() & 0xFF);
     }
     frame.append(reinterpret_cast<const char*>(mask), 4);
-    for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        frame += static_cast<char>(payload[i] ^ mask[i % 4]);
     return frame;
 }
 
@@ -113,8 +115,8 @@ struct AttackCounts {
 
 class Attack {
 public:
-    Attack(int port, Script script, int threads, int connectionsPerThread, std::vector<std::string> sources = {},
-           std::string code = "")
+    Attack(int port, Script script, int threads, int connectionsPerThread,
+           std::vector<std::string> sources = {}, std::string code = "")
         : port_(port), script_(script), sources_(std::move(sources)), code_(std::move(code)) {
         if (sources_.empty()) sources_.push_back("127.0.0.1");
         for (int i = 0; i < threads; ++i) {
@@ -149,7 +151,8 @@ private:
 
     static std::int64_t now() {
         return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch()).count();
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     void closeSlot(Slot& slot) {
@@ -251,13 +254,17 @@ private:
             if (slot.in.compare(0, 12, "HTTP/1.1 101") != 0) return false;
             if (!slot.joinSent) {
                 slot.joinSent = true;
-                slot.out += clientFrame(0x2, joinPayload(script_ == Script::JoinLeave ? table::kWatch : 1, code_));
+                slot.out += clientFrame(
+                    0x2, joinPayload(script_ == Script::JoinLeave ? table::kWatch : 1, code_));
                 return true;
             }
             for (const std::string& payload : frames(slot.in)) {
-                if (script_ == Script::WrongCode && !payload.empty() && payload[0] == 'R' && payload.size() >= 2) {
-                    if (payload[1] == static_cast<char>(table::Refusal::WrongCode)) ++counts.wrongCode;
-                    if (payload[1] == static_cast<char>(table::Refusal::SlowDown)) ++counts.slowDown;
+                if (script_ == Script::WrongCode && !payload.empty() && payload[0] == 'R' &&
+                    payload.size() >= 2) {
+                    if (payload[1] == static_cast<char>(table::Refusal::WrongCode))
+                        ++counts.wrongCode;
+                    if (payload[1] == static_cast<char>(table::Refusal::SlowDown))
+                        ++counts.slowDown;
                     ++counts.done;
                     return false;
                 }
@@ -288,7 +295,8 @@ private:
                 if (slot.phase == Phase::Connecting) events = POLLOUT;
                 if (slot.phase == Phase::Running) {
                     events = POLLIN;
-                    if (script_ == Script::Pings && slot.headSeen && slot.out.empty()) slot.out = pings;
+                    if (script_ == Script::Pings && slot.headSeen && slot.out.empty())
+                        slot.out = pings;
                     if (script_ == Script::SlowHead && now() >= slot.nextByteAt && slot.out.empty()) {
                         slot.out = "X";
                         slot.nextByteAt = now() + 500'000;
@@ -331,7 +339,8 @@ private:
                         continue;
                     }
                     if (got > 0) {
-                        if (slot.in.size() < 65536) slot.in.append(chunk, static_cast<std::size_t>(got));
+                        if (slot.in.size() < 65536)
+                            slot.in.append(chunk, static_cast<std::size_t>(got));
                         if (!received(slot)) closeSlot(slot);
                     }
                 }

@@ -19,7 +19,8 @@ using namespace tabletest;
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t at =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     return values[at];
 }
 
@@ -103,12 +104,16 @@ int main(int argc, char** argv) {
     }
     std::printf("key on the host's page to the change on every page (%d keys, main menu): median %.2f ms, "
                 "99th percentile %.2f ms; on each page: median %.2f ms, 99th percentile %.2f ms\n",
-                keys, percentile(everyPage, 0.5), percentile(everyPage, 0.99), percentile(eachPage, 0.5),
-                percentile(eachPage, 0.99));
+                keys, percentile(everyPage, 0.5), percentile(everyPage, 0.99),
+                percentile(eachPage, 0.5), percentile(eachPage, 0.99));
 
     // Races: one player (the host), the race watched by all 25 pages.
     const auto waitShown = [&](int row, int column, const std::string& text) {
-        return host.readUntil([&](const table::PageView& v) { return rowText(v, row, column, static_cast<int>(text.size())) == text; }, 10000);
+        return host.readUntil(
+            [&](const table::PageView& v) {
+                return rowText(v, row, column, static_cast<int>(text.size())) == text;
+            },
+            10000);
     };
     host.key("KeyN", "n");
     if (!waitShown(11, 17, "Player one's name?")) return 1;
@@ -140,7 +145,8 @@ int main(int argc, char** argv) {
                 pages[i]->poll();
                 if (pages[i]->view.frames != frames[i]) {
                     const std::int64_t now = nowMicroseconds();
-                    if (lastAt[i] != 0) gaps.push_back(static_cast<double>(now - lastAt[i]) / 1000.0);
+                    if (lastAt[i] != 0)
+                        gaps.push_back(static_cast<double>(now - lastAt[i]) / 1000.0);
                     lastAt[i] = now;
                     frames[i] = pages[i]->view.frames;
                 }
@@ -153,14 +159,20 @@ int main(int argc, char** argv) {
         const double seconds = static_cast<double>(nowMicroseconds() - start) / 1e6;
         cpu += cpuSeconds(table.pid) - cpuBefore;
         raceSeconds += seconds;
-        for (std::size_t i = 0; i < pages.size(); ++i) bytes[i] += pages[i]->bytesReceived - bytesBefore[i];
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            bytes[i] += pages[i]->bytesReceived - bytesBefore[i];
         host.key("Enter", "Enter");
-        if (!host.readUntil([](const table::PageView& v) { return rowText(v, 1, 1, 80).find("Wins!") != std::string::npos; }, 10000)) return 1;
+        if (!host.readUntil(
+                [](const table::PageView& v) {
+                    return rowText(v, 1, 1, 80).find("Wins!") != std::string::npos;
+                },
+                10000))
+            return 1;
     }
     std::vector<double> perSecond;
     for (std::uint64_t b : bytes) perSecond.push_back(static_cast<double>(b) / raceSeconds);
-    std::printf("races: %d, %.1f s in all; bytes sent per page per race second: median %.0f B, most %.0f B\n", races,
-                raceSeconds, percentile(perSecond, 0.5), percentile(perSecond, 1.0));
+    std::printf("races: %d, %.1f s in all; bytes sent per page per race second: median %.0f B, most %.0f B\n",
+                races, raceSeconds, percentile(perSecond, 0.5), percentile(perSecond, 1.0));
     std::printf("gaps between a page's frames in the race: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n",
                 percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0));
     std::printf("the table's CPU per race second with 5 seats and 20 watchers: %.4f s\n", cpu / raceSeconds);

@@ -37,8 +37,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 inline std::int64_t nowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // A checked build (AddressSanitizer) keeps freed memory in quarantine and maps shadow memory of
@@ -56,9 +56,13 @@ inline constexpr bool kSanitized = false;
 #endif
 
 inline constexpr const char* kPageFileNames[] = {
-    "table.html", "page.js", "page_input.js", "page_taps.js", "page_caller.js", "page_text.js", "page_files.js",
-    "page_folder.js", "table.js", "table_raster.js", "table_raster.wasm", "table_sw.js", "manifest.webmanifest",
-    "favicon.ico", "icon-180.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "licences.txt"};
+    "table.html",           "page.js",           "page_input.js",
+    "page_taps.js",         "page_caller.js",    "page_text.js",
+    "page_files.js",        "page_folder.js",    "table.js",
+    "table_raster.js",      "table_raster.wasm", "table_sw.js",
+    "manifest.webmanifest", "favicon.ico",       "icon-180.png",
+    "icon-192.png",         "icon-512.png",      "icon-maskable-512.png",
+    "licences.txt"};
 
 // The table's program: MG_TABLE_PROGRAM names another build's (to measure it the same way).
 inline std::string tableProgram() {
@@ -98,7 +102,9 @@ struct TableProcess {
             std::FILE* file = std::fopen((folder / "page" / name).c_str(), "wb");
             if (file == nullptr) throw std::runtime_error("cannot write the page");
             const auto own = pageFiles.find(name);
-            std::fputs(own != pageFiles.end() ? own->second.c_str() : (std::string("the page's ") + name + "\n").c_str(), file);
+            std::fputs(own != pageFiles.end() ? own->second.c_str()
+                                              : (std::string("the page's ") + name + "\n").c_str(),
+                       file);
             std::fclose(file);
         }
         int pipeEnds[2] = {-1, -1};
@@ -114,8 +120,9 @@ struct TableProcess {
                 close(pipeEnds[0]);
                 close(pipeEnds[1]);
             }
-            std::vector<std::string> words = {tableProgram(), "--dir", folder.string(), "--page", (folder / "page").string(),
-                                              "--listen", "127.0.0.1:0"};
+            std::vector<std::string> words = {
+                tableProgram(), "--dir",      folder.string(), "--page", (folder / "page").string(),
+                "--listen",     "127.0.0.1:0"};
             words.insert(words.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (std::string& word : words) argv.push_back(word.data());
@@ -131,7 +138,8 @@ struct TableProcess {
         // The display's first screen names the port and the code.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (port == 0 || code.empty()) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the table did not start: " + log);
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the table did not start: " + log);
             char chunk[4096];
             const ssize_t n = read(output, chunk, sizeof chunk);
             if (n <= 0) throw std::runtime_error("the table ended at start: " + log);
@@ -139,7 +147,8 @@ struct TableProcess {
             if (auto at = log.find("Code:  "); at != std::string::npos) {
                 at += 7;
                 if (log.compare(at, 4, "\x1b[1m") == 0) at += 4;  // bold on a terminal
-                if (log.size() >= at + table::kCodeLength) code = log.substr(at, table::kCodeLength);
+                if (log.size() >= at + table::kCodeLength)
+                    code = log.substr(at, table::kCodeLength);
             }
             for (const std::string listened : {"http://127.0.0.1:", "http://[::1]:"}) {
                 if (const auto at = log.find(listened); at != std::string::npos && port == 0) {
@@ -169,7 +178,8 @@ struct TableProcess {
         const std::size_t from = log.size();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (log.find(text, from) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd ready{output, POLLIN, 0};
             if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -216,18 +226,24 @@ struct Page {
         tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
         beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
         bool done = false;
-        beast::get_lowest_layer(ws).async_connect(endpoint, [&](beast::error_code e) { error = e; done = true; });
+        beast::get_lowest_layer(ws).async_connect(endpoint, [&](beast::error_code e) {
+            error = e;
+            done = true;
+        });
         runUntil([&] { return done; }, 5000);
         if (!done || error) return false;
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), error);
-        const std::string host =
-            (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
+        const std::string host = (address.find(':') != std::string::npos ? "[" + address + "]" : address) +
+                                 ":" + std::to_string(port);
         const std::string from = origin.empty() ? "http://" + host : origin;
         ws.set_option(websocket::stream_base::decorator([from](websocket::request_type& request) {
             request.set(beast::http::field::origin, from);
         }));
         done = false;
-        ws.async_handshake(host, path, [&](beast::error_code e) { error = e; done = true; });
+        ws.async_handshake(host, path, [&](beast::error_code e) {
+            error = e;
+            done = true;
+        });
         runUntil([&] { return done; }, 5000);
         beast::get_lowest_layer(ws).expires_never();
         if (!done || error) return false;
@@ -269,7 +285,8 @@ struct Page {
             } else if (c >= '0' && c <= '9') {
                 key(std::string("Digit") + c, std::string(1, c));
             } else {
-                key(std::string("Key") + static_cast<char>(std::toupper(static_cast<unsigned char>(c))), std::string(1, c));
+                key(std::string("Key") + static_cast<char>(std::toupper(static_cast<unsigned char>(c))),
+                    std::string(1, c));
             }
         }
     }
@@ -323,17 +340,21 @@ struct Page {
 
     // Reads until the condition on the view holds (or the connection ends, or time is up).
     bool readUntil(const std::function<bool(const table::PageView&)>& condition, int milliseconds = 5000) {
-        return runUntil([&] {
-            if (condition(view)) return true;
-            startReading();
-            return !open;
-        }, milliseconds) && condition(view);
+        return runUntil(
+                   [&] {
+                       if (condition(view)) return true;
+                       startReading();
+                       return !open;
+                   },
+                   milliseconds) &&
+               condition(view);
     }
 
     // The text of a row of the cells as this page has them (code-page-437 bytes as they are).
     std::string text(int row, int column, int length) const {
         std::string out;
-        for (int i = 0; i < length; ++i) out += static_cast<char>(view.cells[platform::cellOffset(row, column + i)]);
+        for (int i = 0; i < length; ++i)
+            out += static_cast<char>(view.cells[platform::cellOffset(row, column + i)]);
         return out;
     }
     bool shows(int row, int column, const std::string& text) const {
@@ -343,12 +364,15 @@ struct Page {
 
 inline std::string rowText(const table::PageView& v, int row, int column, int length) {
     std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
+    for (int i = 0; i < length; ++i)
+        out += static_cast<char>(v.cells[platform::cellOffset(row, column + i)]);
     return out;
 }
 
 inline std::function<bool(const table::PageView&)> showing(int row, int column, std::string text) {
-    return [=](const table::PageView& v) { return v.frames > 0 && rowText(v, row, column, static_cast<int>(text.size())) == text; };
+    return [=](const table::PageView& v) {
+        return v.frames > 0 && rowText(v, row, column, static_cast<int>(text.size())) == text;
+    };
 }
 
 // A horse at the finish: its lane's top row dotted all the way from the start (the lanes' top

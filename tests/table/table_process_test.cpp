@@ -1,7 +1,7 @@
 // The real table on 127.0.0.1, driven by pages speaking its protocol over real WebSockets: the
 // seats and the turns, and the faults a table on a network must take without a pause.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <termios.h>
 
@@ -54,7 +54,8 @@ TEST(TableProcess, PagesJoinWithTheCodeTakeFreeSeatsAndSeeTheScreenAtOnce) {
     Page asking;
     ASSERT_TRUE(asking.connect(table.port));
     asking.join(table::kAskSeats, table.code);
-    EXPECT_TRUE(asking.readUntil([&](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
+    EXPECT_TRUE(asking.readUntil(
+        [&](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
     EXPECT_EQ(asking.view.seats[1], table::SeatState::Free);
     EXPECT_EQ(asking.view.frames, 0);
 
@@ -93,7 +94,8 @@ TEST(TableProcess, EachPlayerTypesAndBetsOnTheirOwnTurnOnly) {
     two->type("bob\r");  // not player 2's turn yet
     one->type("ann\r");
     ASSERT_TRUE(two->readUntil(showing(11, 17, "Player two's name?")));
-    EXPECT_TRUE(two->readUntil([](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2; }));
+    EXPECT_TRUE(
+        two->readUntil([](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2; }));
     one->type("zzz");  // player one's keys during player two's prompt
     two->type("cleo\r");
     ASSERT_TRUE(one->readUntil(showing(13, 39, "ANN")));
@@ -125,14 +127,26 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
         return httpGet(table.port, method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     };
     const std::vector<std::pair<std::string, std::string>> served = {
-        {"/", "table.html"}, {"/index.html?seat=2", "table.html"}, {"/page.js", "page.js"},
-        {"/page_input.js", "page_input.js"}, {"/page_taps.js", "page_taps.js"}, {"/page_caller.js", "page_caller.js"},
-        {"/page_text.js", "page_text.js"}, {"/page_files.js", "page_files.js"},
-        {"/page_folder.js", "page_folder.js"}, {"/table.js", "table.js"}, {"/table_raster.js", "table_raster.js"},
+        {"/", "table.html"},
+        {"/index.html?seat=2", "table.html"},
+        {"/page.js", "page.js"},
+        {"/page_input.js", "page_input.js"},
+        {"/page_taps.js", "page_taps.js"},
+        {"/page_caller.js", "page_caller.js"},
+        {"/page_text.js", "page_text.js"},
+        {"/page_files.js", "page_files.js"},
+        {"/page_folder.js", "page_folder.js"},
+        {"/table.js", "table.js"},
+        {"/table_raster.js", "table_raster.js"},
         {"/table_raster.wasm", "table_raster.wasm"},
-        {"/sw.js", "table_sw.js"}, {"/manifest.webmanifest", "manifest.webmanifest"}, {"/favicon.ico", "favicon.ico"},
-        {"/icon-180.png", "icon-180.png"}, {"/icon-192.png", "icon-192.png"}, {"/icon-512.png", "icon-512.png"},
-        {"/icon-maskable-512.png", "icon-maskable-512.png"}, {"/licences.txt", "licences.txt"},
+        {"/sw.js", "table_sw.js"},
+        {"/manifest.webmanifest", "manifest.webmanifest"},
+        {"/favicon.ico", "favicon.ico"},
+        {"/icon-180.png", "icon-180.png"},
+        {"/icon-192.png", "icon-192.png"},
+        {"/icon-512.png", "icon-512.png"},
+        {"/icon-maskable-512.png", "icon-maskable-512.png"},
+        {"/licences.txt", "licences.txt"},
     };
     for (const auto& [path, file] : served) {
         const std::string answer = get(path);
@@ -143,16 +157,18 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     }
     // The game folder and everything else stay out of reach, however the path is written.
     for (const std::string path : {"/GLID1.SCN", "/../GLID1.SCN", "/%2e%2e/GLID1.SCN", "/page/index.html",
-                                   "/index.html/", "//etc/passwd", "/table.html", "/mudglider.js", "/mudglider.data",
-                                   "/table_sw.js", "/./page.js", "*"}) {
+                                   "/index.html/", "//etc/passwd", "/table.html", "/mudglider.js",
+                                   "/mudglider.data", "/table_sw.js", "/./page.js", "*"}) {
         EXPECT_EQ(get(path).substr(0, 12), "HTTP/1.1 404") << path;
     }
     EXPECT_EQ(get("/", "POST").substr(0, 12), "HTTP/1.1 405");
     EXPECT_EQ(get("/", "DELETE").substr(0, 12), "HTTP/1.1 405");
     // A head past the bound, and a request with a body, are refused.
-    const std::string huge = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
+    const std::string huge = httpGet(
+        table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(huge.find("200 OK"), std::string::npos);
-    const std::string withBody = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
+    const std::string withBody =
+        httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
     EXPECT_EQ(withBody.find("200 OK"), std::string::npos);
 
     // The WebSocket: only from a page of the table's own address.
@@ -164,7 +180,8 @@ TEST(TableProcess, OnlyTheFixedListOfFilesIsServedAndOnlyPagesOfTheTableConnect)
     EXPECT_EQ(httpGet(table.port, "GET /table HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                                   "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")
                   .substr(0, 12),
-              "HTTP/1.1 403") << "no Origin at all";
+              "HTTP/1.1 403")
+        << "no Origin at all";
     EXPECT_TRUE(table.running());
 }
 
@@ -192,12 +209,15 @@ TEST(TableProcess, OnlyRequestsThatNameTheTableAreAnswered) {
     const auto statusFor = [&](const std::string& host) {
         return httpGet(table.port, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n").substr(0, 12);
     };
-    for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "127.0.0.1", "localhost:" + port, "LocalHost.", "[::1]:" + port,
-                                   "table.example.org", "Table.Example.Org:443"}) {
+    for (const std::string& host :
+         std::vector<std::string>{"127.0.0.1:" + port, "127.0.0.1", "localhost:" + port, "LocalHost.",
+                                  "[::1]:" + port, "table.example.org", "Table.Example.Org:443"}) {
         EXPECT_EQ(statusFor(host), "HTTP/1.1 200") << host;
     }
-    for (const std::string& host : std::vector<std::string>{"rebound.example:" + port, "table.example.org.rebound.example", "localhost.rebound.example",
-                                   "0.0.0.0:" + port, "2130706433", "127.0.0.1:" + port + ", rebound.example"}) {
+    for (const std::string& host :
+         std::vector<std::string>{"rebound.example:" + port, "table.example.org.rebound.example",
+                                  "localhost.rebound.example", "0.0.0.0:" + port, "2130706433",
+                                  "127.0.0.1:" + port + ", rebound.example"}) {
         EXPECT_EQ(statusFor(host), "HTTP/1.1 421") << host;
     }
     EXPECT_EQ(httpGet(table.port, "GET / HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.1 421") << "no Host at all";
@@ -251,12 +271,12 @@ TEST(TableProcess, OversizedTruncatedAndGarbageMessagesCloseOnlyTheirConnection)
     TableProcess table;
     auto host = seated(table, 1);
     const std::vector<std::vector<std::uint8_t>> bad = {
-        std::vector<std::uint8_t>(257, 'K'),                     // past the bound
-        std::vector<std::uint8_t>(100000, 'X'),                  // far past it
-        {'M', 1, 0},                                             // a mouse report cut short
-        {'J', 1, 'A'},                                           // a join cut short
-        {0xFF, 0x00, 0x13, 0x37},                                // garbage
-        {'K', 0, 4, 'K', 'e', 'y', 'A', 0x1B},                   // a control character for a key
+        std::vector<std::uint8_t>(257, 'K'),     // past the bound
+        std::vector<std::uint8_t>(100000, 'X'),  // far past it
+        {'M', 1, 0},                             // a mouse report cut short
+        {'J', 1, 'A'},                           // a join cut short
+        {0xFF, 0x00, 0x13, 0x37},                // garbage
+        {'K', 0, 4, 'K', 'e', 'y', 'A', 0x1B},   // a control character for a key
     };
     for (const auto& bytes : bad) {
         for (const bool joined : {false, true}) {
@@ -316,7 +336,8 @@ TEST(TableProcess, AThousandWrongCodesFromOneAddressAreSlowedAndTheTablePlaysOn)
     Page right;
     ASSERT_TRUE(right.connect(table.port));
     right.join(kWatch, table.code);
-    ASSERT_TRUE(right.readUntil([](const table::PageView& v) { return v.refusal != 0 || v.frames > 0; }));
+    ASSERT_TRUE(
+        right.readUntil([](const table::PageView& v) { return v.refusal != 0 || v.frames > 0; }));
     if (right.view.refusal != 0) {
         EXPECT_EQ(right.view.refusal, static_cast<int>(table::Refusal::SlowDown));
         usleep(static_cast<useconds_t>(right.view.retryMilliseconds) * 1000 + 50'000);
@@ -428,10 +449,12 @@ TEST(TableProcess, APageWhoseBrowserIsKilledLeavesItsSeatKeptAndTheTablePlaysOn)
         page->type("abc");
         for (;;) page->readUntil([](const table::PageView&) { return false; }, 1000);
     }
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
+    ASSERT_TRUE(host->readUntil(
+        [](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
     kill(browser, SIGKILL);
     waitpid(browser, nullptr, 0);
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
     host->key("KeyN", "n");
     EXPECT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
     EXPECT_TRUE(table.running());
@@ -448,7 +471,8 @@ TEST(TableProcess, ASeatIsKeptForItsPageAndFreedWhenItsPlayerLeaves) {
         token = two->view.token;
         EXPECT_EQ(two->view.keepSeconds, 300);
     }  // the page's connection drops
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
     Page thief;
     ASSERT_TRUE(thief.connect(table.port));
     thief.join(2, table.code);
@@ -459,12 +483,14 @@ TEST(TableProcess, ASeatIsKeptForItsPageAndFreedWhenItsPlayerLeaves) {
     back.join(2, table.code, token);
     ASSERT_TRUE(back.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
     EXPECT_EQ(back.view.token, token);
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Playing; }));
+    ASSERT_TRUE(host->readUntil(
+        [](const table::PageView& v) { return v.seats[1] == table::SeatState::Playing; }));
     // The player leaves: the seat is free for anyone.
     table::PageMessage leave;
     leave.kind = table::PageMessage::Kind::Leave;
     back.send(leave);
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
     auto newcomer = seated(table, 2);
     EXPECT_NE(newcomer->view.token, token);
 }
@@ -519,8 +545,7 @@ TEST(TableProcess, ThePageAsksOnlyForFilesTheTableServes) {
                              "<link rel=\"preload\" href=\"mudglider.wasm\" as=\"fetch\" crossorigin>\n"
                              "<link rel=\"preload\" href=\"table.js\" as=\"script\">\n</head>\n";
     TableProcess table({}, HostOutput::Pipe, {{"table.html", page}});
-    const std::string answer =
-        httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string answer = httpGet(table.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
     EXPECT_EQ(body, "<head>\n<link rel=\"manifest\" href=\"manifest.webmanifest\">\n"
                     "<link rel=\"preload\" href=\"table.js\" as=\"script\">\n</head>\n");
@@ -546,7 +571,8 @@ TEST(TableProcess, TheHostsKeysPassToTheNextSeatWhileSeatOneIsAwayAndComeBack) {
         EXPECT_FALSE(showing(11, 17, "Player one's name?")(two->view));
     }  // the host's page is gone
     for (Page* page : {two.get(), three.get(), watcher.get()}) {
-        ASSERT_TRUE(page->readUntil([](const table::PageView& v) { return keysWith(v, 2) && v.playingSeat == 2; }));
+        ASSERT_TRUE(page->readUntil(
+            [](const table::PageView& v) { return keysWith(v, 2) && v.playingSeat == 2; }));
     }
     three->key("KeyN", "n");  // not seat 3's keys
     two->key("KeyN", "n");
@@ -580,12 +606,15 @@ TEST(TableProcess, AnAwayPlayersTurnPassesToTheHostsKeysAfterTheAwayTime) {
         ASSERT_TRUE(host->readUntil(showing(4, 13, " 2 ")));
         host->key("KeyN", "n");
         host->type("ann\r");
-        ASSERT_TRUE(page->readUntil([](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2; }));
+        ASSERT_TRUE(page->readUntil(
+            [](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2; }));
     }  // player 2's page is gone in their name's turn
     const std::int64_t gone = nowMicroseconds();
-    ASSERT_TRUE(watcher->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
+    ASSERT_TRUE(watcher->readUntil(
+        [](const table::PageView& v) { return v.seats[1] == table::SeatState::Away; }));
     host->type("x");  // still player 2's turn, kept for them
-    ASSERT_TRUE(watcher->readUntil([](const table::PageView& v) { return v.turnPassed && v.playingSeat == 1; }, 6000));
+    ASSERT_TRUE(watcher->readUntil(
+        [](const table::PageView& v) { return v.turnPassed && v.playingSeat == 1; }, 6000));
     const double waited = static_cast<double>(nowMicroseconds() - gone) / 1e6;
     EXPECT_GE(waited, 1.5);
     EXPECT_LE(waited, 4.5);
@@ -604,7 +633,8 @@ TEST(TableProcess, AnAwayPlayersTurnPassesToTheHostsKeysAfterTheAwayTime) {
     host->key("KeyN", "n");
     host->key("Digit5", "5");
     host->type("50\r");
-    ASSERT_TRUE(back.readUntil([](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2 && !v.turnPassed; }));
+    ASSERT_TRUE(back.readUntil(
+        [](const table::PageView& v) { return v.turn == 2 && v.playingSeat == 2 && !v.turnPassed; }));
     back.key("Digit5", "5");
     ASSERT_TRUE(back.readUntil([](const table::PageView& v) { return v.horse == 5; }));
     EXPECT_EQ(back.view.horseName, "Santa's Little Helper");
@@ -634,7 +664,8 @@ TEST(TableProcess, ASeatMovesToAnotherPageWithItsCredentialAndOnlyThere) {
     ASSERT_TRUE(first->readUntil([](const table::PageView& v) { return v.ended; }));
     EXPECT_EQ(first->view.endReason, static_cast<int>(table::EndReason::SeatTakenBack));
     EXPECT_TRUE(first->readUntil([&](const table::PageView&) { return !first->open; }));
-    EXPECT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
+    EXPECT_TRUE(host->readUntil(
+        [](const table::PageView& v) { return v.seats[2] == table::SeatState::Playing; }));
 }
 
 // A page at the seat list is sent the list as it changes, the names, pings, and the farewell.
@@ -643,23 +674,29 @@ TEST(TableProcess, APageAtTheSeatListIsSentItLiveAndTheFarewell) {
     Page listing;
     ASSERT_TRUE(listing.connect(table.port));
     listing.join(table::kAskSeats, table.code);
-    ASSERT_TRUE(listing.readUntil([](const table::PageView& v) { return v.seats[0] == table::SeatState::Free; }));
+    ASSERT_TRUE(listing.readUntil(
+        [](const table::PageView& v) { return v.seats[0] == table::SeatState::Free; }));
     auto host = seated(table, 1);
-    ASSERT_TRUE(listing.readUntil([](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
+    ASSERT_TRUE(listing.readUntil(
+        [](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
     auto four = seated(table, 4);
-    ASSERT_TRUE(listing.readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Playing; }));
+    ASSERT_TRUE(listing.readUntil(
+        [](const table::PageView& v) { return v.seats[3] == table::SeatState::Playing; }));
     // It outlives the time a page has to join, answering pings.
     usleep(11'000'000);
     auto five = seated(table, 5);
-    ASSERT_TRUE(listing.readUntil([](const table::PageView& v) { return v.seats[4] == table::SeatState::Playing; }));
+    ASSERT_TRUE(listing.readUntil(
+        [](const table::PageView& v) { return v.seats[4] == table::SeatState::Playing; }));
     EXPECT_EQ(listing.view.frames, 0) << "the seat list saw the screen";
     // It may take a seat then, on the same connection.
     listing.join(2, table.code);
-    ASSERT_TRUE(listing.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
+    ASSERT_TRUE(
+        listing.readUntil([](const table::PageView& v) { return v.seat == 2 && v.frames > 0; }));
     table::PageMessage leave;
     leave.kind = table::PageMessage::Kind::Leave;
     listing.send(leave);  // and leave it again, back at the list
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
     EXPECT_EQ(table.endWith(SIGTERM), 0);
     EXPECT_TRUE(listing.readUntil([](const table::PageView& v) { return v.ended; }));
 }
@@ -695,19 +732,23 @@ TEST(TableProcess, TheHostsPanelActsWithTheHostsCredentialOnly) {
     // Seat 3 kept for a page that is gone: freed from the host's panel, shown from a page at
     // the seat list that holds the credential.
     { auto three = seated(table, 3); }
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Away; }));
     Page panel;
     ASSERT_TRUE(panel.connect(table.port));
     panel.join(table::kAskSeats, table.code);
-    ASSERT_TRUE(panel.readUntil([](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
+    ASSERT_TRUE(panel.readUntil(
+        [](const table::PageView& v) { return v.seats[0] == table::SeatState::Playing; }));
     panel.send(hostAction(table::HostAction::Show, 0, credential));
     ASSERT_TRUE(panel.readUntil([](const table::PageView& v) { return v.qrWidth > 0; }));
     panel.send(hostAction(table::HostAction::Free, 3, credential));
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Free; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[2] == table::SeatState::Free; }));
     // Player 2 is made a watcher: their page is told it watches, the seat is free.
     host->send(hostAction(table::HostAction::Watch, 2, credential));
     ASSERT_TRUE(two->readUntil([](const table::PageView& v) { return v.seat == kWatch; }));
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[1] == table::SeatState::Free; }));
     two->key("KeyN", "n");  // a watcher's keys go nowhere
     host->key("KeyN", "n");
     ASSERT_TRUE(host->readUntil(showing(11, 17, "Player one's name?")));
@@ -771,10 +812,14 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
     auto host = seated(table, 1);
     auto two = seated(table, 2);
     { auto four = seated(table, 4); }
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Away; }));
-    const auto type = [&](const std::string& keys) { ASSERT_EQ(write(table.output, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Away; }));
+    const auto type = [&](const std::string& keys) {
+        ASSERT_EQ(write(table.output, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
     type("4f");
-    ASSERT_TRUE(host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Free; }));
+    ASSERT_TRUE(
+        host->readUntil([](const table::PageView& v) { return v.seats[3] == table::SeatState::Free; }));
     EXPECT_TRUE(showsSoon("Player 4's seat is free for anyone."));
     type("2w");
     ASSERT_TRUE(two->readUntil([](const table::PageView& v) { return v.seat == kWatch; }));
@@ -789,7 +834,8 @@ TEST(TableProcess, TheHostsTerminalKeysActOnTheSeatsAndGiveTheTerminalBack) {
     EXPECT_EQ(status, 0) << shown.substr(shown.size() > 600 ? shown.size() - 600 : 0);
     termios after{};
     ASSERT_EQ(tcgetattr(table.output, &after), 0);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the terminal was not given back";
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
+        << "the terminal was not given back";
 }
 
 // --away-turn takes whole seconds from 1 to 3600; anything else is said, and the table does not start.
@@ -805,7 +851,8 @@ TEST(TableProcess, AnAwayTimeOutOfRangeIsRefusedAtStart) {
         while (std::fgets(chunk, sizeof chunk, run) != nullptr) said += chunk;
         const int status = pclose(run);
         EXPECT_EQ(WEXITSTATUS(status), 1) << value;
-        EXPECT_NE(said.find("--away-turn takes a number of seconds from 1 to 3600, not " + value), std::string::npos) << said;
+        EXPECT_NE(said.find("--away-turn takes a number of seconds from 1 to 3600, not " + value), std::string::npos)
+            << said;
     }
 }
 

@@ -21,11 +21,12 @@ constexpr long long kRequestBytes = static_cast<long long>(terminal::kStatusRequ
 // every `period` passes (of 4 ms), sent the way the back end sends it: by the window, or as a
 // small frame once the link should have read the rest, with the requests the flow asks for.
 struct Link {
-    Link(double bytesPerSecond, std::int64_t roundTrip) : rate(bytesPerSecond), roundTrip(roundTrip) {}
+    Link(double bytesPerSecond, std::int64_t roundTrip)
+        : rate(bytesPerSecond), roundTrip(roundTrip) {}
     double rate;
     std::int64_t roundTrip;
     bool answering = true;
-    bool answersPlayer = true;  // the frames offered answer a key or a blink
+    bool answersPlayer = true;                      // the frames offered answer a key or a blink
     std::deque<std::pair<long long, bool>> queued;  // bytes, ends in a request
     double credit = 0;
     std::deque<std::int64_t> answers;  // times answers reach the game
@@ -44,7 +45,8 @@ struct Link {
     // The game offers a frame; true when it went.
     bool offer(OutputFlow& flow, long long bytes) {
         bool byWindow = terminal::mayDraw(flow);
-        bool small = !byWindow && bytes <= terminal::kSmallFrameBytes && terminal::maySendSmall(flow, now, answersPlayer);
+        bool small = !byWindow && bytes <= terminal::kSmallFrameBytes &&
+                     terminal::maySendSmall(flow, now, answersPlayer);
         if (!byWindow && !small) {
             terminal::noteHeld(flow);
             return false;
@@ -128,7 +130,7 @@ TEST(OutputFlow, ALongRoundTripDoesNotShrinkTheFrameRate) {
     auto raceFrames = [](std::int64_t roundTrip) {
         OutputFlow flow;
         Link link(100'000, roundTrip);
-        link.run(flow, 4400, 1000, 4000);      // the menu drawn whole
+        link.run(flow, 4400, 1000, 4000);       // the menu drawn whole
         link.run(flow, 30, 125, 5'000'000);     // its blinking arrow
         link.run(flow, 2100, 1000, 5'004'000);  // the track
         return link.run(flow, 46, 5, 25'000'000);

@@ -55,7 +55,8 @@ struct Frames {
 
     int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
     std::uint8_t glyph() {
-        static const std::uint8_t kGlyphs[] = {' ', ' ', ' ', 'A', 'z', '7', 0xCD, 0xBA, 0xDB, 0xDC, 0xDF, 0x01, 0xFF, 0x00};
+        static const std::uint8_t kGlyphs[] = {' ',  ' ',  ' ',  'A',  'z',  '7',  0xCD,
+                                               0xBA, 0xDB, 0xDC, 0xDF, 0x01, 0xFF, 0x00};
         return kGlyphs[below(sizeof kGlyphs)];
     }
     std::uint8_t attribute() { return static_cast<std::uint8_t>(below(8) << 4 | below(16)); }
@@ -82,7 +83,8 @@ struct Frames {
             int row = below(25);
             int from = below(74);
             std::uint8_t colour = attribute();
-            for (int c = from; c < from + 6; ++c) cells[row * 80 + c] = terminal::shownCell(glyph(), colour);
+            for (int c = from; c < from + 6; ++c)
+                cells[row * 80 + c] = terminal::shownCell(glyph(), colour);
             break;
         }
         case 2:  // the last column and the last row
@@ -90,7 +92,8 @@ struct Frames {
             cells[24 * 80 + below(80)] = terminal::shownCell(glyph(), attribute());
             break;
         default:  // scattered cells
-            for (int n = below(12) + 1; n > 0; --n) cells[below(kScreenCells)] = terminal::shownCell(glyph(), attribute());
+            for (int n = below(12) + 1; n > 0; --n)
+                cells[below(kScreenCells)] = terminal::shownCell(glyph(), attribute());
             break;
         }
     }
@@ -109,14 +112,16 @@ void expectShown(const ptygame::ScreenModel& model, const Capabilities& caps, co
         ptygame::CellPen want = expectedPen(caps, attribute);
         ptygame::CellPen shown = model.pen(row, column);
         bool blank = platform::kCp437Glyphs[glyph] == U' ';
-        bool same = model.glyph(row, column) == platform::kCp437Glyphs[glyph] && shown.background == want.background &&
+        bool same = model.glyph(row, column) == platform::kCp437Glyphs[glyph] &&
+                    shown.background == want.background &&
                     (blank || (shown.foreground == want.foreground && shown.bold == want.bold));
         if (!same) {
             ++wrong;
             ADD_FAILURE() << where << ": cell " << row << "," << column << " shows U+" << std::hex
-                          << static_cast<unsigned>(model.glyph(row, column)) << " in " << std::dec << shown.foreground
-                          << "/" << shown.background << "/" << shown.bold << ", wanted byte " << int(glyph) << " in "
-                          << want.foreground << "/" << want.background << "/" << want.bold;
+                          << static_cast<unsigned>(model.glyph(row, column)) << " in " << std::dec
+                          << shown.foreground << "/" << shown.background << "/" << shown.bold
+                          << ", wanted byte " << int(glyph) << " in " << want.foreground << "/"
+                          << want.background << "/" << want.bold;
         }
     }
 }
@@ -125,7 +130,9 @@ class FrameWriter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FrameWriter, EveryFrameShowsTheGameCellsWithTheCursorWhereItIsBelieved) {
     const Capabilities caps = capabilitiesOf(GetParam());
-    struct Size { int rows, columns; };
+    struct Size {
+        int rows, columns;
+    };
     for (Size size : {Size{25, 80}, Size{30, 100}}) {
         terminal::Layout layout;
         layout.caps = &caps;
@@ -143,7 +150,8 @@ TEST_P(FrameWriter, EveryFrameShowsTheGameCellsWithTheCursorWhereItIsBelieved) {
         terminal::clearTerminal(out, layout, view);
         for (int frame = 0; frame < 400; ++frame) {
             if (frame % 100 == 0) frames.wholeScreen();
-            else for (int n = frames.below(4) + 1; n > 0; --n) frames.change();
+            else
+                for (int n = frames.below(4) + 1; n > 0; --n) frames.change();
             terminal::drawCells(out, layout, view, frames.cells.data());
             int row = frames.below(size.rows);
             int column = frames.below(size.columns);
@@ -166,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameWriter,
                          ::testing::Values("tmux-256color", "screen", "xterm", "xterm-256color", "linux", "vt100"),
                          [](const auto& info) {
                              std::string name = info.param;
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
 
@@ -184,16 +193,17 @@ TEST(FrameWriter, ReachesChangedCellsTheCheapestWay) {
     terminal::drawCells(out, layout, view, cells.data());
     out.clear();
     auto frame = [&](std::initializer_list<std::pair<int, char>> changes) {
-        for (auto [at, glyph] : changes) cells[at] = terminal::shownCell(static_cast<std::uint8_t>(glyph), 0x07);
+        for (auto [at, glyph] : changes)
+            cells[at] = terminal::shownCell(static_cast<std::uint8_t>(glyph), 0x07);
         out.clear();
         terminal::drawCells(out, layout, view, cells.data());
         return out;
     };
-    EXPECT_EQ(frame({{5 * 80 + 10, 'a'}}), "\x1b[6;11H\x1b[37ma");   // from nowhere known: cup
-    EXPECT_EQ(frame({{5 * 80 + 11, 'b'}}), "b");                     // the next cell: nothing
-    EXPECT_EQ(frame({{5 * 80 + 14, 'c'}}), "  c");                   // two blanks in the pen: rewritten
-    EXPECT_EQ(frame({{5 * 80 + 40, 'd'}}), "\x1b[25Cd");             // further on: cuf
-    EXPECT_EQ(frame({{6 * 80 + 0, 'e'}}), "\r\ne");                  // the next row's start
+    EXPECT_EQ(frame({{5 * 80 + 10, 'a'}}), "\x1b[6;11H\x1b[37ma");  // from nowhere known: cup
+    EXPECT_EQ(frame({{5 * 80 + 11, 'b'}}), "b");                    // the next cell: nothing
+    EXPECT_EQ(frame({{5 * 80 + 14, 'c'}}), "  c");        // two blanks in the pen: rewritten
+    EXPECT_EQ(frame({{5 * 80 + 40, 'd'}}), "\x1b[25Cd");  // further on: cuf
+    EXPECT_EQ(frame({{6 * 80 + 0, 'e'}}), "\r\ne");       // the next row's start
     EXPECT_EQ(frame({{6 * 80 + 0, ' '}, {6 * 80 + 1, 'e'}}), "\b e");  // one back
 }
 
@@ -204,10 +214,12 @@ TEST(FrameWriter, NewsFirstSendsTheWordsBeforeTheArtwork) {
     terminal::Layout layout;
     layout.caps = &caps;
     std::array<std::uint16_t, kScreenCells> cells;
-    for (int i = 0; i < kScreenCells; ++i) cells[i] = terminal::shownCell(i % 80 < 40 ? 0xCD : 0xDB, 0x1E);
+    for (int i = 0; i < kScreenCells; ++i)
+        cells[i] = terminal::shownCell(i % 80 < 40 ? 0xCD : 0xDB, 0x1E);
     const std::string money = "BENCH      $1000";
     for (std::size_t c = 0; c < money.size(); ++c) {
-        cells[12 * 80 + 38 + static_cast<int>(c)] = terminal::shownCell(static_cast<std::uint8_t>(money[c]), 0x0F);
+        cells[12 * 80 + 38 + static_cast<int>(c)] =
+            terminal::shownCell(static_cast<std::uint8_t>(money[c]), 0x0F);
     }
     for (bool newsFirst : {false, true}) {
         ptygame::ScreenModel model;

@@ -135,8 +135,7 @@ TEST(TerminalKeys, AHalfReadSequenceNeverBecomesTypedCharacters) {
     EXPECT_EQ(keysOf(decode(decoder, "a")), (std::vector<std::string>{"a"}));
 
     // Sequences the game has no use for are skipped whole.
-    EXPECT_EQ(keys("\x1b[200~hi\x1b[201~\x1b[?1;2c\x1b[I\x1b[O!"),
-              (std::vector<std::string>{"h", "i", "!"}));
+    EXPECT_EQ(keys("\x1b[200~hi\x1b[201~\x1b[?1;2c\x1b[I\x1b[O!"), (std::vector<std::string>{"h", "i", "!"}));
     // A control byte inside a sequence breaks it off without losing the control key.
     EXPECT_EQ(keys("\x1b[12\r"), (std::vector<std::string>{"\r"}));
     // Broken or unmapped UTF-8 is dropped, the next character kept.
@@ -157,12 +156,11 @@ TEST(TerminalKeys, StatusAnswersAreCountedAndNeverKeys) {
         long answers;
     };
     const Case cases[] = {
-        {"\x1b[0n", {}, 1},
-        {"a\x1b[0nb\x1b[0n", {"a", "b"}, 2},
-        {"\x1b\x1b[0n", {"\x1b"}, 1},   // Esc typed just before the answer came
-        {"\x1b[0n\x1b", {}, 1},          // ...and just after: still pending, see below
-        {"\x1b[3n", {}, 1},               // a terminal reporting a fault has still read the request
-        {"\x1b[5n\x1b[?6n", {}, 0},      // other reports are skipped, not counted
+        {"\x1b[0n", {}, 1},           {"a\x1b[0nb\x1b[0n", {"a", "b"}, 2},
+        {"\x1b\x1b[0n", {"\x1b"}, 1},  // Esc typed just before the answer came
+        {"\x1b[0n\x1b", {}, 1},        // ...and just after: still pending, see below
+        {"\x1b[3n", {}, 1},            // a terminal reporting a fault has still read the request
+        {"\x1b[5n\x1b[?6n", {}, 0},    // other reports are skipped, not counted
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
@@ -201,8 +199,9 @@ TEST(TerminalKeys, IdentityAnswersNameTheTerminalAndAreNeverKeys) {
             if (d.kind == Decoded::Kind::Identity) seen.push_back(d.identity);
         }
         EXPECT_EQ(seen, identities) << bytes;
-        const std::vector<std::string> typed = std::string(bytes).find('a') == 0 ? std::vector<std::string>{"a", "b"}
-                                                                                 : std::vector<std::string>{};
+        const std::vector<std::string> typed = std::string(bytes).find('a') == 0
+                                                   ? std::vector<std::string>{"a", "b"}
+                                                   : std::vector<std::string>{};
         EXPECT_EQ(keysOf(decoded), typed) << bytes;
     }
 }
@@ -288,7 +287,10 @@ TEST(TerminalKeys, ControlStringsAreSwallowedWhole) {
         {"cancelled by SUB", "\x1bPab\x1ak", {"k"}},
         {"an Esc inside starts a key", "\x1b]0;ab\x1b[Ak", {ext(72), "k"}},
         {"two in a row", "\x1b]0;a\x07\x1bPb\x1b\\k", {"k"}},
-        {"keys before and after", "a\x1b]2;t\x07" "b", {"a", "b"}},
+        {"keys before and after",
+         "a\x1b]2;t\x07"
+         "b",
+         {"a", "b"}},
         {"empty", "\x1b]\x07\x1bP\x1b\\k", {"k"}},
     };
     for (const Case& c : cases) {
@@ -388,10 +390,9 @@ TEST(TerminalKeys, MouseReportsInEachEncoding) {
         {"SGR wheel", "\x1b[<64;3;3M", 0, false, false, true, 3, 3},
         {"SGR with Ctrl held", "\x1b[<16;4;4M", 0, false, false, false, 4, 4},
         {"SGR past column 223", "\x1b[<0;300;60M", 0, false, false, false, 300, 60},
-        {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5), 0, false,
-         false, false, 10, 5},
-        {"X10 release", std::string("\x1b[M") + char(35) + char(33) + char(33), 3, true, false, false,
-         1, 1},
+        {"X10 left press", std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5), 0,
+         false, false, false, 10, 5},
+        {"X10 release", std::string("\x1b[M") + char(35) + char(33) + char(33), 3, true, false, false, 1, 1},
         {"urxvt press", "\x1b[32;7;8M", 0, false, false, false, 7, 8},
     };
     for (const MouseCase& c : cases) {
@@ -547,6 +548,7 @@ TEST(TerminalLocale, TheLocaleNameTellsUtf8) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(terminal::localeNameIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }

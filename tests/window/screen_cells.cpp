@@ -52,7 +52,8 @@ Image readPpm(const std::string& path) {
 void writePpm(const std::string& path, const Image& image) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    for (std::uint32_t p : image.pixels) out.put(static_cast<char>(p >> 16)).put(static_cast<char>(p >> 8)).put(static_cast<char>(p));
+    for (std::uint32_t p : image.pixels)
+        out.put(static_cast<char>(p >> 16)).put(static_cast<char>(p >> 8)).put(static_cast<char>(p));
 }
 
 // The window's placement of the 720 x 400 picture, as the window itself lays it out.
@@ -62,8 +63,12 @@ struct Placement {
     int y0() const { return rect.y; }
     int sourceX(int x) const { return window::sourcePixel(x, rect.width, platform::kFrameWidth); }
     int sourceY(int y) const { return window::sourcePixel(y, rect.height, platform::kFrameHeight); }
-    int firstX(int s) const { return window::firstShownPixel(s, rect.width, platform::kFrameWidth); }
-    int firstY(int s) const { return window::firstShownPixel(s, rect.height, platform::kFrameHeight); }
+    int firstX(int s) const {
+        return window::firstShownPixel(s, rect.width, platform::kFrameWidth);
+    }
+    int firstY(int s) const {
+        return window::firstShownPixel(s, rect.height, platform::kFrameHeight);
+    }
 };
 
 Placement place(int width, int height, window::Scaling scaling = window::Scaling::Fill) {
@@ -78,8 +83,8 @@ int paletteIndex(std::uint32_t colour) {
 }
 
 // The glyph and attribute that draw these 9 x 16 pixels, or false.
-bool decodeCell(const platform::Font& font, const std::uint32_t (&pixels)[16][9], std::uint8_t& glyph,
-                std::uint8_t& attribute) {
+bool decodeCell(const platform::Font& font, const std::uint32_t (&pixels)[16][9],
+                std::uint8_t& glyph, std::uint8_t& attribute) {
     std::set<std::uint32_t> colours;
     for (const auto& row : pixels) colours.insert(std::begin(row), std::end(row));
     std::vector<int> indices;
@@ -111,7 +116,8 @@ bool decodeCell(const platform::Font& font, const std::uint32_t (&pixels)[16][9]
                 const unsigned bits = font.rows[static_cast<std::size_t>(g * 16 + y)];
                 for (int x = 0; x < 9 && same; ++x) {
                     const bool on = x < 8 ? (bits & (0x80u >> x)) != 0
-                                          : platform::ninthColumnRepeats(static_cast<std::uint8_t>(g)) && (bits & 1u);
+                                          : platform::ninthColumnRepeats(static_cast<std::uint8_t>(g)) &&
+                                                (bits & 1u);
                     same = on == (pixels[y][x] == inkColour);
                 }
             }
@@ -165,7 +171,8 @@ int main(int argc, char** argv) {
                 std::uint32_t pixels[16][9];
                 for (int y = 0; y < 16; ++y) {
                     for (int x = 0; x < 9; ++x) {
-                        pixels[y][x] = shot.at(p.x0() + p.firstX((column - 1) * 9 + x), p.y0() + p.firstY((row - 1) * 16 + y));
+                        pixels[y][x] = shot.at(p.x0() + p.firstX((column - 1) * 9 + x),
+                                               p.y0() + p.firstY((row - 1) * 16 + y));
                     }
                 }
                 std::uint8_t glyph = '?';
@@ -183,9 +190,12 @@ int main(int argc, char** argv) {
         long off = 0;
         for (int y = 0; y < shot.height; ++y) {
             for (int x = 0; x < shot.width; ++x) {
-                const bool inside = x >= p.x0() && x < p.x0() + p.rect.width && y >= p.y0() && y < p.y0() + p.rect.height;
+                const bool inside = x >= p.x0() && x < p.x0() + p.rect.width && y >= p.y0() &&
+                                    y < p.y0() + p.rect.height;
                 const std::uint32_t want =
-                    inside ? frame[static_cast<std::size_t>(p.sourceY(y - p.y0()) * platform::kFrameWidth + p.sourceX(x - p.x0()))] : 0;
+                    inside ? frame[static_cast<std::size_t>(
+                                 p.sourceY(y - p.y0()) * platform::kFrameWidth + p.sourceX(x - p.x0()))]
+                           : 0;
                 if (shot.at(x, y) != want) ++off;
             }
         }
@@ -194,7 +204,8 @@ int main(int argc, char** argv) {
             const Placement q = place(960, 720);
             for (int y = 0; y < 720; ++y) {
                 for (int x = 0; x < 960; ++x) {
-                    picture.pixels.push_back(frame[static_cast<std::size_t>(q.sourceY(y) * platform::kFrameWidth + q.sourceX(x))]);
+                    picture.pixels.push_back(
+                        frame[static_cast<std::size_t>(q.sourceY(y) * platform::kFrameWidth + q.sourceX(x))]);
                 }
             }
             writePpm(picturePath, picture);

@@ -50,7 +50,8 @@ std::string fixtureFontFile(const fs::path& folder) {
 platform::Font fixtureFont() {
     platform::Font font;
     for (int n = 0; n < 256; ++n) {
-        for (int y = 0; y < 16; ++y) font.rows[static_cast<std::size_t>(n * 16 + y)] = static_cast<std::uint8_t>(n + y);
+        for (int y = 0; y < 16; ++y)
+            font.rows[static_cast<std::size_t>(n * 16 + y)] = static_cast<std::uint8_t>(n + y);
     }
     return font;
 }
@@ -277,7 +278,9 @@ TEST_F(WindowTest, ClicksAreCellsOfThePictureInAnyWindowSizeAndNoneInTheBars) {
             button(s.down, s.which, s.x, s.y);
             std::vector<platform::InputEvent> events = drain();
             if (!s.event) {
-                EXPECT_TRUE(events.empty()) << size << ": " << s.what << " gave " << (events.empty() ? 0 : events[0].row) << "," << (events.empty() ? 0 : events[0].column);
+                EXPECT_TRUE(events.empty())
+                    << size << ": " << s.what << " gave " << (events.empty() ? 0 : events[0].row)
+                    << "," << (events.empty() ? 0 : events[0].column);
                 continue;
             }
             ASSERT_EQ(events.size(), 1u) << size << ": " << s.what;
@@ -298,8 +301,9 @@ TEST_F(WindowTest, TheSurfaceShowsTheRasterisersPictureAt4To3OrInWholePixelsWith
         int width, height;
         window::Scaling scaling;
     };
-    for (auto [width, height, scaling] : {Case{1000, 600, window::Scaling::Fill}, Case{721, 900, window::Scaling::Fill},
-                                          Case{1600, 900, window::Scaling::WholePixels}, Case{1000, 600, window::Scaling::WholePixels}}) {
+    for (auto [width, height, scaling] :
+         {Case{1000, 600, window::Scaling::Fill}, Case{721, 900, window::Scaling::Fill},
+          Case{1600, 900, window::Scaling::WholePixels}, Case{1000, 600, window::Scaling::WholePixels}}) {
         scaling_ = scaling;
         resize(width, height);
         if (scaling == window::Scaling::WholePixels && !whole_) {
@@ -320,13 +324,16 @@ TEST_F(WindowTest, TheSurfaceShowsTheRasterisersPictureAt4To3OrInWholePixelsWith
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const auto* line = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                                          y * surface->pitch);
+                const auto* line = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
                 const std::uint32_t pixel = line[x] & 0xFFFFFF;
                 const bool inside = x >= p.x0 && x < p.x0 + p.w && y >= p.y0 && y < p.y0 + p.h;
                 const std::uint32_t want =
-                    inside ? frame[static_cast<std::size_t>((y - p.y0) * 400 / p.h * 720 + (x - p.x0) * 720 / p.w)] : 0;
-                if (pixel != want && ++wrong < 5) ADD_FAILURE() << width << "x" << height << " pixel " << x << "," << y;
+                    inside
+                        ? frame[static_cast<std::size_t>((y - p.y0) * 400 / p.h * 720 + (x - p.x0) * 720 / p.w)]
+                        : 0;
+                if (pixel != want && ++wrong < 5)
+                    ADD_FAILURE() << width << "x" << height << " pixel " << x << "," << y;
             }
         }
         EXPECT_EQ(wrong, 0) << width << "x" << height;
@@ -397,7 +404,8 @@ TEST_F(WindowTest, AltEnterAndF11ToggleFullScreenAndBackToTheSizeItHad) {
         keyDown(s.key, s.modifiers);
         EXPECT_TRUE(drain().empty()) << s.what;  // the game does not hear of it
         const Uint32 flags = SDL_GetWindowFlags(theWindow());
-        EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, s.fullScreen) << s.what;
+        EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, s.fullScreen)
+            << s.what;
         int width = 0;
         int height = 0;
         SDL_GetWindowSize(theWindow(), &width, &height);
@@ -440,15 +448,16 @@ TEST(WindowLayout, WholePixelScalingIsTheLargestWholeMultipleCentred) {
         int width, height;
         window::PictureRect want;
     } cases[] = {
-        {960, 720, {120, 160, 720, 400}},      // the window's first size: once, bars all round
-        {1440, 800, {0, 0, 1440, 800}},        // exactly twice
-        {1439, 800, {359, 200, 720, 400}},     // a pixel short of twice
-        {1920, 1080, {240, 140, 1440, 800}},   // a full-HD desktop: twice, not 2.7 times
-        {3840, 2160, {120, 80, 3600, 2000}},   // five times
-        {700, 400, {83, 0, 533, 400}},         // narrower than the picture: filled at 4:3
+        {960, 720, {120, 160, 720, 400}},     // the window's first size: once, bars all round
+        {1440, 800, {0, 0, 1440, 800}},       // exactly twice
+        {1439, 800, {359, 200, 720, 400}},    // a pixel short of twice
+        {1920, 1080, {240, 140, 1440, 800}},  // a full-HD desktop: twice, not 2.7 times
+        {3840, 2160, {120, 80, 3600, 2000}},  // five times
+        {700, 400, {83, 0, 533, 400}},        // narrower than the picture: filled at 4:3
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(window::pictureRect(c.width, c.height, window::Scaling::WholePixels), c.want) << c.width << "x" << c.height;
+        EXPECT_EQ(window::pictureRect(c.width, c.height, window::Scaling::WholePixels), c.want)
+            << c.width << "x" << c.height;
     }
 }
 
@@ -463,7 +472,9 @@ TEST(WindowSettings, TheFileReadsBackWhatWasWrittenAndIgnoresWhatItDoesNotKnow) 
         window::WindowSettings want;
     } cases[] = {
         {"empty", "", {}},
-        {"spaces and CR LF", " width = 800\r\nheight=600\r\nscaling= whole \r\n", {800, 600, false, 0, 0, false, window::Scaling::WholePixels}},
+        {"spaces and CR LF",
+         " width = 800\r\nheight=600\r\nscaling= whole \r\n",
+         {800, 600, false, 0, 0, false, window::Scaling::WholePixels}},
         {"a size needs both sides", "width=800\n", {}},
         {"a place needs both", "width=800\nheight=600\nx=5\n", {800, 600, false, 0, 0, false, window::Scaling::Fill}},
         {"sizes out of range", "width=0\nheight=600\n", {}},
@@ -471,7 +482,9 @@ TEST(WindowSettings, TheFileReadsBackWhatWasWrittenAndIgnoresWhatItDoesNotKnow) 
         {"not numbers", "width=8OO\nheight=600\nx=1e3\ny=2\n", {}},
         {"an unknown scaling is fill", "scaling=blurry\n", {}},
         {"full screen is 0 or 1", "fullscreen=yes\n", {}},
-        {"unknown lines and comments", "# note\ncolour=red\nfullscreen=1\n", {0, 0, false, 0, 0, true, window::Scaling::Fill}},
+        {"unknown lines and comments",
+         "# note\ncolour=red\nfullscreen=1\n",
+         {0, 0, false, 0, 0, true, window::Scaling::Fill}},
     };
     for (const auto& c : cases) EXPECT_EQ(window::parseWindowSettings(c.text), c.want) << c.what;
 }
@@ -494,11 +507,13 @@ TEST(WindowSettings, FoldersAndTheDesktopsPixelSizeFromTheEnvironment) {
         const char* xftDpi;
         double want;
     } cases[] = {
-        {nullptr, "", 1}, {nullptr, "96", 1}, {nullptr, "192", 2}, {nullptr, "144", 1.5}, {nullptr, "72", 1},
-        {nullptr, "lots", 1}, {"2", "", 2}, {"2", "96", 2}, {"0", "192", 2}, {"1.5", "", 1}, {"9", "", 1},
+        {nullptr, "", 1},   {nullptr, "96", 1},   {nullptr, "192", 2}, {nullptr, "144", 1.5},
+        {nullptr, "72", 1}, {nullptr, "lots", 1}, {"2", "", 2},        {"2", "96", 2},
+        {"0", "192", 2},    {"1.5", "", 1},       {"9", "", 1},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(window::desktopScale(c.gdkScale, c.xftDpi), c.want) << (c.gdkScale ? c.gdkScale : "-") << " " << c.xftDpi;
+        EXPECT_DOUBLE_EQ(window::desktopScale(c.gdkScale, c.xftDpi), c.want)
+            << (c.gdkScale ? c.gdkScale : "-") << " " << c.xftDpi;
     }
 }
 
@@ -506,7 +521,7 @@ TEST(WindowSettings, FoldersAndTheDesktopsPixelSizeFromTheEnvironment) {
 // pixel is shown when the picture is enlarged; at a whole multiple each is the same size.
 TEST(WindowLayout, EachSurfacePixelShowsTheNearestPicturePixel) {
     for (const auto& [shown, source] : {std::pair{960, 720}, std::pair{1440, 720}, std::pair{533, 720},
-                                       std::pair{720, 400}, std::pair{2160, 400}, std::pair{1, 400}}) {
+                                        std::pair{720, 400}, std::pair{2160, 400}, std::pair{1, 400}}) {
         int previous = 0;
         for (int at = 0; at < shown; ++at) {
             const int s = window::sourcePixel(at, shown, source);
@@ -526,7 +541,8 @@ TEST(WindowLayout, EachSurfacePixelShowsTheNearestPicturePixel) {
         }
         if (shown % source == 0) {
             for (int s = 0; s < source; ++s) {
-                ASSERT_EQ(window::firstShownPixel(s, shown, source), s * (shown / source)) << shown << " of " << source;
+                ASSERT_EQ(window::firstShownPixel(s, shown, source), s * (shown / source))
+                    << shown << " of " << source;
             }
         }
     }
@@ -542,13 +558,13 @@ TEST(WindowLayout, PointsLandOnTheirCellsOnAHighDpiDisplay) {
         bool inside;
         int row, column;
     } cases[] = {
-        {100, 0, true, 1, 1},      // the picture's first pixel
-        {99, 0, false, 1, 0},      // the last point of the left bar
-        {899, 599, true, 25, 80},  // the picture's last point
-        {900, 300, false, 13, 81}, // the right bar
-        {100, 24, true, 2, 1},     // row 2 begins at pixel 16 x 3 = 48, point 24
+        {100, 0, true, 1, 1},       // the picture's first pixel
+        {99, 0, false, 1, 0},       // the last point of the left bar
+        {899, 599, true, 25, 80},   // the picture's last point
+        {900, 300, false, 13, 81},  // the right bar
+        {100, 24, true, 2, 1},      // row 2 begins at pixel 16 x 3 = 48, point 24
         {100, 23, true, 1, 1},
-        {110, 0, true, 1, 2},      // column 2 begins at pixel 9 x 2.22 = 20, point 10 into the picture
+        {110, 0, true, 1, 2},  // column 2 begins at pixel 9 x 2.22 = 20, point 10 into the picture
         {109, 0, true, 1, 1},
     };
     for (const auto& c : cases) {
@@ -568,7 +584,8 @@ TEST(WindowStart, NoDisplayOrNoFontEndsWithTheReason) {
         platform::start();
         ADD_FAILURE() << "started without a font";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("/nonexistent/font.psf.gz"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/font.psf.gz"), std::string::npos)
+            << error.what();
     }
     const ScratchFolder scratch{"window-test"};
     const fs::path& folder = scratch.path();
@@ -623,7 +640,7 @@ TEST(WindowBeep, TheBeepIsAQuarterSecondSquareWave) {
         if (sample != 0 && previous != 0 && sample != previous) ++changes;
         if (sample != 0) previous = sample;
     }
-    EXPECT_EQ(sounding, 48000 / 4);  // 250 ms at 48 kHz
+    EXPECT_EQ(sounding, 48000 / 4);        // 250 ms at 48 kHz
     EXPECT_NEAR(changes, 2 * 800 / 4, 2);  // 800 Hz: two edges a period
 
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -696,7 +713,8 @@ TEST(WindowStart, ARelativeFontPathIsReadFromTheStartingFolder) {
         platform::start();
         ADD_FAILURE() << "started without its font";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find((folder / "fonts" / "missing.psf").string()), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find((folder / "fonts" / "missing.psf").string()), std::string::npos)
+            << error.what();
     }
     platform::stop();
     fs::current_path(started);
@@ -710,8 +728,10 @@ namespace {
 // every chunk's CRC checked.
 std::vector<std::uint32_t> readPng(const std::string& png, int& width, int& height) {
     auto word = [&](std::size_t at) {
-        return std::uint32_t{static_cast<unsigned char>(png[at])} << 24 | std::uint32_t{static_cast<unsigned char>(png[at + 1])} << 16 |
-               std::uint32_t{static_cast<unsigned char>(png[at + 2])} << 8 | static_cast<unsigned char>(png[at + 3]);
+        return std::uint32_t{static_cast<unsigned char>(png[at])} << 24 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 1])} << 16 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 2])} << 8 |
+               static_cast<unsigned char>(png[at + 3]);
     };
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     std::string packed;
@@ -736,7 +756,9 @@ std::vector<std::uint32_t> readPng(const std::string& png, int& width, int& heig
     for (int y = 0; y < height; ++y) {
         const Bytef* line = &raw[static_cast<std::size_t>(y) * (1 + 3 * static_cast<std::size_t>(width))];
         EXPECT_EQ(line[0], 0);
-        for (int x = 0; x < width; ++x) pixels.push_back(std::uint32_t{line[1 + 3 * x]} << 16 | std::uint32_t{line[2 + 3 * x]} << 8 | line[3 + 3 * x]);
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(std::uint32_t{line[1 + 3 * x]} << 16 |
+                             std::uint32_t{line[2 + 3 * x]} << 8 | line[3 + 3 * x]);
     }
     return pixels;
 }
@@ -803,7 +825,8 @@ TEST_F(WindowTest, CtrlF5WritesThePictureAsAPngIntoThePicturesFolder) {
     keyDown(SDLK_F5, KMOD_RCTRL);
     drain();
     std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(folder / "Shots")) shots.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder / "Shots"))
+        shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].filename().string().substr(0, 10), "mudglider-");
@@ -852,11 +875,14 @@ namespace {
 TEST(WindowLayout, SmoothScalingBlendsOnlyEdgesAndGivesEveryPixelTheSameWeight) {
     for (const auto& [shown, source] : {std::pair{1440, 720}, std::pair{2160, 720}, std::pair{800, 400}}) {
         for (int at = 0; at < shown; ++at) {
-            ASSERT_EQ(window::smoothTap(at, shown, source), (window::SmoothTap{window::sourcePixel(at, shown, source), window::sourcePixel(at, shown, source), 0}))
+            ASSERT_EQ(window::smoothTap(at, shown, source),
+                      (window::SmoothTap{window::sourcePixel(at, shown, source),
+                                         window::sourcePixel(at, shown, source), 0}))
                 << at << " of " << shown;
         }
     }
-    for (const auto& [shown, source] : {std::pair{1260, 720}, std::pair{960, 720}, std::pair{720, 400}, std::pair{1000, 720}, std::pair{533, 720}}) {
+    for (const auto& [shown, source] : {std::pair{1260, 720}, std::pair{960, 720}, std::pair{720, 400},
+                                        std::pair{1000, 720}, std::pair{533, 720}}) {
         std::vector<double> weight(static_cast<std::size_t>(source));
         std::vector<int> nearest(static_cast<std::size_t>(source));
         int blended = 0;
@@ -902,8 +928,10 @@ TEST_F(WindowTest, TheSmoothScalingDrawsTheSharpBilinearPicture) {
         return out;
     };
     for (int step = 0; step < 3; ++step) {
-        if (step == 1) cells[static_cast<std::size_t>(platform::cellOffset(10, 30))] = 0xDB;  // one cell changes
-        if (step == 2) cells[static_cast<std::size_t>(platform::cellOffset(10, 31) + 1)] = 0x4E;  // and its neighbour
+        if (step == 1)
+            cells[static_cast<std::size_t>(platform::cellOffset(10, 30))] = 0xDB;  // one cell changes
+        if (step == 2)
+            cells[static_cast<std::size_t>(platform::cellOffset(10, 31) + 1)] = 0x4E;  // and its neighbour
         present();
         std::vector<std::uint32_t> frame(720 * 400);
         platform::RasterScene scene{cells.data(), {}, true, false, 1, 1};
@@ -911,17 +939,23 @@ TEST_F(WindowTest, TheSmoothScalingDrawsTheSharpBilinearPicture) {
         SDL_Surface* surface = SDL_GetWindowSurface(theWindow());
         int wrong = 0;
         for (int y = 0; y < 700; ++y) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            const auto* line = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
             for (int x = 0; x < 1000; ++x) {
                 std::uint32_t want = 0;
                 if (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height) {
                     const window::SmoothTap across = window::smoothTap(x - rect.x, rect.width, 720);
                     const window::SmoothTap down = window::smoothTap(y - rect.y, rect.height, 400);
-                    auto at = [&](int row, int column) { return frame[static_cast<std::size_t>(row * 720 + column)]; };
-                    want = blend(blend(at(down.first, across.first), at(down.first, across.second), across.weight),
-                                 blend(at(down.second, across.first), at(down.second, across.second), across.weight), down.weight);
+                    auto at = [&](int row, int column) {
+                        return frame[static_cast<std::size_t>(row * 720 + column)];
+                    };
+                    want = blend(
+                        blend(at(down.first, across.first), at(down.first, across.second), across.weight),
+                        blend(at(down.second, across.first), at(down.second, across.second), across.weight),
+                        down.weight);
                 }
-                if ((line[x] & 0xFFFFFF) != want && ++wrong < 5) ADD_FAILURE() << "step " << step << " pixel " << x << "," << y;
+                if ((line[x] & 0xFFFFFF) != want && ++wrong < 5)
+                    ADD_FAILURE() << "step " << step << " pixel " << x << "," << y;
             }
         }
         EXPECT_EQ(wrong, 0) << "step " << step;

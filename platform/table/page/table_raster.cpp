@@ -33,7 +33,8 @@ EMSCRIPTEN_KEEPALIVE int tableRasterStart() {
     std::string bytes;
     if (std::FILE* file = std::fopen("/data/default8x16.psf", "rb")) {
         char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.append(chunk, n);
         std::fclose(file);
     }
     font = platform::parsePsfFont(bytes);
