@@ -186,7 +186,8 @@ std::string enterGameFolder(const GameFolder& gameFolder) {
 namespace {
 
 // The letters of code page 437 that have both cases there: lower case, upper case.
-// clang-format off: the pairs four to a row, each row with its letters
+// The pairs four to a row, each row with its letters.
+// clang-format off
 constexpr std::pair<unsigned char, unsigned char> kAccentedCases[] = {
     {0x82, 0x90}, {0xA4, 0xA5}, {0x81, 0x9A}, {0x84, 0x8E},  // é ñ ü ä
     {0x94, 0x99}, {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80},  // ö å æ ç

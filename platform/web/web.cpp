@@ -27,27 +27,21 @@
 
 // The page's side of the back end; every one of these calls into Module.web (page.js).
 // NOLINTBEGIN: these are JavaScript bodies.
+// JavaScript, which the formatter would take for C++ (=== would become == =).
+// clang-format off
 EM_JS(void, web_open, (), { Module.web.open(); });
 EM_JS(void, web_close, (), { Module.web.close(); });
 EM_JS(void, web_draw, (const std::uint8_t* rgba, int x, int y, int width, int height),
       { Module.web.draw(HEAPU8, rgba, x, y, width, height); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 // What the canvas shows now, for the page's tests: the cells and the rest of the scene.
-EM_JS(void, web_scene,
-      (const std::uint8_t* cells, int cursorRow, int cursorColumn, int cursorShape,
-       int blinkVisible, int pointerShown, int pointerRow, int pointerColumn),
-      {
-          Module.web.scene = {
-              cells : cells,
-              cursorRow : cursorRow,
-              cursorColumn : cursorColumn,
-              cursorShape : cursorShape,
-              blinkVisible : blinkVisible,
-              pointerShown : pointerShown,
-              pointerRow : pointerRow,
-              pointerColumn : pointerColumn
-          };
-      });
+EM_JS(void, web_scene, (const std::uint8_t* cells, int cursorRow, int cursorColumn, int cursorShape,
+                        int blinkVisible, int pointerShown, int pointerRow, int pointerColumn), {
+    Module.web.scene = {cells: cells, cursorRow: cursorRow, cursorColumn: cursorColumn,
+                        cursorShape: cursorShape, blinkVisible: blinkVisible,
+                        pointerShown: pointerShown, pointerRow: pointerRow,
+                        pointerColumn: pointerColumn};
+});
 // The screen's text, 25 lines of UTF-8, for screen readers; the page reads it when it wants.
 EM_JS(void, web_screen_text, (const char* text), { Module.web.screenText(text); });
 EM_JS(double, web_time_of_day, (), {
@@ -61,7 +55,7 @@ EM_JS(double, web_time_of_day, (), {
 EM_JS(int, web_take_event, (int* numbers, char* code, char* key, int textSize), {
     const event = Module.web.events.shift();
     if (!event) return 0;
-    if (event.type == = "key") {
+    if (event.type === "key") {
         HEAP32[numbers >> 2] = event.modifiers;
         stringToUTF8(event.code, code, textSize);
         stringToUTF8(event.key, key, textSize);
@@ -83,8 +77,8 @@ EM_ASYNC_JS(int, web_sync_storage, (), { return await Module.web.sync(); });
 EM_JS(int, web_tab_id, (), { return Module.web.tabId; });
 EM_JS(void, web_reading_line, (int kind), { Module.web.readingLine(kind); });
 // What the game announces (platform::AnnouncementKind and UTF-8 text).
-EM_JS(void, web_announce, (int kind, const char* text),
-      { Module.web.announce(kind, UTF8ToString(text)); });
+EM_JS(void, web_announce, (int kind, const char* text), { Module.web.announce(kind, UTF8ToString(text)); });
+// clang-format on
 // NOLINTEND
 
 namespace web {
