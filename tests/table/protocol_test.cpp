@@ -215,7 +215,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     appendStake(out, 5, 11, "Santa's Little Helper");
     appendHostToken(out, token);
     const std::vector<bool> modules = {true, false, false, true, true, false, true, true, false};
-    appendPanel(out, "ABCDEFGHJK", "http://192.168.1.20:8437/#ABCDEFGHJK", 3, modules);
+    appendPanel(out, "ABCDEFGHJK", "http://127.0.0.1:8437/#ABCDEFGHJK", 3, modules);
     appendLineKind(out, 2);
     appendBeep(out);
     appendPing(out, 77);
@@ -243,7 +243,7 @@ TEST(TableMessages, TheTablesRecordsReadBackTogether) {
     EXPECT_EQ(view.horseName, "Santa's Little Helper");
     EXPECT_EQ(view.hostToken, token);
     EXPECT_EQ(view.panelCode, "ABCDEFGHJK");
-    EXPECT_EQ(view.panelLink, "http://192.168.1.20:8437/#ABCDEFGHJK");
+    EXPECT_EQ(view.panelLink, "http://127.0.0.1:8437/#ABCDEFGHJK");
     EXPECT_EQ(view.qrWidth, 3);
     EXPECT_EQ(view.qr, modules);
     EXPECT_EQ(view.endReason, 2);
@@ -414,10 +414,10 @@ TEST(TableCode, CodesAreTenUnambiguousLettersFromTheSystemsRandomSource) {
 
 TEST(TableCode, AddressesAreCountedByTheirNetwork) {
     const std::pair<std::string, std::string> cases[] = {
-        {"192.168.1.77", "192.168.1.0/24"},
-        {"192.168.1.0", "192.168.1.0/24"},
+        {"127.1.2.77", "127.1.2.0/24"},
+        {"127.1.2.0", "127.1.2.0/24"},
         {"127.3.200.9", "127.3.200.0/24"},
-        {"::ffff:192.168.1.77", "192.168.1.0/24"},  // IPv4 written as IPv6
+        {"::ffff:127.1.2.77", "127.1.2.0/24"},  // IPv4 written as IPv6
         {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
         {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
         {"::1", "::/64"},
