@@ -19,6 +19,7 @@
 #include "platform/hall/hall.h"
 #include "platform/hall/hall_limits.h"
 #include "platform/hall/hall_request.h"
+#include "platform/listen_address.h"
 
 namespace hall {
 
@@ -446,30 +447,12 @@ void acceptNext() {
     });
 }
 
-void parseListen(const std::string& text, asio::ip::address& address, unsigned short& port) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-        throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
-    std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    beast::error_code error;
-    address = asio::ip::make_address(host.empty() ? "0.0.0.0" : host, error);
-    const std::string portText = text.substr(colon + 1);
-    char* end = nullptr;
-    const long number = std::strtol(portText.c_str(), &end, 10);
-    if (error || portText.empty() || *end != '\0' || number < 0 || number > 65535) {
-        throw std::runtime_error("--listen takes ADDRESS:PORT (an IP address and a port), not " + text);
-    }
-    port = static_cast<unsigned short>(number);
-}
-
 }  // namespace
 
 void startListening() {
     asio::ip::address address;
     unsigned short port = 0;
-    parseListen(hallState.options.listen, address, port);
+    platform::parseListenAddress(hallState.options.listen, address, port);
     hallState.acceptor.emplace(hallState.io);
     const tcp::endpoint endpoint(address, port);
     beast::error_code error;

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/listen_address.h"
 #include "platform/table/host_display.h"
 #include "platform/table/host_names.h"
 #include "platform/table/table_state.h"
@@ -176,24 +177,6 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void parseListen(const std::string& text, asio::ip::address& address, unsigned short& port) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-        throw std::runtime_error("--listen takes ADDRESS:PORT, not " + text);
-    std::string host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    beast::error_code error;
-    address = asio::ip::make_address(host.empty() ? "0.0.0.0" : host, error);
-    const std::string portText = text.substr(colon + 1);
-    char* end = nullptr;
-    const long number = std::strtol(portText.c_str(), &end, 10);
-    if (error || portText.empty() || *end != '\0' || number < 0 || number > 65535) {
-        throw std::runtime_error("--listen takes ADDRESS:PORT (an IP address and a port), not " + text);
-    }
-    port = static_cast<unsigned short>(number);
-}
-
 // The bound on the places the address's newcomers take (the shared one past
 // kMostArrivalAddresses; addresses quiet long enough to have their whole burst again are
 // forgotten first).
@@ -281,7 +264,7 @@ void loadPageFiles(const std::string& folder) {
 void startListening() {
     asio::ip::address address;
     unsigned short port = 0;
-    parseListen(tableState.listen, address, port);
+    platform::parseListenAddress(tableState.listen, address, port);
     tableState.acceptor.emplace(tableState.io);
     const tcp::endpoint endpoint(address, port);
     beast::error_code error;

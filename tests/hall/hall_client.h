@@ -8,6 +8,7 @@
 
 #include <regex>
 
+#include "tests/process_end.h"
 #include "tests/table/table_client.h"
 
 namespace halltest {
@@ -194,15 +195,7 @@ struct HallProcess {
     bool running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
 
     int endWith(int signal, int seconds = 10) {
-        kill(pid, signal);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            usleep(10'000);
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testing_support::endProcess(pid, signal, seconds);
     }
 };
 

@@ -28,6 +28,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "platform/table/protocol.h"
+#include "tests/process_end.h"
 
 namespace tabletest {
 
@@ -193,15 +194,7 @@ struct TableProcess {
 
     // Sends the signal and waits for the end; returns the exit status (or 128 + signal).
     int endWith(int signal, int seconds = 10) {
-        kill(pid, signal);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            usleep(10'000);
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return testing_support::endProcess(pid, signal, seconds);
     }
 };
 
